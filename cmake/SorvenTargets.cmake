@@ -1,0 +1,25 @@
+# Shared compile settings and helpers for every target of the project.
+
+add_library(sorven_warnings INTERFACE)
+target_compile_options(sorven_warnings INTERFACE -Wall -Wextra)
+
+# sorven_library(NAME SOURCES... [DEPENDS libs...]) : a static library of one subsystem.
+function(sorven_library name)
+  cmake_parse_arguments(ARG "" "" "SOURCES;DEPENDS" ${ARGN})
+  add_library(${name} STATIC ${ARG_SOURCES})
+  target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR}/src)
+  target_link_libraries(${name} PUBLIC ${ARG_DEPENDS} PRIVATE sorven_warnings)
+endfunction()
+
+# sorven_test(NAME SOURCES... [DEPENDS libs...]) : a GoogleTest executable registered with CTest.
+function(sorven_test name)
+  cmake_parse_arguments(ARG "" "" "SOURCES;DEPENDS" ${ARGN})
+  add_executable(${name} ${ARG_SOURCES})
+  target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/src ${PROJECT_SOURCE_DIR}/tests)
+  target_link_libraries(${name} PRIVATE ${ARG_DEPENDS} GTest::gtest_main GTest::gmock sorven_warnings)
+  target_compile_definitions(${name} PRIVATE
+    SORVEN_TESTDATA_DIR="${PROJECT_SOURCE_DIR}/../shared/testdata"
+    SORVEN_SOURCE_DIR="${PROJECT_SOURCE_DIR}"
+    SORVEN_BINARY_DIR="${PROJECT_BINARY_DIR}")
+  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
+endfunction()
