@@ -1,0 +1,98 @@
+#include "vm/object_file.h"
+
+#include <cstring>
+
+namespace sorven::vm {
+namespace {
+
+constexpr size_t kSignatureSize = 16;
+constexpr size_t kHeaderSize = 28;  // signature, entry, read-mark count, N
+
+uint32_t readU32(std::span<const uint8_t> bytes, size_t pos) {
+  return bytes[pos] | bytes[pos + 1] << 8 | bytes[pos + 2] << 16 | static_cast<uint32_t>(bytes[pos + 3]) << 24;
+}
+
+void appendU32(std::vector<uint8_t>& out, uint32_t value) {
+  for (int shift = 0; shift < 32; shift += 8) out.push_back(static_cast<uint8_t>(value >> shift));
+}
+
+std::array<uint8_t, 1024> buildScrambleKey() {
+  // A fixed xorshift sequence: the assembler and the loader must agree on it, nothing else.
+  std::array<uint8_t, 1024> key{};
+  uint32_t state = 0x5309C0DEu;
+  for (uint8_t& byte : key) {
+    state ^= state << 13;
+    state ^= state >> 17;
+    state ^= state << 5;
+    byte = static_cast<uint8_t>(state >> 11);
+  }
+  return key;
+}
+
+bool fail(std::string* error, const char* reason) {
+  if (error) *error = reason;
+  return false;
+}
+
+}  // namespace
+
+const std::array<uint8_t, 1024>& scrambleKey() {
+  static const std::array<uint8_t, 1024> key = buildScrambleKey();
+  return key;
+}
+
+void scramble(std::span<uint8_t> code) {
+  const auto& key = scrambleKey();
+  for (size_t i = 0; i < code.size(); ++i) code[i] ^= key[i % key.size()];
+}
+
+std::optional<ObjectImage> parseObject(std::span<const uint8_t> file, std::string* error) {
+  ObjectImage image;
+  if (file.size() < kHeaderSize) return fail(error, "file too short for the header"), std::nullopt;
+  if (std::memcmp(file.data(), kPlainSignature, kSignatureSize) == 0) {
+    image.scrambled = false;
+  } else if (std::memcmp(file.data(), kScrambledSignature, kSignatureSize) == 0) {
+    image.scrambled = true;
+  } else {
+    return fail(error, "unknown signature"), std::nullopt;
+  }
+  image.entry = static_cast<int32_t>(readU32(file, 16));
+  image.readMarkCount = readU32(file, 20);
+  uint64_t count = readU32(file, 24);
+  uint64_t tableEnd = kHeaderSize + count * 8;
+  if (tableEnd + 4 > file.size()) return fail(error, "function table beyond the end of the file"), std::nullopt;
+  image.functions.reserve(count);
+  for (uint64_t i = 0; i < count; ++i)
+    image.functions.push_back({readU32(file, kHeaderSize + i * 8), readU32(file, kHeaderSize + i * 8 + 4)});
+  uint64_t codeSize = readU32(file, tableEnd);
+  uint64_t codeStart = tableEnd + 4;
+  if (codeStart + codeSize > file.size()) return fail(error, "code block beyond the end of the file"), std::nullopt;
+  image.code.assign(file.begin() + codeStart, file.begin() + codeStart + codeSize);
+  if (image.entry != -1 && (image.entry < 0 || static_cast<uint64_t>(image.entry) >= codeSize))
+    return fail(error, "entry offset outside the code"), std::nullopt;
+  for (const FunctionEntry& function : image.functions)
+    if (function.offset >= codeSize) return fail(error, "function offset outside the code"), std::nullopt;
+  if (image.scrambled) scramble(image.code);
+  return image;
+}
+
+std::vector<uint8_t> serializeObject(const ObjectImage& image) {
+  std::vector<uint8_t> out;
+  out.reserve(kHeaderSize + image.functions.size() * 8 + 4 + image.code.size());
+  const char* signature = image.scrambled ? kScrambledSignature : kPlainSignature;
+  out.insert(out.end(), signature, signature + kSignatureSize);
+  appendU32(out, static_cast<uint32_t>(image.entry));
+  appendU32(out, image.readMarkCount);
+  appendU32(out, static_cast<uint32_t>(image.functions.size()));
+  for (const FunctionEntry& function : image.functions) {
+    appendU32(out, function.hash);
+    appendU32(out, function.offset);
+  }
+  appendU32(out, static_cast<uint32_t>(image.code.size()));
+  size_t codeStart = out.size();
+  out.insert(out.end(), image.code.begin(), image.code.end());
+  if (image.scrambled) scramble(std::span<uint8_t>(out).subspan(codeStart));
+  return out;
+}
+
+}  // namespace sorven::vm
