@@ -61,7 +61,10 @@ class Disassembler {
       labelLine(piece.pos);
       out_ += "    ";
       switch (piece.kind) {
-        case Piece::Instruction: instruction(piece.pos); break;
+        case Piece::Instruction:
+          instruction(piece.pos);
+          if (out_.back() == ' ') out_.pop_back();  // an empty operand list
+          break;
         case Piece::Opcode: out_ += ".op " + hex16(piece.pos); break;
         case Piece::Byte: out_ += ".byte " + hex8(code_[piece.pos]); break;
       }
