@@ -29,13 +29,17 @@ constexpr size_t fixedOperandSize(OperandKind kind) {
     case OperandKind::Imm32:
     case OperandKind::Float32:
     case OperandKind::Off32:
-    case OperandKind::Hash32: return 4;
+    case OperandKind::Hash32:
+      return 4;
     case OperandKind::Count16:
-    case OperandKind::Line16: return 2;
-    case OperandKind::VarRef: return 8;
+    case OperandKind::Line16:
+      return 2;
+    case OperandKind::VarRef:
+      return 8;
     case OperandKind::Bytes:
     case OperandKind::TypeBytes:
-    case OperandKind::OffTable: return 0;
+    case OperandKind::OffTable:
+      return 0;
   }
   return 0;
 }
@@ -67,16 +71,15 @@ std::optional<size_t> instructionLength(std::span<const uint8_t> code, size_t po
 
 // Flags word of a variable reference.
 struct VarRefFlags {
-  uint8_t step = 0;       // bits 0-2: 0 none, 1 pre++, 2 pre--, 3 post++, 4 post--
-  uint8_t unary = 0;      // bits 3-4: 0 none, 1 negate, 2 logical not, 3 bitwise not
-  uint8_t scope = 0;      // bits 5-7: 0 persistent, 1 global, 2 thread, 3 local
-  uint8_t valueType = 0;  // bits 8-10: scalar type, or the element type of an array
-  uint8_t indexCount = 0; // bits 11-15: number of array indices
+  uint8_t step = 0;        // bits 0-2: 0 none, 1 pre++, 2 pre--, 3 post++, 4 post--
+  uint8_t unary = 0;       // bits 3-4: 0 none, 1 negate, 2 logical not, 3 bitwise not
+  uint8_t scope = 0;       // bits 5-7: 0 persistent, 1 global, 2 thread, 3 local
+  uint8_t valueType = 0;   // bits 8-10: scalar type, or the element type of an array
+  uint8_t indexCount = 0;  // bits 11-15: number of array indices
 
   static constexpr VarRefFlags decode(uint16_t word) {
-    return {static_cast<uint8_t>(word & 7), static_cast<uint8_t>(word >> 3 & 3),
-            static_cast<uint8_t>(word >> 5 & 7), static_cast<uint8_t>(word >> 8 & 7),
-            static_cast<uint8_t>(word >> 11 & 31)};
+    return {static_cast<uint8_t>(word & 7), static_cast<uint8_t>(word >> 3 & 3), static_cast<uint8_t>(word >> 5 & 7),
+            static_cast<uint8_t>(word >> 8 & 7), static_cast<uint8_t>(word >> 11 & 31)};
   }
   constexpr uint16_t encode() const {
     return static_cast<uint16_t>((step & 7) | (unary & 3) << 3 | (scope & 7) << 5 | (valueType & 7) << 8 |
@@ -85,7 +88,14 @@ struct VarRefFlags {
   bool operator==(const VarRefFlags&) const = default;
 };
 
-enum Scope : uint8_t { kPersistent = 0, kGlobal = 1, kThread = 2, kLocal = 3 };
-enum ValueType : uint8_t { kInt = 0, kFloat = 1, kString = 2, kIntArray = 3, kFloatArray = 4, kStringArray = 5 };
+enum ScopeCode : uint8_t { kScopePersistent = 0, kScopeGlobal = 1, kScopeThread = 2, kScopeLocal = 3 };
+enum TypeCode : uint8_t {
+  kTypeInt = 0,
+  kTypeFloat = 1,
+  kTypeString = 2,
+  kTypeIntArray = 3,
+  kTypeFloatArray = 4,
+  kTypeStringArray = 5
+};
 
 }  // namespace sorven::vm

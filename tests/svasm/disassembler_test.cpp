@@ -38,15 +38,32 @@ std::string everyOpcodeSource() {
       line += " get_variable$, 1";
     } else if (!kinds.empty()) {
       switch (kinds[0]) {
-        case vm::OperandKind::Imm32: line += " -123456"; break;
-        case vm::OperandKind::Float32: line += " 0.1"; break;
-        case vm::OperandKind::Off32: line += " back"; break;
-        case vm::OperandKind::OffTable: line += " back, fwd, +5"; break;
-        case vm::OperandKind::Line16: line += " 77"; break;
-        case vm::OperandKind::Bytes: line += " \"全角ＡＢ\\x00\\x81\""; break;
-        case vm::OperandKind::TypeBytes: line += " int, stringarray, 200"; break;
-        case vm::OperandKind::VarRef: line += " @M_dora#@GLOBAL string pre-- not [3] slot=5"; break;
-        default: break;
+        case vm::OperandKind::Imm32:
+          line += " -123456";
+          break;
+        case vm::OperandKind::Float32:
+          line += " 0.1";
+          break;
+        case vm::OperandKind::Off32:
+          line += " back";
+          break;
+        case vm::OperandKind::OffTable:
+          line += " back, fwd, +5";
+          break;
+        case vm::OperandKind::Line16:
+          line += " 77";
+          break;
+        case vm::OperandKind::Bytes:
+          line += " \"全角ＡＢ\\x00\\x81\"";
+          break;
+        case vm::OperandKind::TypeBytes:
+          line += " int, stringarray, 200";
+          break;
+        case vm::OperandKind::VarRef:
+          line += " @M_dora#@GLOBAL string pre-- not [3] slot=5";
+          break;
+        default:
+          break;
       }
     }
     source += line + "\n";
@@ -90,19 +107,19 @@ TEST(Disassembler, ScrambledFileXorsOnlyTheCodeBlock) {
 TEST(Disassembler, HandWrittenObjectWithBytesNoAssemblerWrites) {
   std::vector<uint8_t> file = hexBytes(
       "536F7276656E4F626A56312E30303000"
-      "20000000"                                    // entry 32: inside the push.i at 30
-      "05000000"                                    // read-mark count 5
-      "03000000"                                    // three functions, out of order, one twice
+      "20000000"  // entry 32: inside the push.i at 30
+      "05000000"  // read-mark count 5
+      "03000000"  // three functions, out of order, one twice
       "22222222 18000000  11111111 0E000000  22222222 18000000"
-      "33000000"                                    // 51 bytes of code
-      "0A01"                                        //  0 undefined opcode
-      "0F08 DC8ABBB1 00100000 0000"                 //  2 call with a filled cache
-      "0208 2000 A86E4A11 0300"                     // 14 push.var with a slot word
-      "0108 0200 4142"                              // 24 push.s without a zero byte
-      "0008 01000000"                               // 30 push.i, cut by the entry point
-      "2C08 F6FFFFFF"                               // 36 jmp to 32
-      "2C08 00010000"                               // 42 jmp out of the code
-      "0008 01");                                   // 48 push.i cut by the end of the code
+      "33000000"                     // 51 bytes of code
+      "0A01"                         //  0 undefined opcode
+      "0F08 DC8ABBB1 00100000 0000"  //  2 call with a filled cache
+      "0208 2000 A86E4A11 0300"      // 14 push.var with a slot word
+      "0108 0200 4142"               // 24 push.s without a zero byte
+      "0008 01000000"                // 30 push.i, cut by the entry point
+      "2C08 F6FFFFFF"                // 36 jmp to 32
+      "2C08 00010000"                // 42 jmp out of the code
+      "0008 01");                    // 48 push.i cut by the end of the code
   std::string text = expectRoundTrip(file);
   EXPECT_EQ(text,
             ".entry L0020\n"

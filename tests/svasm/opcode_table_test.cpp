@@ -57,9 +57,9 @@ TEST(OpcodeTable, SpotChecksAgainstTheOpcodeList) {
   const Case cases[] = {
       {0x11A, "add.s", {}, kNoValueType},
       {0x141, "lt.f", {}, kNoValueType},
-      {0x1D2, "addset.s", {K::VarRef}, kString},
-      {0x2F1, "eaddset.f.pop", {K::VarRef}, kFloat},
-      {0x1B5, "set.sa", {K::VarRef}, kStringArray},
+      {0x1D2, "addset.s", {K::VarRef}, kTypeString},
+      {0x2F1, "eaddset.f.pop", {K::VarRef}, kTypeFloat},
+      {0x1B5, "set.sa", {K::VarRef}, kTypeStringArray},
       {0x801, "push.s", {K::Bytes}, kNoValueType},
       {0x803, "push.f", {K::Float32}, kNoValueType},
       {0x80F, "call", {K::Hash32, K::Imm32, K::Count16}, kNoValueType},
@@ -84,21 +84,21 @@ TEST(OpcodeTable, InstructionLengthFollowsTheOperands) {
     std::optional<size_t> length;
   };
   const Case cases[] = {
-      {"0001", 2},                                   // mul.i
-      {"0008 01000000", 6},                          // push.i
-      {"0108 0300 414200", 7},                       // push.s "AB"
-      {"0108 0000", 4},                              // push.s with no bytes
-      {"0208 2000 11223344 0000", 10},               // push.var
-      {"0F08 11223344 00000000 0200", 12},           // call
-      {"3408 11223344 0000", 8},                     // builtin
-      {"5008 0200 00000000 00000000", 12},           // jtab, two entries
-      {"2908 0300 000102", 7},                       // locals
-      {"3A08 0500", 4},                              // line
-      {"0108 FFFF", std::nullopt},                   // negative count
-      {"5008 0200 00000000", std::nullopt},          // jump table cut short
-      {"0008 0100", std::nullopt},                   // imm32 past the end
-      {"0A01", std::nullopt},                        // undefined opcode
-      {"00", std::nullopt},                          // half an opcode
+      {"0001", 2},                           // mul.i
+      {"0008 01000000", 6},                  // push.i
+      {"0108 0300 414200", 7},               // push.s "AB"
+      {"0108 0000", 4},                      // push.s with no bytes
+      {"0208 2000 11223344 0000", 10},       // push.var
+      {"0F08 11223344 00000000 0200", 12},   // call
+      {"3408 11223344 0000", 8},             // builtin
+      {"5008 0200 00000000 00000000", 12},   // jtab, two entries
+      {"2908 0300 000102", 7},               // locals
+      {"3A08 0500", 4},                      // line
+      {"0108 FFFF", std::nullopt},           // negative count
+      {"5008 0200 00000000", std::nullopt},  // jump table cut short
+      {"0008 0100", std::nullopt},           // imm32 past the end
+      {"0A01", std::nullopt},                // undefined opcode
+      {"00", std::nullopt},                  // half an opcode
   };
   for (const Case& c : cases) {
     auto bytes = hexBytes(c.hex);
@@ -108,7 +108,7 @@ TEST(OpcodeTable, InstructionLengthFollowsTheOperands) {
 
 TEST(OpcodeTable, VariableReferenceFlagsWord) {
   // step post++ (3), negate (1), global (1), string (2), two indices: 3 | 8 | 0x20 | 0x200 | 0x1000
-  VarRefFlags flags{3, 1, kGlobal, kString, 2};
+  VarRefFlags flags{3, 1, kScopeGlobal, kTypeString, 2};
   EXPECT_EQ(flags.encode(), 0x122B);
   EXPECT_EQ(VarRefFlags::decode(0x122B), flags);
   EXPECT_EQ(VarRefFlags::decode(0xFFFF), (VarRefFlags{7, 3, 7, 7, 31}));

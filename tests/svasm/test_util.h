@@ -18,7 +18,8 @@ inline std::vector<uint8_t> hexBytes(std::string_view hex) {
   std::string digits;
   for (char c : hex)
     if (c != ' ' && c != '\n') digits += c;
-  for (size_t i = 0; i + 1 < digits.size(); i += 2) out.push_back(static_cast<uint8_t>(std::stoi(digits.substr(i, 2), nullptr, 16)));
+  for (size_t i = 0; i + 1 < digits.size(); i += 2)
+    out.push_back(static_cast<uint8_t>(std::stoi(digits.substr(i, 2), nullptr, 16)));
   return out;
 }
 

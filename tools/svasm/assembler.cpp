@@ -36,9 +36,8 @@ struct LabelDef {
 bool isLabelName(std::string_view name) {
   if (name.empty() || std::isdigit(static_cast<unsigned char>(name[0])) || name[0] == '-' || name[0] == '+')
     return false;
-  return std::all_of(name.begin(), name.end(), [](char c) {
-    return std::isalnum(static_cast<unsigned char>(c)) || c == '_' || c == '.';
-  });
+  return std::all_of(name.begin(), name.end(),
+                     [](char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '_' || c == '.'; });
 }
 
 class Assembler {
@@ -78,8 +77,7 @@ class Assembler {
       return;
     }
     size_t first = 0;
-    if (!tokens.empty() && tokens[0].kind == Token::Word && tokens[0].text.size() > 1 &&
-        tokens[0].text.back() == ':') {
+    if (!tokens.empty() && tokens[0].kind == Token::Word && tokens[0].text.size() > 1 && tokens[0].text.back() == ':') {
       if (!defineLabel(tokens[0].text.substr(0, tokens[0].text.size() - 1))) return;
       first = 1;
     }
@@ -181,7 +179,8 @@ class Assembler {
       uint32_t hash = 0;
       int64_t argc = 0, cache = 0;
       if (!expectCount(info.mnemonic, groups, 2, 3) || !hashOperand(groups[0], false, hash) ||
-          !integer(groups[1], -32768, 65535, argc) || (groups.size() == 3 && !integer(groups[2], INT32_MIN, UINT32_MAX, cache)))
+          !integer(groups[1], -32768, 65535, argc) ||
+          (groups.size() == 3 && !integer(groups[2], INT32_MIN, UINT32_MAX, cache)))
         return;
       emit32(hash);
       emit32(static_cast<uint32_t>(cache));
@@ -203,9 +202,12 @@ class Assembler {
       return;
     }
     switch (kinds[0]) {
-      case OperandKind::OffTable: return jumpTable(groups);
-      case OperandKind::TypeBytes: return typeBytes(groups);
-      default: break;
+      case OperandKind::OffTable:
+        return jumpTable(groups);
+      case OperandKind::TypeBytes:
+        return typeBytes(groups);
+      default:
+        break;
     }
     if (!expectCount(info.mnemonic, groups, 1, 1)) return;
     const Group& operand = groups[0];
@@ -223,16 +225,20 @@ class Assembler {
         }
         return;
       }
-      case OperandKind::Off32: return target(operand);
+      case OperandKind::Off32:
+        return target(operand);
       case OperandKind::Line16:
         if (integer(operand, 0, 0xFFFF, value)) {
           emit16(static_cast<uint16_t>(value));
           maxLine_ = std::max(maxLine_, value);
         }
         return;
-      case OperandKind::Bytes: return bytes(operand);
-      case OperandKind::VarRef: return varRef(info, operand);
-      default: fail("operand kind not handled");
+      case OperandKind::Bytes:
+        return bytes(operand);
+      case OperandKind::VarRef:
+        return varRef(info, operand);
+      default:
+        fail("operand kind not handled");
     }
   }
 
@@ -305,7 +311,7 @@ class Assembler {
 
   void varRef(const vm::OpcodeInfo& info, const Group& operand) {
     vm::VarRefFlags flags;
-    flags.valueType = info.valueType == vm::kNoValueType ? uint8_t{vm::kInt} : static_cast<uint8_t>(info.valueType);
+    flags.valueType = info.valueType == vm::kNoValueType ? uint8_t{vm::kTypeInt} : static_cast<uint8_t>(info.valueType);
     flags.indexCount = info.arrayElement ? 1 : 0;
     uint32_t id = 0;
     int64_t slot = 0;
@@ -315,7 +321,8 @@ class Assembler {
       const Token& token = operand[i];
       if (token.kind == Token::Open) {
         int64_t count = 0;
-        if (i + 2 >= operand.size() || operand[i + 2].kind != Token::Close || !integer(Group{operand[i + 1]}, 0, 31, count)) {
+        if (i + 2 >= operand.size() || operand[i + 2].kind != Token::Close ||
+            !integer(Group{operand[i + 1]}, 0, 31, count)) {
           fail("expected an index count like [2]");
           return;
         }
@@ -357,12 +364,15 @@ class Assembler {
       bool isArg = word == "arg";
       if (operand.size() < 2 || !integer(Group{operand[1]}, isArg ? 1 : -32768, isArg ? 32767 : 32767, value))
         return false;
-      flags.scope = vm::kLocal;
+      flags.scope = vm::kScopeLocal;
       slot = isArg ? -1 - value : value;
       next = 2;
       return true;
     }
-    return fail("expected a variable (#name@GROUP, @name@GROUP, %name@GROUP, local N, arg N, or a scope and an identifier), not '" + word + "'");
+    return fail(
+        "expected a variable (#name@GROUP, @name@GROUP, %name@GROUP, local N, arg N, or a scope and an identifier), "
+        "not '" +
+        word + "'");
   }
 
   bool varAttribute(const std::string& word, vm::VarRefFlags& flags, uint32_t& id, int64_t& slot) {
@@ -428,7 +438,8 @@ class Assembler {
 
   bool expectCount(std::string_view what, const std::vector<Group>& groups, size_t least, size_t most) {
     if (groups.size() >= least && groups.size() <= most) return true;
-    std::string expected = least == most ? std::to_string(least) : std::to_string(least) + " to " + std::to_string(most);
+    std::string expected =
+        least == most ? std::to_string(least) : std::to_string(least) + " to " + std::to_string(most);
     return fail(std::string(what) + " takes " + expected + " operand" + (most == 1 ? "" : "s") + ", not " +
                 std::to_string(groups.size()));
   }
@@ -491,7 +502,8 @@ class Assembler {
     }
     if (!entryLabel_.empty())
       if (const LabelDef* label = findLabel(entryLabel_, entryLine_))
-        if (insideCode(label->offset, entryLine_, "the entry point")) image_.entry = static_cast<int32_t>(label->offset);
+        if (insideCode(label->offset, entryLine_, "the entry point"))
+          image_.entry = static_cast<int32_t>(label->offset);
     image_.readMarkCount = readMarks_ ? *readMarks_ : static_cast<uint32_t>(maxLine_ + 1);
   }
 

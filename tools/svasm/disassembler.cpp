@@ -65,8 +65,12 @@ class Disassembler {
           instruction(piece.pos);
           if (out_.back() == ' ') out_.pop_back();  // an empty operand list
           break;
-        case Piece::Opcode: out_ += ".op " + hex16(piece.pos); break;
-        case Piece::Byte: out_ += ".byte " + hex8(code_[piece.pos]); break;
+        case Piece::Opcode:
+          out_ += ".op " + hex16(piece.pos);
+          break;
+        case Piece::Byte:
+          out_ += ".byte " + hex8(code_[piece.pos]);
+          break;
       }
       out_ += '\n';
     }
@@ -107,7 +111,8 @@ class Disassembler {
       if (piece.kind != Piece::Instruction) continue;
       forEachJump(piece.pos, [&](size_t base, int32_t distance) {
         int64_t target = static_cast<int64_t>(base) + distance;
-        if (target >= 0 && boundaries_.contains(static_cast<size_t>(target))) labels_.insert(static_cast<size_t>(target));
+        if (target >= 0 && boundaries_.contains(static_cast<size_t>(target)))
+          labels_.insert(static_cast<size_t>(target));
       });
     }
   }
@@ -165,8 +170,12 @@ class Disassembler {
     if (kinds.empty()) return;
     out_ += ' ';
     switch (kinds[0]) {
-      case OperandKind::Imm32: out_ += std::to_string(static_cast<int32_t>(reader.u32())); break;
-      case OperandKind::Float32: out_ += formatFloatBits(reader.u32()); break;
+      case OperandKind::Imm32:
+        out_ += std::to_string(static_cast<int32_t>(reader.u32()));
+        break;
+      case OperandKind::Float32:
+        out_ += formatFloatBits(reader.u32());
+        break;
       case OperandKind::Off32: {
         int32_t distance = static_cast<int32_t>(reader.u32());
         target(reader.pos(), distance);
@@ -181,8 +190,12 @@ class Disassembler {
         }
         break;
       }
-      case OperandKind::Line16: out_ += std::to_string(reader.u16()); break;
-      case OperandKind::Bytes: bytes(reader.take(reader.u16())); break;
+      case OperandKind::Line16:
+        out_ += std::to_string(reader.u16());
+        break;
+      case OperandKind::Bytes:
+        bytes(reader.take(reader.u16()));
+        break;
       case OperandKind::TypeBytes: {
         auto types = reader.take(reader.u16());
         for (size_t i = 0; i < types.size(); ++i) {
@@ -192,8 +205,11 @@ class Disassembler {
         }
         break;
       }
-      case OperandKind::VarRef: varRef(info, reader); break;
-      default: break;
+      case OperandKind::VarRef:
+        varRef(info, reader);
+        break;
+      default:
+        break;
     }
   }
 
@@ -222,7 +238,7 @@ class Disassembler {
     auto flags = vm::VarRefFlags::decode(reader.u16());
     uint32_t id = reader.u32();
     uint16_t slot = reader.u16();
-    if (flags.scope == vm::kLocal) {
+    if (flags.scope == vm::kScopeLocal) {
       int16_t local = static_cast<int16_t>(slot);
       out_ += local <= -2 ? "arg " + std::to_string(-1 - local) : "local " + std::to_string(local);
       if (id != 0) out_ += " id=" + hex32(id);
@@ -232,7 +248,8 @@ class Disassembler {
       if (flags.scope > 3) out_ += " scope=" + std::to_string(flags.scope);
       if (slot != 0) out_ += " slot=" + std::to_string(slot);
     }
-    uint8_t defaultType = info.valueType == vm::kNoValueType ? uint8_t{vm::kInt} : static_cast<uint8_t>(info.valueType);
+    uint8_t defaultType =
+        info.valueType == vm::kNoValueType ? uint8_t{vm::kTypeInt} : static_cast<uint8_t>(info.valueType);
     if (flags.valueType != defaultType || info.valueType == vm::kNoValueType) {
       std::string_view name = typeName(flags.valueType);
       out_ += " " + (name.empty() ? "type=" + std::to_string(flags.valueType) : std::string(name));

@@ -11,8 +11,8 @@
 namespace sorven::svasm {
 namespace {
 
-constexpr std::array<std::string_view, 6> kTypeNames = {"int", "float", "string", "intarray", "floatarray",
-                                                        "stringarray"};
+constexpr std::array<std::string_view, 6> kTypeNames = {"int",      "float",      "string",
+                                                        "intarray", "floatarray", "stringarray"};
 constexpr std::array<std::string_view, 5> kStepNames = {"", "pre++", "pre--", "post++", "post--"};
 constexpr std::array<std::string_view, 4> kUnaryNames = {"", "neg", "not", "bnot"};
 
@@ -61,11 +61,21 @@ bool readString(std::string_view line, size_t& pos, std::string& out, std::strin
     if (++pos >= line.size()) break;
     char escaped = line[pos];
     switch (escaped) {
-      case '\\': run += '\\'; continue;
-      case '"': run += '"'; continue;
-      case 'n': run += '\n'; continue;
-      case 'r': run += '\r'; continue;
-      case 't': run += '\t'; continue;
+      case '\\':
+        run += '\\';
+        continue;
+      case '"':
+        run += '"';
+        continue;
+      case 'n':
+        run += '\n';
+        continue;
+      case 'r':
+        run += '\r';
+        continue;
+      case 't':
+        run += '\t';
+        continue;
       case 'x': {
         int high = pos + 1 < line.size() ? hexDigit(line[pos + 1]) : -1;
         int low = pos + 2 < line.size() ? hexDigit(line[pos + 2]) : -1;
@@ -156,12 +166,23 @@ std::string quoteBytes(std::span<const uint8_t> bytes) {
       }
     }
     switch (byte) {
-      case '"': out += "\\\""; continue;
-      case '\\': out += "\\\\"; continue;
-      case '\n': out += "\\n"; continue;
-      case '\r': out += "\\r"; continue;
-      case '\t': out += "\\t"; continue;
-      default: break;
+      case '"':
+        out += "\\\"";
+        continue;
+      case '\\':
+        out += "\\\\";
+        continue;
+      case '\n':
+        out += "\\n";
+        continue;
+      case '\r':
+        out += "\\r";
+        continue;
+      case '\t':
+        out += "\\t";
+        continue;
+      default:
+        break;
     }
     char single = static_cast<char>(byte);
     std::optional<std::string> utf8;
