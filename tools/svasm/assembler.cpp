@@ -354,7 +354,8 @@ class Assembler {
     int64_t value = 0;
     for (uint8_t scope = 0; scope < 3; ++scope) {
       if (word != kScopes[scope]) continue;
-      if (operand.size() < 2 || !integer(Group{operand[1]}, 0, UINT32_MAX, value)) return false;
+      if (operand.size() < 2) return fail("'" + word + "' is followed by the variable's identifier");
+      if (!integer(Group{operand[1]}, 0, UINT32_MAX, value)) return false;
       flags.scope = scope;
       id = static_cast<uint32_t>(value);
       next = 2;
@@ -362,8 +363,8 @@ class Assembler {
     }
     if (word == "local" || word == "arg") {
       bool isArg = word == "arg";
-      if (operand.size() < 2 || !integer(Group{operand[1]}, isArg ? 1 : -32768, isArg ? 32767 : 32767, value))
-        return false;
+      if (operand.size() < 2) return fail("'" + word + "' is followed by a number");
+      if (!integer(Group{operand[1]}, isArg ? 1 : -32768, 32767, value)) return false;
       flags.scope = vm::kScopeLocal;
       slot = isArg ? -1 - value : value;
       next = 2;
@@ -392,16 +393,19 @@ class Assembler {
     if (equals == std::string::npos) return fail("unknown variable attribute '" + word + "'");
     std::string key = word.substr(0, equals);
     Group value{{Token::Word, word.substr(equals + 1)}};
-    int64_t number = 0;
-    if (key == "type" && integer(value, 0, 7, number)) return flags.valueType = static_cast<uint8_t>(number), true;
-    if (key == "step" && integer(value, 0, 7, number)) return flags.step = static_cast<uint8_t>(number), true;
-    if (key == "unary" && integer(value, 0, 3, number)) return flags.unary = static_cast<uint8_t>(number), true;
-    if (key == "scope" && integer(value, 0, 7, number)) return flags.scope = static_cast<uint8_t>(number), true;
-    if (key == "slot" && integer(value, -32768, 65535, number)) return slot = number, true;
-    if (key == "id" && integer(value, 0, UINT32_MAX, number)) return id = static_cast<uint32_t>(number), true;
-    if (key != "type" && key != "step" && key != "unary" && key != "scope" && key != "slot" && key != "id")
-      return fail("unknown variable attribute '" + key + "'");
-    return false;
+    auto assign = [&](int64_t least, int64_t most, auto& field) {
+      int64_t number = 0;
+      if (!integer(value, least, most, number)) return false;
+      field = static_cast<std::remove_reference_t<decltype(field)>>(number);
+      return true;
+    };
+    if (key == "type") return assign(0, 7, flags.valueType);
+    if (key == "step") return assign(0, 7, flags.step);
+    if (key == "unary") return assign(0, 3, flags.unary);
+    if (key == "scope") return assign(0, 7, flags.scope);
+    if (key == "slot") return assign(-32768, 65535, slot);
+    if (key == "id") return assign(0, UINT32_MAX, id);
+    return fail("unknown variable attribute '" + key + "'");
   }
 
   // A function written "$name@GROUP" (hashed as written), a built-in by bare name (its key), or
