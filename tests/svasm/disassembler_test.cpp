@@ -212,6 +212,24 @@ TEST(Disassembler, RandomObjectsRoundTrip) {
   }
 }
 
+TEST(Disassembler, WritesKnownNamesInsteadOfHashes) {
+  NameBook names;
+  EXPECT_EQ(names.addLines("$init@GLOBAL\nget_variable$  ; a built-in\n\n@M_dora#@GLOBAL\n_local\nx y\n12ab\n"), 3);
+  vm::ObjectImage image = assembleOk(everyOpcodeSource());
+  std::string text = disassemble(image, &names);
+  for (const char* expected :
+       {".function $init@GLOBAL, L", "    call $init@GLOBAL, 3, 0x00000010\n", "    builtin.pop get_variable$, 1\n",
+        "    push.el @M_dora#@GLOBAL slot=5 string pre-- not [3]\n"})
+    EXPECT_NE(text.find(expected), std::string::npos) << expected << "\n" << text;
+  AssemblyResult again = assemble(text, "named");
+  ASSERT_TRUE(again.image.has_value());
+  EXPECT_EQ(*again.image, image);
+
+  // A name is only written where its sigil gives the reference's scope.
+  vm::ObjectImage persistent = assembleOk("push.var persistent 0x0E8015D5");  // CRC-32 of "@M_dora#@GLOBAL"
+  EXPECT_NE(disassemble(persistent, &names).find("push.var persistent 0x0E8015D5 int"), std::string::npos);
+}
+
 TEST(Disassembler, EmptyObject) {
   vm::ObjectImage image;
   EXPECT_EQ(expectRoundTrip(vm::serializeObject(image)), ".readmarks 0\n\n");

@@ -16,7 +16,7 @@ namespace fs = std::filesystem;
 
 constexpr const char* kUsage =
     "usage: svasm SOURCE -o OBJECT.svo [--scramble]\n"
-    "       svasm --disassemble OBJECT.svo [-o TEXT]\n"
+    "       svasm --disassemble OBJECT.svo [-o TEXT] [--names FILE]\n"
     "       svasm /f /t /d /txt /sSOURCE\n";
 
 bool readFile(const fs::path& path, std::string& contents, std::ostream& err) {
@@ -69,7 +69,15 @@ int assembleFile(const fs::path& source, const fs::path& object, bool scramble, 
   return writeFile(object, std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()), err) ? 0 : 1;
 }
 
-int disassembleFile(const fs::path& object, const fs::path& output, std::ostream& out, std::ostream& err) {
+int disassembleFile(const fs::path& object, const fs::path& output, const fs::path& namesFile, std::ostream& out,
+                    std::ostream& err) {
+  NameBook names;
+  if (!namesFile.empty()) {
+    std::string text;
+    if (!readFile(namesFile, text, err)) return 1;
+    if (int rejected = names.addLines(text))
+      err << "svasm: " << namesFile.string() << ": " << rejected << " lines are not names, ignored\n";
+  }
   std::string bytes;
   if (!readFile(object, bytes, err)) return 1;
   std::string reason;
@@ -78,7 +86,7 @@ int disassembleFile(const fs::path& object, const fs::path& output, std::ostream
     err << "svasm: " << object.string() << ": " << reason << "\n";
     return 1;
   }
-  std::string text = disassemble(*image);
+  std::string text = disassemble(*image, &names);
   if (output.empty()) {
     out << text;
     return out ? 0 : 1;
@@ -106,12 +114,14 @@ int runCommandLine(const std::vector<std::string>& args, std::ostream& out, std:
   for (const std::string& arg : args)
     if (isCompilerSwitch(arg)) return compilerCommandLine(args, err);
 
-  fs::path input, output;
+  fs::path input, output, names;
   bool scramble = false, disassembling = false;
   for (size_t i = 0; i < args.size(); ++i) {
     const std::string& arg = args[i];
     if (arg == "-o" && i + 1 < args.size()) {
       output = args[++i];
+    } else if (arg == "--names" && i + 1 < args.size()) {
+      names = args[++i];
     } else if (arg == "--scramble") {
       scramble = true;
     } else if (arg == "--disassemble") {
@@ -126,11 +136,11 @@ int runCommandLine(const std::vector<std::string>& args, std::ostream& out, std:
       return 2;
     }
   }
-  if (input.empty() || (!disassembling && output.empty()) || (disassembling && scramble)) {
+  if (input.empty() || (!disassembling && (output.empty() || !names.empty())) || (disassembling && scramble)) {
     err << kUsage;
     return 2;
   }
-  return disassembling ? disassembleFile(input, output, out, err) : assembleFile(input, output, scramble, err);
+  return disassembling ? disassembleFile(input, output, names, out, err) : assembleFile(input, output, scramble, err);
 }
 
 }  // namespace sorven::svasm

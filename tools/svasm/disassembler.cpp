@@ -51,7 +51,8 @@ std::string labelName(size_t offset) {
 
 class Disassembler {
  public:
-  explicit Disassembler(const vm::ObjectImage& image) : image_(image), code_(image.code) {}
+  Disassembler(const vm::ObjectImage& image, const NameBook* names)
+      : image_(image), code_(image.code), names_(names ? *names : kNoNames) {}
 
   std::string run() {
     split();
@@ -141,7 +142,8 @@ class Disassembler {
     if (image_.entry >= 0) out_ += ".entry " + labelName(static_cast<size_t>(image_.entry)) + "\n";
     out_ += ".readmarks " + std::to_string(image_.readMarkCount) + "\n";
     for (const auto& function : image_.functions)
-      out_ += ".function " + hex32(function.hash) + ", " + labelName(function.offset) + "\n";
+      out_ += ".function " + named(names_.function(function.hash), function.hash) + ", " + labelName(function.offset) +
+              "\n";
     out_ += '\n';
   }
 
@@ -158,13 +160,13 @@ class Disassembler {
       uint32_t hash = reader.u32();
       uint32_t cache = reader.u32();
       int16_t argc = static_cast<int16_t>(reader.u16());
-      out_ += " " + hex32(hash) + ", " + std::to_string(argc);
+      out_ += " " + named(names_.function(hash), hash) + ", " + std::to_string(argc);
       if (cache != 0) out_ += ", " + hex32(cache);
       return;
     }
     if (kinds.size() == 2) {  // built-in: key, argc
       uint32_t key = reader.u32();
-      out_ += " " + hex32(key) + ", " + std::to_string(static_cast<int16_t>(reader.u16()));
+      out_ += " " + named(names_.builtin(key), key) + ", " + std::to_string(static_cast<int16_t>(reader.u16()));
       return;
     }
     if (kinds.empty()) return;
@@ -242,6 +244,9 @@ class Disassembler {
       int16_t local = static_cast<int16_t>(slot);
       out_ += local <= -2 ? "arg " + std::to_string(-1 - local) : "local " + std::to_string(local);
       if (id != 0) out_ += " id=" + hex32(id);
+    } else if (const std::string* name = names_.variable(flags.scope, id)) {
+      out_ += *name;
+      if (slot != 0) out_ += " slot=" + std::to_string(slot);
     } else {
       static constexpr const char* kScopes[] = {"persistent", "global", "thread"};
       out_ += std::string(kScopes[flags.scope < 3 ? flags.scope : 1]) + " " + hex32(id);
@@ -274,8 +279,12 @@ class Disassembler {
     return buffer;
   }
 
+  static std::string named(const std::string* name, uint32_t hash) { return name ? *name : hex32(hash); }
+
+  static inline const NameBook kNoNames;
   const vm::ObjectImage& image_;
   std::span<const uint8_t> code_;
+  const NameBook& names_;
   std::vector<Piece> pieces_;
   std::set<size_t> boundaries_;
   std::set<size_t> labels_;
@@ -284,6 +293,8 @@ class Disassembler {
 
 }  // namespace
 
-std::string disassemble(const vm::ObjectImage& image) { return Disassembler(image).run(); }
+std::string disassemble(const vm::ObjectImage& image, const NameBook* names) {
+  return Disassembler(image, names).run();
+}
 
 }  // namespace sorven::svasm

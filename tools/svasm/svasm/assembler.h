@@ -6,6 +6,7 @@
 #include <string_view>
 #include <vector>
 
+#include "svasm/name_book.h"
 #include "vm/object_file.h"
 
 namespace sorven::svasm {
@@ -29,7 +30,7 @@ AssemblyResult assemble(std::string_view sourceText, std::string_view fileName);
 
 // Source text that assembles back to the same image (scrambled flag included), whatever bytes
 // its code holds: what does not decode into an instruction that re-encodes the same way is
-// written as raw bytes.
-std::string disassemble(const vm::ObjectImage& image);
+// written as raw bytes. Hashes found in `names` are written as those names.
+std::string disassemble(const vm::ObjectImage& image, const NameBook* names = nullptr);
 
 }  // namespace sorven::svasm

@@ -2,7 +2,9 @@
 // The svasm command line, kept apart from main() so that tests can drive it.
 //
 //   svasm SOURCE -o OBJECT.svo [--scramble]     assemble
-//   svasm --disassemble OBJECT.svo [-o TEXT]    disassemble (to standard output by default)
+//   svasm --disassemble OBJECT.svo [-o TEXT] [--names FILE]
+//                                               disassemble (to standard output by default),
+//                                               writing the names listed in FILE for their hashes
 //   svasm /f /t /d /txt /sSOURCE                the script compiler's command line: writes
 //                                               SOURCE's base name + ".svo" beside it
 
