@@ -72,4 +72,8 @@ struct MachineServices {
   int32_t systemLocaleId = 0x0409;
 };
 
+// A record whose web addresses, desktop folder and locale come from the desktop; the runtime
+// fills in the rest.
+MachineServices desktopMachineServices();
+
 }  // namespace sorven::vm

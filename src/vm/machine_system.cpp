@@ -3,6 +3,7 @@
 #include "common/format.h"
 #include "common/sjis.h"
 #include "platform/clipboard.h"
+#include "platform/desktop.h"
 #include "vm/machine_builtins.h"
 #include "vm/machine_strings.h"
 
@@ -14,6 +15,14 @@ constexpr size_t kClipboardLimit = 2032;
 bool isFullScreenFit(const std::string& name) { return sjis::equalsFolded(name, "FullScreenFit"); }
 
 }  // namespace
+
+MachineServices desktopMachineServices() {
+  MachineServices services;
+  services.openUrl = platform::openWebAddress;
+  services.desktopFolder = platform::desktopFolder;
+  services.systemLocaleId = platform::systemLocaleId();
+  return services;
+}
 
 void MachineBuiltins::addSystem(BuiltinRegistry& registry) {
   registry.addPlain("clipboard_set", [this](BuiltinCall& call) {
