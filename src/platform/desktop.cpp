@@ -11,7 +11,7 @@
 namespace sorven::platform {
 
 bool openWebAddress(const std::string& utf8Url) {
-  QUrl url(QString::fromStdString(utf8Url), QUrl::StrictMode);
+  QUrl url(QString::fromStdString(utf8Url), QUrl::TolerantMode);
   if (!url.isValid() || url.host().isEmpty()) return false;
   if (url.scheme() != "http" && url.scheme() != "https") return false;
   return QDesktopServices::openUrl(url);

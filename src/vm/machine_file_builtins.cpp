@@ -16,8 +16,8 @@ namespace {
 
 // The proposed name without any folder, so a script cannot point the dialog elsewhere.
 std::string baseNameOf(const std::string& sjisName) {
-  std::string path = platform::toFileSystemPath(sjisName);
-  return std::filesystem::path(path).filename().string();
+  std::string base = std::filesystem::path(platform::toFileSystemPath(sjisName)).filename().string();
+  return base == "." || base == ".." ? std::string() : base;
 }
 
 constexpr size_t kPathLimit = 192;

@@ -1,5 +1,6 @@
 #include "vm/machine_files.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -11,6 +12,10 @@ std::unique_ptr<TextFileWriter> TextFileWriter::create(const std::filesystem::pa
   std::string pattern = target.string() + ".XXXXXX";
   int fd = ::mkstemp(pattern.data());
   if (fd < 0) return nullptr;
+  // mkstemp makes the file private; the player's text file gets the usual permissions.
+  mode_t mask = ::umask(0);
+  ::umask(mask);
+  ::fchmod(fd, 0666 & ~mask);
   std::FILE* out = ::fdopen(fd, "wb");
   if (!out) {
     ::close(fd);

@@ -50,7 +50,8 @@ struct MachineServices {
   std::function<void()> endDialog = [] {};
   std::function<void()> leaveFullScreen = [] {};
 
-  // The bytes of a resource text file, opened through the file access layer.
+  // The bytes of a resource text file, opened through the file access layer: exactly the
+  // file's own bytes (an archive member ends at its size, not at the archive's end).
   std::function<std::optional<std::string>(const std::string& name)> readResource =
       [](const std::string&) { return std::optional<std::string>(); };
   // The machine's generator: 0 ... 32767.

@@ -64,10 +64,12 @@ TEST_F(DialogTest, BoxesShowTheValuesAndMapTheAnswer) {
       {"dialog_yesno", BoxIcon::None, BoxButtons::YesNo, BoxAnswer::Yes, 1},
       {"dialog_retrycancel", BoxIcon::None, BoxButtons::RetryCancel, BoxAnswer::Retry, 1},
       {"dialog_ask_ok", BoxIcon::Question, BoxButtons::Ok, BoxAnswer::Ok, 0},
+      {"dialog_ask_okcancel", BoxIcon::Question, BoxButtons::OkCancel, BoxAnswer::Ok, 1},
       {"dialog_ask_yesno", BoxIcon::Question, BoxButtons::YesNo, BoxAnswer::No, 0},
       {"dialog_ask_retrycancel", BoxIcon::Warning, BoxButtons::RetryCancel, BoxAnswer::Retry, 1},
       {"dialog_warning_okcancel", BoxIcon::Warning, BoxButtons::OkCancel, BoxAnswer::Cancel, 0},
       {"dialog_warning_yesno", BoxIcon::Warning, BoxButtons::YesNo, BoxAnswer::Yes, 1},
+      {"dialog_warning_retrycancel", BoxIcon::Warning, BoxButtons::RetryCancel, BoxAnswer::Cancel, 0},
       {"dialog_error_ok", BoxIcon::Error, BoxButtons::Ok, BoxAnswer::Ok, 0},
       {"dialog_error_retrycancel", BoxIcon::Error, BoxButtons::RetryCancel, BoxAnswer::Cancel, 0},
   };

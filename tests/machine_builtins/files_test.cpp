@@ -1,3 +1,5 @@
+#include <sys/stat.h>
+
 #include <fstream>
 #include <sstream>
 
@@ -131,6 +133,9 @@ TEST_F(FileWriteTest, CreateProposesTheNameOnTheDesktopAndWritesOnClose) {
   call("file_close", {file});
   EXPECT_EQ(fileText(target), sj("一行目") + "\n\n3\n");
   EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder), {}), 1);  // no temporary left
+  mode_t mask = ::umask(0);
+  ::umask(mask);
+  EXPECT_EQ(static_cast<mode_t>(std::filesystem::status(target).permissions()), 0666 & ~mask);
   EXPECT_TRUE(errors.reports.empty());
 }
 
