@@ -1,6 +1,7 @@
 #include "vm/machine_builtins.h"
 
 #include <algorithm>
+#include <cassert>
 #include <cmath>
 
 #include "common/format.h"
@@ -11,6 +12,10 @@
 #include "vm/machine_text_file.h"
 
 namespace sorven::vm {
+
+MachineBuiltins::MachineBuiltins(MachineServices services) : services_(std::move(services)) {
+  assert(services_.boxes && services_.clipboard && services_.dialogs && services_.errors && services_.debugLog);
+}
 
 void MachineBuiltins::registerIn(BuiltinRegistry& registry) {
   addArithmetic(registry);

@@ -21,7 +21,9 @@ std::string debugoutEntry(const std::string& values, const std::vector<TraceFram
 
 class MachineBuiltins {
  public:
-  explicit MachineBuiltins(MachineServices services) : services_(std::move(services)) {}
+  explicit MachineBuiltins(MachineServices services);
+  MachineBuiltins(const MachineBuiltins&) = delete;
+  MachineBuiltins& operator=(const MachineBuiltins&) = delete;
 
   // The built-ins keep a pointer to this object: it must outlive the registry.
   void registerIn(BuiltinRegistry& registry);

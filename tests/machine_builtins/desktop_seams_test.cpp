@@ -15,6 +15,10 @@
 
 #include "common/sjis.h"
 
+// fontconfig keeps its caches for the life of the process; the sanitizer's leak check is not
+// about them.
+extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig.so\n"; }
+
 namespace sorven::platform {
 namespace {
 
