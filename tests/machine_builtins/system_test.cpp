@@ -1,3 +1,5 @@
+#include <set>
+
 #include "machine_fixture.h"
 #include "platform/desktop.h"
 
@@ -66,6 +68,43 @@ TEST(WebAddress, OnlyWebSchemesAreOpened) {
   EXPECT_FALSE(platform::openWebAddress("file:///etc/passwd"));
   EXPECT_FALSE(platform::openWebAddress("http://"));
   EXPECT_FALSE(platform::openWebAddress("javascript:alert(1)"));
+}
+
+}  // namespace
+}  // namespace sorven::vm::testing
+
+namespace sorven::vm::testing {
+namespace {
+
+class TableTest : public MachineTest {};
+
+TEST_F(TableTest, EveryBuiltinGivesOneResultEvenWithoutArguments) {
+  desktop = folder.string();
+  dialogs.saveAnswer = (folder / "x.txt").string();
+  start();
+  const std::set<std::string> expected = {
+      "abs", "max", "min", "rand", "frand%", "sin%", "cos%", "tan%", "atoi", "itoa$", "chr$", "strlen",
+      "strleft$", "strright$", "strmid$", "strstr", "strcmp", "stricmp", "strmatch", "strlwr$", "strupr$",
+      "strsplit$", "strcount", "strhash", "strdate$", "strtime$", "file_open", "file_create", "file_read",
+      "file_read$", "file_read_line$", "file_gets$", "file_puts", "file_close", "clipboard_set",
+      "clipboard_get$", "reg_read", "reg_read$", "reg_write", "reg_write$", "is_development",
+      "get_system_lcid", "open_url", "debugout", "debugout_dialog", "dialog_input$", "dialog_ok",
+      "dialog_okcancel", "dialog_yesno", "dialog_retrycancel", "dialog_ask_ok", "dialog_ask_okcancel",
+      "dialog_ask_yesno", "dialog_ask_retrycancel", "dialog_warning_ok", "dialog_warning_okcancel",
+      "dialog_warning_yesno", "dialog_warning_retrycancel", "dialog_error_ok", "dialog_error_okcancel",
+      "dialog_error_yesno", "dialog_error_retrycancel"};
+  std::set<std::string> registered;
+  for (const auto& [name, handler] : registry.plain) {
+    registered.insert(name);
+    Result result = call(name);
+    // The suffix of the name tells the result's type; reg_write$ names the type it writes and
+    // gives the int 0 like every built-in without a result.
+    if (name == "reg_write$") EXPECT_EQ(result, Result(0)) << name;
+    else if (name.back() == '$') EXPECT_TRUE(std::holds_alternative<std::string>(result)) << name;
+    else if (name.back() == '%') EXPECT_TRUE(std::holds_alternative<float>(result)) << name;
+    else EXPECT_TRUE(std::holds_alternative<int32_t>(result)) << name;
+  }
+  EXPECT_EQ(registered, expected);
 }
 
 }  // namespace
