@@ -18,11 +18,16 @@ class QtInputDialogs final : public InputDialogs {
  public:
   std::optional<std::string> askText(const std::string& caption, const std::string& prompt,
                                      const std::string& initialText) override {
+    // Named after the engine's dialog resource and its control numbers.
     QDialog dialog;
+    dialog.setObjectName("ENTER_STRING");
     dialog.setWindowTitle(toQString(caption));
     auto* layout = new QVBoxLayout(&dialog);
-    layout->addWidget(new QLabel(toQString(prompt)));
+    auto* label = new QLabel(toQString(prompt));
+    label->setObjectName("1049");
+    layout->addWidget(label);
     auto* edit = new QLineEdit(toQString(initialText));
+    edit->setObjectName("1011");
     edit->setAttribute(Qt::WA_InputMethodEnabled, true);
     edit->selectAll();
     layout->addWidget(edit);

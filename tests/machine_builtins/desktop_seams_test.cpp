@@ -10,6 +10,7 @@
 #include <QApplication>
 #include <QDialog>
 #include <QFileDialog>
+#include <QLabel>
 #include <QLineEdit>
 #include <QTimer>
 
@@ -57,14 +58,18 @@ class QtSeamsTest : public ::testing::Test {
 
 TEST_F(QtSeamsTest, TextDialogGivesTheEditedTextOnOkOnly) {
   whenOpen<QDialog>([](QDialog* dialog) {
-    auto* edit = dialog->findChild<QLineEdit*>();
+    auto* label = dialog->findChild<QLabel*>("1049");
+    auto* edit = dialog->findChild<QLineEdit*>("1011");
+    ASSERT_NE(label, nullptr);
     ASSERT_NE(edit, nullptr);
+    EXPECT_EQ(dialog->windowTitle().toStdString(), "Game");
+    EXPECT_EQ(label->text().toStdString(), "お名前");
     EXPECT_EQ(edit->text().toStdString(), "太郎");
     EXPECT_TRUE(edit->testAttribute(Qt::WA_InputMethodEnabled));
     edit->setText(QString::fromUtf8("花子"));
     dialog->accept();
   });
-  EXPECT_EQ(dialogs->askText("Game", "prompt", sjis::fromUtf8("太郎")), sjis::fromUtf8("花子"));
+  EXPECT_EQ(dialogs->askText("Game", sjis::fromUtf8("お名前"), sjis::fromUtf8("太郎")), sjis::fromUtf8("花子"));
 
   whenOpen<QDialog>([](QDialog* dialog) { dialog->reject(); });
   EXPECT_EQ(dialogs->askText("Game", "prompt", "x"), std::nullopt);
