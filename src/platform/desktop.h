@@ -1,0 +1,21 @@
+#pragma once
+// Desktop services: the default handler for links, the desktop folder and the system locale.
+
+#include <string>
+
+namespace sorven::platform {
+
+// Opens an http or https address with the desktop's default handler. Anything else (another
+// scheme, an address that does not parse) is refused. `utf8Url` is UTF-8.
+bool openWebAddress(const std::string& utf8Url);
+
+// The user's desktop folder as a UTF-8 path, "" when there is none.
+std::string desktopFolder();
+
+// The Windows locale identifier of a locale named like "ja_JP" (0x0411); the language's
+// default sublanguage when the territory is unknown, and 0x0409 (en-US) for unknown languages.
+int localeIdOf(const std::string& localeName);
+// The identifier of the system locale.
+int systemLocaleId();
+
+}  // namespace sorven::platform

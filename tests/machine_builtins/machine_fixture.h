@@ -1,0 +1,240 @@
+#pragma once
+// A fake call, a fake registry and fake services for the machine's built-ins.
+
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <deque>
+#include <filesystem>
+#include <map>
+#include <variant>
+
+#include "common/script_errors.h"
+#include "common/sjis.h"
+#include "platform/clipboard.h"
+#include "platform/input_dialogs.h"
+#include "platform/message_box.h"
+#include "vm/machine_builtins.h"
+
+namespace sorven::vm::testing {
+
+struct ArrayArg {
+  ValueType type;
+};
+using Arg = std::variant<int32_t, float, std::string, ArrayArg>;
+using Result = std::variant<std::monostate, int32_t, float, std::string>;
+
+class FakeCall final : public BuiltinCall {
+ public:
+  explicit FakeCall(std::vector<Arg> args) : args_(std::move(args)) {}
+  int argCount() const override { return static_cast<int>(args_.size()); }
+  ValueType argType(int i) const override {
+    const Arg& arg = args_.at(i);
+    if (std::holds_alternative<int32_t>(arg)) return ValueType::Int;
+    if (std::holds_alternative<float>(arg)) return ValueType::Float;
+    if (std::holds_alternative<std::string>(arg)) return ValueType::String;
+    return std::get<ArrayArg>(arg).type;
+  }
+  int32_t intArg(int i) const override {
+    const Arg& arg = args_.at(i);
+    if (auto* f = std::get_if<float>(&arg)) return static_cast<int32_t>(*f);
+    return std::holds_alternative<int32_t>(arg) ? std::get<int32_t>(arg) : 0;
+  }
+  float floatArg(int i) const override {
+    const Arg& arg = args_.at(i);
+    if (auto* n = std::get_if<int32_t>(&arg)) return static_cast<float>(*n);
+    return std::holds_alternative<float>(arg) ? std::get<float>(arg) : 0.0f;
+  }
+  std::string stringArg(int i) const override {
+    const Arg& arg = args_.at(i);
+    return std::holds_alternative<std::string>(arg) ? std::get<std::string>(arg) : std::string();
+  }
+  void returnInt(int32_t value) override { set(value); }
+  void returnFloat(float value) override { set(value); }
+  void returnString(std::string_view text) override { set(std::string(text)); }
+
+  Result result;
+
+ private:
+  void set(Result value) {
+    EXPECT_TRUE(std::holds_alternative<std::monostate>(result)) << "a second result";
+    result = std::move(value);
+  }
+  std::vector<Arg> args_;
+};
+
+class FakeRegistry final : public BuiltinRegistry {
+ public:
+  void addPlain(std::string_view name, PlainBuiltin handler) override {
+    EXPECT_TRUE(plain.emplace(std::string(name), std::move(handler)).second) << name;
+  }
+  void addWaiting(std::string_view name, WaitingBuiltin) override { ADD_FAILURE() << "waiting " << name; }
+  std::map<std::string, PlainBuiltin> plain;
+};
+
+// Records every box and answers with the queued answers (the positive button when none).
+class FakeBoxes final : public platform::MessageBoxes {
+ public:
+  platform::BoxAnswer show(const platform::BoxRequest& request) override {
+    shown.push_back(request);
+    if (!answers.empty()) {
+      platform::BoxAnswer answer = answers.front();
+      answers.pop_front();
+      return answer;
+    }
+    switch (request.buttons) {
+      case platform::BoxButtons::YesNo: return platform::BoxAnswer::Yes;
+      case platform::BoxButtons::RetryCancel: return platform::BoxAnswer::Retry;
+      default: return platform::BoxAnswer::Ok;
+    }
+  }
+  std::vector<platform::BoxRequest> shown;
+  std::deque<platform::BoxAnswer> answers;
+};
+
+class FakeDialogs final : public platform::InputDialogs {
+ public:
+  std::optional<std::string> askText(const std::string& caption, const std::string& prompt,
+                                     const std::string& initialText) override {
+    asked.push_back({caption, prompt, initialText});
+    return textAnswer;
+  }
+  std::optional<std::string> askSaveFile(const platform::SaveFileRequest& request) override {
+    saveRequests.push_back(request);
+    if (cancelSave) return std::nullopt;
+    return saveAnswer ? saveAnswer : std::optional<std::string>(request.proposedPath);
+  }
+  std::vector<std::vector<std::string>> asked;
+  std::optional<std::string> textAnswer;
+  std::vector<platform::SaveFileRequest> saveRequests;
+  std::optional<std::string> saveAnswer;  // the proposed path when unset
+  bool cancelSave = false;
+};
+
+// 2026-12-31 05:07:09 local time.
+inline std::tm fixedTime() {
+  std::tm when{};
+  when.tm_year = 126;
+  when.tm_mon = 11;
+  when.tm_mday = 31;
+  when.tm_hour = 5;
+  when.tm_min = 7;
+  when.tm_sec = 9;
+  return when;
+}
+
+inline std::string sj(const char* utf8) { return sjis::fromUtf8(utf8); }
+
+class MachineTest : public ::testing::Test {
+ protected:
+  MachineTest() {
+    folder = std::filesystem::temp_directory_path() /
+             ("machine_builtins_" + std::to_string(::getpid()) + "_" +
+              ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    std::filesystem::remove_all(folder);
+    std::filesystem::create_directories(folder);
+  }
+  ~MachineTest() override {
+    machine.reset();
+    std::filesystem::remove_all(folder);
+  }
+
+  // Builds the built-ins with the services as the test has set them up so far.
+  void start(bool developmentMode = true) {
+    log = std::make_unique<DebugLog>(folder / "debugout.log", developmentMode, fixedTime);
+    MachineServices services;
+    services.developmentMode = developmentMode;
+    services.boxes = &boxes;
+    services.clipboard = &clipboard;
+    services.dialogs = &dialogs;
+    services.errors = &errors;
+    services.debugLog = log.get();
+    services.windowTitle = [] { return std::string("Game"); };
+    services.callTrace = [this] { return frames; };
+    services.playModesOff = [this] { events.push_back("play modes off"); };
+    services.beginDialog = [this] { events.push_back("begin dialog"); };
+    services.endDialog = [this] { events.push_back("end dialog"); };
+    services.leaveFullScreen = [this] { events.push_back("leave full screen"); };
+    services.readResource = [this](const std::string& name) -> std::optional<std::string> {
+      auto it = resources.find(name);
+      if (it == resources.end()) return std::nullopt;
+      return it->second;
+    };
+    services.random = [this] {
+      int draw = draws.empty() ? 0 : draws.front();
+      if (!draws.empty()) draws.pop_front();
+      return draw;
+    };
+    services.readRegistry = [this](const std::string& name) -> std::optional<std::string> {
+      auto it = registryValues.find(name);
+      if (it == registryValues.end()) return std::nullopt;
+      return it->second;
+    };
+    services.writeRegistry = [this](const std::string& name, const std::string& value) { registryValues[name] = value; };
+    services.applyFullScreenFit = [this](int32_t value) { events.push_back("fit " + std::to_string(value)); };
+    services.openUrl = [this](const std::string& url) {
+      events.push_back("open " + url);
+      return true;
+    };
+    services.desktopFolder = [this] { return desktop; };
+    services.localTime = fixedTime;
+    services.systemLocaleId = 0x0411;
+    machine = std::make_unique<MachineBuiltins>(std::move(services));
+    machine->registerIn(registry);
+  }
+
+  Result call(const std::string& name, std::vector<Arg> args = {}) {
+    auto it = registry.plain.find(name);
+    if (it == registry.plain.end()) {
+      ADD_FAILURE() << "no built-in " << name;
+      return {};
+    }
+    FakeCall fake(std::move(args));
+    it->second(fake);
+    EXPECT_FALSE(std::holds_alternative<std::monostate>(fake.result)) << name << " gave no result";
+    return fake.result;
+  }
+  int32_t callInt(const std::string& name, std::vector<Arg> args = {}) {
+    Result result = call(name, std::move(args));
+    EXPECT_TRUE(std::holds_alternative<int32_t>(result)) << name;
+    return std::holds_alternative<int32_t>(result) ? std::get<int32_t>(result) : 0;
+  }
+  float callFloat(const std::string& name, std::vector<Arg> args = {}) {
+    Result result = call(name, std::move(args));
+    EXPECT_TRUE(std::holds_alternative<float>(result)) << name;
+    return std::holds_alternative<float>(result) ? std::get<float>(result) : 0.0f;
+  }
+  std::string callString(const std::string& name, std::vector<Arg> args = {}) {
+    Result result = call(name, std::move(args));
+    EXPECT_TRUE(std::holds_alternative<std::string>(result)) << name;
+    return std::holds_alternative<std::string>(result) ? std::get<std::string>(result) : std::string();
+  }
+
+  std::string logText() const {
+    std::FILE* in = std::fopen((folder / "debugout.log").c_str(), "rb");
+    if (!in) return "<no log>";
+    std::string text;
+    char buffer[4096];
+    for (size_t n; (n = std::fread(buffer, 1, sizeof buffer, in)) > 0;) text.append(buffer, n);
+    std::fclose(in);
+    return text;
+  }
+
+  std::filesystem::path folder;
+  FakeBoxes boxes;
+  platform::MemoryClipboard clipboard;
+  FakeDialogs dialogs;
+  RecordingScriptErrors errors;
+  std::unique_ptr<DebugLog> log;
+  std::vector<TraceFrame> frames;
+  std::vector<std::string> events;
+  std::map<std::string, std::string> resources;
+  std::deque<int> draws;
+  std::map<std::string, std::string> registryValues;
+  std::string desktop;
+  FakeRegistry registry;
+  std::unique_ptr<MachineBuiltins> machine;
+};
+
+}  // namespace sorven::vm::testing
