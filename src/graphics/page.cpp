@@ -25,4 +25,29 @@ std::unique_ptr<Page> makePage(int32_t width, int32_t height, int32_t bpp, bool 
   return page;
 }
 
+std::unique_ptr<Page> convertTo32(std::unique_ptr<Page> page) {
+  if (!page || page->bpp != 24) return page;
+  auto result = makePage(page->width, page->height, 32, false);
+  result->keep = page->keep;
+  for (int32_t y = 0; y < page->height; ++y) {
+    const uint8_t* from = page->row(y);
+    uint8_t* to = result->row(y);
+    for (int32_t x = 0; x < page->width; ++x, from += 3, to += 4) {
+      to[0] = from[0];
+      to[1] = from[1];
+      to[2] = from[2];
+      to[3] = 0;
+    }
+  }
+  return result;
+}
+
+std::unique_ptr<Page> copyPage(const Page& page) {
+  auto result = makePage(page.width, page.height, page.bpp, false);
+  std::memcpy(result->bits.get(), page.bits.get(), page.byteSize());
+  result->palette = page.palette;
+  result->draw_mode = page.draw_mode;
+  return result;
+}
+
 }  // namespace sorven::graphics

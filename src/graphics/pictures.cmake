@@ -1,0 +1,7 @@
+# Pages, the page registry, picture formats, the picture cache and the page and picture built-ins.
+find_package(PNG REQUIRED)
+find_package(JPEG REQUIRED)
+list(APPEND GRAPHICS_SOURCES
+  page_registry.cpp picture_names.cpp picture_source.cpp picture_formats.cpp
+  engine_formats.cpp png_format.cpp bmp_format.cpp jpeg_format.cpp)
+list(APPEND GRAPHICS_DEPENDS PNG::PNG JPEG::JPEG sorven_platform)
