@@ -72,4 +72,8 @@ Bytes encodeRc8(const Page& page);
 // are pure red without matching the base, which the merge will change.
 size_t markUnchanged(Page& picture, const Page& base);
 
+// A PNG of the page: 8-bit pages as palette pictures, 32-bit pages as truecolour. With an alpha
+// page (8-bit, same size) the PNG's alpha is 255 - its value (and 8-bit pages become truecolour).
+std::optional<Bytes> encodePng(const Page& page, const Page* alpha = nullptr);
+
 }  // namespace sorven::graphics

@@ -99,7 +99,7 @@ std::unique_ptr<Page> PictureLoader::decodeToPage(std::string_view fullName) {
   return page;
 }
 
-void PictureLoader::mergeDifference(Page& picture, const std::string& baseName) {
+void PictureLoader::mergeDifference(Page& picture, std::string baseName) {
   if (baseName.empty() || mergeDepth_ >= kMaxMergeDepth) return;
   if (!source_.exists(baseName)) {
     if (!boxes_.retryableError(hooks_.caption, message("差分元画像[%s]が存在しません", baseName.c_str())) &&

@@ -56,7 +56,7 @@ class PictureLoader {
   std::shared_ptr<Picture> decodeMemoised(std::string_view fullName, PictureFormat format);
   // The colour page of the picture named, merged with its base; or its derived alpha page.
   std::unique_ptr<Page> decodeToPage(std::string_view fullName);
-  void mergeDifference(Page& picture, const std::string& baseName);
+  void mergeDifference(Page& picture, std::string baseName);
 
   const PictureSource& source_;
   PictureCache& cache_;

@@ -141,4 +141,72 @@ std::optional<PictureInfo> readPngInfo(std::span<const uint8_t> file) {
   return PictureInfo{static_cast<int32_t>(w), static_cast<int32_t>(h), true};
 }
 
+namespace {
+
+void writeToMemory(png_structp png, png_bytep data, png_size_t length) {
+  auto* out = static_cast<Bytes*>(png_get_io_ptr(png));
+  out->insert(out->end(), data, data + length);
+}
+void flushNothing(png_structp) {}
+
+struct Writing {
+  png_structp png = nullptr;
+  png_infop info = nullptr;
+  ~Writing() { png_destroy_write_struct(&png, info ? &info : nullptr); }
+};
+
+// The PNG rows of a page: palette indices, RGB or RGBA.
+std::vector<uint8_t> pngRows(const Page& page, const Page* alpha, int channels) {
+  std::vector<uint8_t> rows(size_t{static_cast<uint32_t>(page.width)} * page.height * channels);
+  uint8_t* out = rows.data();
+  for (int32_t y = 0; y < page.height; ++y)
+    for (int32_t x = 0; x < page.width; ++x) {
+      if (channels == 1) {
+        *out++ = page.row(y)[x];
+        continue;
+      }
+      uint32_t c = page.is8bit() ? page.palette[page.row(y)[x]] : page.row32(y)[x];
+      *out++ = c >> 16 & 0xFF;
+      *out++ = c >> 8 & 0xFF;
+      *out++ = c & 0xFF;
+      if (channels == 4) *out++ = 255 - alpha->row(y)[x];
+    }
+  return rows;
+}
+
+bool writePng(Writing& w, Bytes& out, const Page& page, int type, std::vector<uint8_t>& pixels, int channels) {
+  std::vector<png_bytep> rows(page.height);
+  for (int32_t y = 0; y < page.height; ++y) rows[y] = pixels.data() + size_t{static_cast<uint32_t>(page.width)} * channels * y;
+  png_color palette[256];
+  for (int i = 0; i < 256; ++i)
+    palette[i] = {png_byte(page.palette[i] >> 16), png_byte(page.palette[i] >> 8), png_byte(page.palette[i])};
+  if (setjmp(png_jmpbuf(w.png))) return false;
+  png_set_write_fn(w.png, &out, writeToMemory, flushNothing);
+  png_set_IHDR(w.png, w.info, page.width, page.height, 8, type, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
+               PNG_FILTER_TYPE_DEFAULT);
+  if (type == PNG_COLOR_TYPE_PALETTE) png_set_PLTE(w.png, w.info, palette, 256);
+  png_write_info(w.png, w.info);
+  png_write_image(w.png, rows.data());
+  png_write_end(w.png, nullptr);
+  return true;
+}
+
+}  // namespace
+
+std::optional<Bytes> encodePng(const Page& page, const Page* alpha) {
+  if (page.bpp != 8 && page.bpp != 32) return std::nullopt;
+  if (alpha && (!alpha->is8bit() || alpha->width != page.width || alpha->height != page.height)) return std::nullopt;
+  const int type = alpha ? PNG_COLOR_TYPE_RGB_ALPHA : page.is8bit() ? PNG_COLOR_TYPE_PALETTE : PNG_COLOR_TYPE_RGB;
+  const int channels = alpha ? 4 : page.is8bit() ? 1 : 3;
+  std::vector<uint8_t> pixels = pngRows(page, alpha, channels);
+  Writing w;
+  w.png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, onError, onWarning);
+  if (!w.png) return std::nullopt;
+  w.info = png_create_info_struct(w.png);
+  if (!w.info) return std::nullopt;
+  Bytes out;
+  if (!writePng(w, out, page, type, pixels, channels)) return std::nullopt;
+  return out;
+}
+
 }  // namespace sorven::graphics
