@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <fstream>
 #include <system_error>
 #include <unistd.h>
@@ -12,8 +13,8 @@
 namespace sorven::graphics {
 namespace {
 
-void put16(Bytes& out, uint32_t v) { out.insert(out.end(), {uint8_t(v), uint8_t(v >> 8)}); }
-void put32(Bytes& out, uint32_t v) { out.insert(out.end(), {uint8_t(v), uint8_t(v >> 8), uint8_t(v >> 16), uint8_t(v >> 24)}); }
+void put16(uint8_t* at, uint32_t v) { at[0] = uint8_t(v), at[1] = uint8_t(v >> 8); }
+void put32(uint8_t* at, uint32_t v) { put16(at, v & 0xFFFF), put16(at + 2, v >> 16); }
 
 }  // namespace
 
@@ -21,23 +22,19 @@ Bytes captureBmp(const Page& page, int32_t firstColumn, int32_t firstRow) {
   firstColumn = std::clamp(firstColumn, 0, page.width);
   firstRow = std::clamp(firstRow, 0, page.height);
   const uint32_t w = page.width - firstColumn, h = page.height - firstRow;
-  Bytes out;
-  out.reserve(size_t{4} * w * h + 56);
-  out.insert(out.end(), {'B', 'M'});
-  put32(out, 4 * w * h + 56);
-  put32(out, 0);
-  put32(out, 54);
-  put32(out, 40);
-  put32(out, w);
-  put32(out, h);
-  put16(out, 1);
-  put16(out, 32);
-  for (int i = 0; i < 6; ++i) put32(out, 0);  // BI_RGB, image size, resolutions, colour counts
-  for (int32_t y = page.height - 1; y >= firstRow; --y) {
-    const uint8_t* row = page.row(y) + 4 * firstColumn;
-    out.insert(out.end(), row, row + 4 * w);
-  }
-  put16(out, 0);
+  Bytes out(size_t{4} * w * h + 56, 0);  // the reserved words and the two trailing bytes stay 0
+  uint8_t* p = out.data();
+  p[0] = 'B', p[1] = 'M';
+  put32(p + 2, 4 * w * h + 56);
+  put32(p + 10, 54);
+  put32(p + 14, 40);  // BITMAPINFOHEADER: size, width, height (bottom-up), planes, bit count
+  put32(p + 18, w);
+  put32(p + 22, h);
+  put16(p + 26, 1);
+  put16(p + 28, 32);
+  uint8_t* rows = p + 54;
+  for (int32_t y = page.height - 1; y >= firstRow; --y, rows += 4 * w)
+    std::memcpy(rows, page.row(y) + 4 * firstColumn, 4 * w);
   return out;
 }
 
