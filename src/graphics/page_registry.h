@@ -49,7 +49,8 @@ class PageRegistry {
   };
   static constexpr uint32_t kIndexBits = 20;
   static constexpr uint32_t kIndexMask = (1u << kIndexBits) - 1;
-  static constexpr uint32_t kGenerationMask = (1u << (32 - kIndexBits)) - 1;
+  // Handles stay positive as script integers, as the engine's always were.
+  static constexpr uint32_t kGenerationMask = (1u << (31 - kIndexBits)) - 1;
 
   Slot* slotOf(PageHandle handle) const;
   void drop(Slot& slot);

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "graphics/page_image.h"
 #include "graphics/page_registry.h"
 
 namespace sorven::graphics {
@@ -11,6 +12,11 @@ TEST(PageTest, StrideFollowsDepth) {
                  Case{5, 32, 20}}) {
     EXPECT_EQ(makePage(c.width, 2, c.bpp)->stride, c.stride) << c.width << "x" << c.bpp;
   }
+}
+
+TEST(PageTest, SizesWhoseStrideOverflowsAreOutOfMemory) {
+  EXPECT_THROW(makePage(1 << 30, 1, 32), std::bad_alloc);
+  EXPECT_THROW(makePage(1 << 20, 1 << 21, 8), std::bad_alloc);
 }
 
 TEST(PageTest, EightBitPagesGetTheGreyRamp) {
@@ -29,6 +35,19 @@ TEST(PageTest, ConvertTo32KeepsColoursAndClearsX) {
   EXPECT_EQ(converted->row32(1)[1], 0x001E140Au);
 }
 
+TEST(PageTest, QImageWrapsThePixelsWithoutCopying) {
+  auto colour = makePage(3, 2, 32);
+  colour->row32(1)[2] = 0x00102030;
+  QImage image = pageImage(*colour);
+  EXPECT_EQ(image.constBits(), colour->bits.get());
+  EXPECT_EQ(image.pixel(2, 1), 0xFF102030u);
+  auto grey = makePage(5, 1, 8);
+  grey->row(0)[4] = 9;
+  QImage indexed = pageImage(*grey);
+  EXPECT_EQ(indexed.bytesPerLine(), 8);
+  EXPECT_EQ(indexed.pixel(4, 0), 0xFF090909u);
+}
+
 TEST(PageRegistryTest, ReleasedHandlesStayStaleWhenTheSlotIsReused) {
   PageRegistry pages;
   PageHandle first = pages.create(4, 4, 32);
@@ -41,6 +60,21 @@ TEST(PageRegistryTest, ReleasedHandlesStayStaleWhenTheSlotIsReused) {
   EXPECT_EQ(pages.release(first), ReleaseResult::NoPage);
   EXPECT_EQ(pages.find(0), nullptr);
   EXPECT_EQ(pages.find(0xFFFFFFFFu), nullptr);
+}
+
+TEST(PageRegistryTest, HandlesStayPositiveAndDistinctOverManyReuses) {
+  PageRegistry pages;
+  PageHandle kept = pages.create(1, 1, 8);
+  PageHandle last = 0;
+  for (int i = 0; i < 5000; ++i) {
+    PageHandle handle = pages.create(1, 1, 8);
+    ASSERT_GT(static_cast<int32_t>(handle), 0);
+    ASSERT_NE(handle, last);
+    ASSERT_NE(handle, kept);
+    last = handle;
+    pages.release(handle);
+  }
+  EXPECT_TRUE(pages.contains(kept));
 }
 
 TEST(PageRegistryTest, SystemPagesSurviveUnforcedReleasesAndTheSweep) {
