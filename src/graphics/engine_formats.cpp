@@ -60,6 +60,19 @@ std::array<int64_t, 16> rc8Offsets(int64_t w) {
   return {-1, -2, -3, -4, 3 - w, 2 - w, 1 - w, -w, -1 - w, -2 - w, -3 - w, 2 - 2 * w, 1 - 2 * w, -2 * w, -1 - 2 * w, -2 - 2 * w};
 }
 
+// The two streams differ only in these numbers: RCT works in pixels of 4 bytes stored as 3,
+// RC8 in bytes.
+struct LzShape {
+  int unit;          // bytes per output unit
+  int literalBytes;  // bytes per literal unit in the stream
+  int countMask;     // the command's count bits; all set means a uint16 follows
+  int shortCopy;     // count of a copy whose count bits are 0
+  int longCopy;      // count of a long copy whose uint16 is 0
+  int indexShift;    // where the offset index starts in the command byte
+};
+constexpr LzShape kRctShape{4, 3, 3, 1, 4, 2};
+constexpr LzShape kRc8Shape{1, 1, 7, 3, 10, 3};
+
 // Copies `count` units of `unit` bytes from unit `from` to unit `to` one byte at a time, so
 // an overlapping source repeats. Returns false when the source is outside the picture.
 bool overlapCopy(uint8_t* out, int64_t total, int64_t to, int64_t from, int64_t count, int unit) {
@@ -71,38 +84,33 @@ bool overlapCopy(uint8_t* out, int64_t total, int64_t to, int64_t from, int64_t 
   return end == count * unit;
 }
 
-// Decodes `total` pixels of `unit` bytes (4 for RCT, 1 for RC8) from the stream into `out`,
-// which is zeroed beforehand; whatever the stream does not describe stays zero.
+// Decodes `total` units from the stream into `out`, which is zeroed beforehand; whatever the
+// stream does not describe stays zero.
 template <size_t N>
-void decodeLz(std::span<const uint8_t> stream, uint8_t* out, int64_t total, int unit,
+void decodeLz(std::span<const uint8_t> stream, uint8_t* out, int64_t total, const LzShape& shape,
               const std::array<int64_t, N>& offsets) {
-  const int literalBytes = unit == 4 ? 3 : 1;
-  const int countBits = unit == 4 ? 3 : 7;
-  const int shortCopy = unit == 4 ? 1 : 3;
-  const int longCopy = unit == 4 ? 4 : 10;
   Reader in{stream};
   auto literal = [&](int64_t at) {
-    std::memcpy(out + at * unit, stream.data() + in.pos, literalBytes);
-    in.pos += literalBytes;
+    std::memcpy(out + at * shape.unit, stream.data() + in.pos, shape.literalBytes);
+    in.pos += shape.literalBytes;
   };
-  if (!in.has(literalBytes) || total == 0) return;
+  if (!in.has(shape.literalBytes) || total == 0) return;
   literal(0);
   int64_t pos = 1;
   while (pos < total && in.has(1)) {
     uint8_t b = in.byte();
     if (b >= 0x80) {
-      int n = b & countBits;
+      int n = b & shape.countMask;
       int64_t count;
-      if (n == countBits) {
+      if (n == shape.countMask) {
         if (!in.has(2)) return;
-        count = longCopy + int64_t{in.u16()};
+        count = shape.longCopy + int64_t{in.u16()};
       } else {
-        count = n + shortCopy;
+        count = n + shape.shortCopy;
       }
-      int shift = unit == 4 ? 2 : 3;
-      int64_t offset = offsets[(b >> shift) & (N - 1)];
+      int64_t offset = offsets[(b >> shape.indexShift) & (N - 1)];
       count = std::min(count, total - pos);
-      if (!overlapCopy(out, total, pos, pos + offset, count, unit)) return;
+      if (!overlapCopy(out, total, pos, pos + offset, count, shape.unit)) return;
       pos += count;
     } else {
       int64_t count;
@@ -112,7 +120,8 @@ void decodeLz(std::span<const uint8_t> stream, uint8_t* out, int64_t total, int 
       } else {
         count = b + 1;
       }
-      count = std::min<int64_t>({count, total - pos, static_cast<int64_t>((stream.size() - in.pos) / literalBytes)});
+      const int64_t available = static_cast<int64_t>((stream.size() - in.pos) / shape.literalBytes);
+      count = std::min({count, total - pos, available});
       if (count == 0) return;
       for (int64_t i = 0; i < count; ++i) literal(pos + i);
       pos += count;
@@ -154,7 +163,7 @@ std::optional<RctHeader> readRctHeader(std::span<const uint8_t> file) {
 
 std::unique_ptr<Page> rctPage(uint32_t w, uint32_t h, std::span<const uint8_t> stream) {
   auto page = makePage(static_cast<int32_t>(w), static_cast<int32_t>(h), 32, true);
-  decodeLz(stream, page->bits.get(), int64_t{w} * h, 4, rctOffsets(w));
+  decodeLz(stream, page->bits.get(), int64_t{w} * h, kRctShape, rctOffsets(w));
   return page;
 }
 
@@ -202,7 +211,7 @@ std::optional<Picture> decodeRc8(std::span<const uint8_t> file) {
   if (!acceptableSize(w, h)) return std::nullopt;
   auto stream = file.subspan(kRc8HeaderSize, std::min<size_t>(size, file.size() - kRc8HeaderSize));
   Bytes packed(size_t{w} * h, 0);
-  decodeLz(stream, packed.data(), int64_t{w} * h, 1, rc8Offsets(w));
+  decodeLz(stream, packed.data(), int64_t{w} * h, kRc8Shape, rc8Offsets(w));
 
   auto page = makePage(static_cast<int32_t>(w), static_cast<int32_t>(h), 8, true);
   for (size_t i = 0; i < 256; ++i) {
@@ -234,12 +243,9 @@ namespace {
 
 // Greedy LZ over the same offset tables the decoder uses. `same(a, b)` compares two units.
 template <size_t N, typename Same, typename Literal>
-Bytes encodeLz(int64_t total, int unit, const std::array<int64_t, N>& offsets, Same same, Literal emitLiteral) {
-  const int countBits = unit == 4 ? 3 : 7;
-  const int shortCopy = unit == 4 ? 1 : 3;
-  const int longCopy = unit == 4 ? 4 : 10;
-  const int shift = unit == 4 ? 2 : 3;
-  const int64_t maxCopy = longCopy + 0xFFFF;
+Bytes encodeLz(int64_t total, const LzShape& shape, const std::array<int64_t, N>& offsets, Same same,
+               Literal emitLiteral) {
+  const int64_t maxCopy = shape.longCopy + 0xFFFF;
   Bytes out;
   if (total == 0) return out;
   emitLiteral(out, 0);
@@ -273,18 +279,18 @@ Bytes encodeLz(int64_t total, int unit, const std::array<int64_t, N>& offsets, S
         bestIndex = i;
       }
     }
-    if (bestLength < shortCopy) {
+    if (bestLength < shape.shortCopy) {
       pending.push_back(pos++);
       continue;
     }
     flushLiterals();
-    uint8_t command = static_cast<uint8_t>(0x80 | bestIndex << shift);
-    // The short form covers lengths below the long form's minimum.
-    if (bestLength < longCopy) {
-      out.push_back(static_cast<uint8_t>(command | (bestLength - shortCopy)));
+    uint8_t command = static_cast<uint8_t>(0x80 | bestIndex << shape.indexShift);
+    // The short form covers every length below the long form's minimum.
+    if (bestLength < shape.longCopy) {
+      out.push_back(static_cast<uint8_t>(command | (bestLength - shape.shortCopy)));
     } else {
-      out.push_back(static_cast<uint8_t>(command | countBits));
-      put16(out, static_cast<uint32_t>(bestLength - longCopy));
+      out.push_back(static_cast<uint8_t>(command | shape.countMask));
+      put16(out, static_cast<uint32_t>(bestLength - shape.longCopy));
     }
     pos += bestLength;
   }
@@ -303,7 +309,7 @@ Bytes encodeRct(const Page& page, const RctOptions& options) {
   const int64_t total = int64_t{page.width} * page.height;
   auto pixel = [&](int64_t i) { return page.row32(static_cast<int32_t>(i / page.width))[i % page.width] & 0xFFFFFF; };
   Bytes stream = encodeLz(
-      total, 4, rctOffsets(page.width), [&](int64_t a, int64_t b) { return pixel(a) == pixel(b); },
+      total, kRctShape, rctOffsets(page.width), [&](int64_t a, int64_t b) { return pixel(a) == pixel(b); },
       [&](Bytes& out, int64_t i) {
         uint32_t p = pixel(i);
         out.insert(out.end(), {uint8_t(p), uint8_t(p >> 8), uint8_t(p >> 16)});
@@ -334,7 +340,7 @@ Bytes encodeRc8(const Page& page) {
   const int64_t total = int64_t{page.width} * page.height;
   auto index = [&](int64_t i) { return page.row(static_cast<int32_t>(i / page.width))[i % page.width]; };
   Bytes stream = encodeLz(
-      total, 1, rc8Offsets(page.width), [&](int64_t a, int64_t b) { return index(a) == index(b); },
+      total, kRc8Shape, rc8Offsets(page.width), [&](int64_t a, int64_t b) { return index(a) == index(b); },
       [&](Bytes& out, int64_t i) { out.push_back(index(i)); });
   Bytes out;
   putMagic(out, "8_00");

@@ -90,9 +90,11 @@ std::unique_ptr<Page> PictureLoader::decodeToPage(std::string_view fullName) {
   }
   auto picture = decodeFile(fullName);
   if (!picture) return nullptr;
-  // Memoised pictures stay in the memo, so the caller gets a copy.
-  std::unique_ptr<Page> page = picture.use_count() > 1 ? copyPage(*picture->colour) : std::move(picture->colour);
-  if (formatOfExtension(extensionOf(fullName)) == PictureFormat::Rct) {
+  const PictureFormat format = formatOfExtension(extensionOf(fullName));
+  // PNG and BMP results stay in their memo, so the caller gets a copy.
+  const bool memoised = format == PictureFormat::Png || format == PictureFormat::Bmp;
+  std::unique_ptr<Page> page = memoised ? copyPage(*picture->colour) : std::move(picture->colour);
+  if (format == PictureFormat::Rct) {
     differenceBase_ = picture->baseName;
     mergeDifference(*page, differenceBase_);
   }
