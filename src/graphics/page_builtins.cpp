@@ -106,6 +106,8 @@ class PageBuiltins {
       if (page->alpha && page->alpha != alpha) s_.pages.release(page->alpha->handle);
     }
     page->alpha = alpha;
+    // Whatever shows the page now blends differently.
+    s_.invalidation.invalidate(*page, wholePage(*page));
   }
 
   void setFront(vm::BuiltinCall& call) {

@@ -120,6 +120,7 @@ TEST_F(PageBuiltinsTest, SetAntidataChecksAndReplaces) {
                                 "page_set_antidata : ページの大きさをそろえる必要が有ります。",
                                 "set_antidata : αページが存在しません", "set_antidata : 設定の親ページが存在しません"}));
   EXPECT_EQ(call("get_alfapage", {colour}), owned);
+  EXPECT_TRUE(invalidation.seen.empty());
 
   int32_t replacement = call("page_create", {4, 4, 0});
   call("page_set_antidata", {colour, replacement});
@@ -131,6 +132,7 @@ TEST_F(PageBuiltinsTest, SetAntidataChecksAndReplaces) {
   call("page_set_antidata", {colour, 0});
   EXPECT_EQ(call("get_alfapage", {colour}), 0);
   EXPECT_TRUE(reports().empty());
+  EXPECT_EQ(invalidation.seen.size(), 3u);
 }
 
 TEST_F(PageBuiltinsTest, GetAlfapageOfASprite) {
