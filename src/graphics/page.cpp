@@ -1,6 +1,8 @@
 #include "graphics/page.h"
 
+#include <cstdint>
 #include <cstring>
+#include <new>
 
 namespace sorven::graphics {
 
@@ -13,6 +15,11 @@ int32_t strideFor(int32_t width, int32_t bpp) {
 }
 
 std::unique_ptr<Page> makePage(int32_t width, int32_t height, int32_t bpp, bool cleared) {
+  // A size whose stride or byte count does not fit the record cannot be had, like any memory.
+  const int64_t bytesPerPixel = bpp == 8 ? 1 : bpp == 24 ? 3 : 4;
+  if (width < 1 || height < 1 || width * bytesPerPixel + 3 > INT32_MAX ||
+      (width * bytesPerPixel + 3) * int64_t{height} > int64_t{1} << 40)
+    throw std::bad_alloc();
   auto page = std::make_unique<Page>();
   page->width = width;
   page->height = height;
@@ -23,6 +30,31 @@ std::unique_ptr<Page> makePage(int32_t width, int32_t height, int32_t bpp, bool 
   if (bpp == 8)
     for (uint32_t i = 0; i < 256; ++i) page->palette[i] = i << 16 | i << 8 | i;
   return page;
+}
+
+std::unique_ptr<Page> convertTo32(std::unique_ptr<Page> page) {
+  if (!page || page->bpp != 24) return page;
+  auto result = makePage(page->width, page->height, 32, false);
+  result->keep = page->keep;
+  for (int32_t y = 0; y < page->height; ++y) {
+    const uint8_t* from = page->row(y);
+    uint8_t* to = result->row(y);
+    for (int32_t x = 0; x < page->width; ++x, from += 3, to += 4) {
+      to[0] = from[0];
+      to[1] = from[1];
+      to[2] = from[2];
+      to[3] = 0;
+    }
+  }
+  return result;
+}
+
+std::unique_ptr<Page> copyPage(const Page& page) {
+  auto result = makePage(page.width, page.height, page.bpp, false);
+  std::memcpy(result->bits.get(), page.bits.get(), page.byteSize());
+  result->palette = page.palette;
+  result->draw_mode = page.draw_mode;
+  return result;
 }
 
 }  // namespace sorven::graphics

@@ -22,6 +22,7 @@ struct Page {
   // Colour table of 8-bit pages: entries B, G, R, 0 as little-endian words (0x00RRGGBB).
   std::array<uint32_t, 256> palette{};
   std::unique_ptr<uint8_t[]> bits;  // stride * height bytes
+  uint32_t handle = 0;              // the script's name for the page while it is registered; 0 otherwise
 
   bool is8bit() const { return bpp == 8; }
   uint8_t* row(int32_t y) { return bits.get() + static_cast<size_t>(y) * stride; }
@@ -34,7 +35,16 @@ struct Page {
 int32_t strideFor(int32_t width, int32_t bpp);
 
 // A page of the given size and depth; pixels all 0 when `cleared` (otherwise unspecified).
-// 8-bit pages get the grey colour table (entry i = i, i, i). Width and height must be >= 1.
+// 8-bit pages get the grey colour table (entry i = i, i, i). Width and height must be >= 1;
+// std::bad_alloc when the memory cannot be had (also for sizes whose stride overflows), which
+// the runtime turns into its out-of-memory box and exit.
 std::unique_ptr<Page> makePage(int32_t width, int32_t height, int32_t bpp, bool cleared = true);
+
+// A 32-bit page with the pixels (B, G, R, X = 0) and `keep` of a 24-bit one; other depths are
+// returned unchanged. Loaders use it so that scripts never see 24-bit pages.
+std::unique_ptr<Page> convertTo32(std::unique_ptr<Page> page);
+
+// A deep copy of pixels, colour table and draw mode; the copy has no alpha page and no handle.
+std::unique_ptr<Page> copyPage(const Page& page);
 
 }  // namespace sorven::graphics

@@ -1,0 +1,189 @@
+// svpic to-png IN OUT.png [--key TEXT] [--with-alpha ALPHA_PICTURE]
+// svpic from-png IN.png OUT.rct|OUT.rc8 [--base NAME] [--scramble --key TEXT]
+//
+// Names on the command line are paths; pictures are read through the same loader as the
+// runtime's, with the input's folder as the picture source, so difference pictures find their
+// base and X_ finds the transparency of X.
+#include <cstdio>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "common/sjis.h"
+#include "graphics/picture_formats.h"
+#include "graphics/picture_loader.h"
+#include "graphics/picture_source.h"
+#include "platform/message_box.h"
+
+namespace fs = std::filesystem;
+using namespace sorven;
+using namespace sorven::graphics;
+
+namespace {
+
+constexpr const char* kUsage =
+    "usage: svpic to-png IN OUT.png [--key TEXT] [--with-alpha ALPHA_PICTURE]\n"
+    "       svpic from-png IN.png OUT.rct|OUT.rc8 [--base NAME] [--scramble --key TEXT]\n";
+
+struct Options {
+  std::vector<std::string> positional;
+  std::map<std::string, std::string> values;  // --key, --with-alpha, --base
+  bool scramble = false;
+};
+
+std::optional<Options> parse(int argc, char** argv) {
+  Options options;
+  for (int i = 1; i < argc; ++i) {
+    std::string arg = argv[i];
+    if (arg == "--scramble") {
+      options.scramble = true;
+    } else if (arg == "--key" || arg == "--with-alpha" || arg == "--base") {
+      if (i + 1 >= argc) return std::nullopt;
+      options.values[arg] = argv[++i];
+    } else if (arg.starts_with("--")) {
+      return std::nullopt;
+    } else {
+      options.positional.push_back(arg);
+    }
+  }
+  if (options.positional.size() != 3) return std::nullopt;
+  return options;
+}
+
+int fail(const std::string& text) {
+  std::fprintf(stderr, "svpic: %s\n", text.c_str());
+  return 1;
+}
+
+// A picture file loaded the way the runtime loads it.
+class PictureReader {
+ public:
+  explicit PictureReader(const std::string& key) : boxes_(platform::makeHeadlessMessageBoxes(true)) {
+    key_ = key;
+  }
+  std::unique_ptr<Page> read(const fs::path& path) {
+    FolderPictureSource source(path.parent_path().empty() ? fs::path(".") : path.parent_path());
+    PictureCache cache(0);
+    PictureLoader loader(source, cache, *boxes_);
+    loader.setKey(key_);
+    std::string name = sjis::fromUtf8(path.filename().string());
+    Resolution resolved = source.exists(name) ? Resolution{true, name} : loader.resolve(name);
+    return resolved.found ? loader.load(resolved.name) : nullptr;
+  }
+
+ private:
+  std::unique_ptr<platform::MessageBoxes> boxes_;
+  std::string key_;
+};
+
+bool writeBytes(const fs::path& path, const Bytes& bytes) {
+  fs::path temporary = path;
+  temporary += ".tmp";
+  std::FILE* out = std::fopen(temporary.c_str(), "wb");
+  if (!out) return false;
+  bool written = std::fwrite(bytes.data(), 1, bytes.size(), out) == bytes.size();
+  written = std::fclose(out) == 0 && written;
+  std::error_code error;
+  if (written) fs::rename(temporary, path, error);
+  if (!written || error) fs::remove(temporary, error);
+  return written && !error;
+}
+
+int toPng(const Options& options) {
+  const std::string key = options.values.count("--key") ? options.values.at("--key") : "";
+  PictureReader reader(key);
+  auto page = reader.read(options.positional[1]);
+  if (!page) return fail("cannot read a picture from " + options.positional[1]);
+  std::unique_ptr<Page> alpha;
+  if (options.values.count("--with-alpha")) {
+    alpha = reader.read(options.values.at("--with-alpha"));
+    if (!alpha || !alpha->is8bit() || alpha->width != page->width || alpha->height != page->height)
+      return fail("the alpha picture must be 8-bit and of the picture's size");
+  }
+  auto png = encodePng(*page, alpha.get());
+  if (!png || !writeBytes(options.positional[2], *png)) return fail("cannot write " + options.positional[2]);
+  return 0;
+}
+
+// An 8-bit page for an RC8 file: grey pictures (alpha maps) keep their values as indices with
+// the grey ramp; other pictures of at most 256 colours get a colour table in first-seen order.
+std::unique_ptr<Page> toIndexed(const Page& page) {
+  auto indexed = makePage(page.width, page.height, 8);
+  std::map<uint32_t, uint8_t> colours;
+  bool grey = true;
+  for (int32_t y = 0; y < page.height && grey; ++y)
+    for (int32_t x = 0; x < page.width; ++x) {
+      uint32_t c = page.row32(y)[x] & 0xFFFFFF;
+      if (c != (c & 0xFF) * 0x010101u) grey = false;
+    }
+  for (int32_t y = 0; y < page.height; ++y)
+    for (int32_t x = 0; x < page.width; ++x) {
+      uint32_t c = page.row32(y)[x] & 0xFFFFFF;
+      if (grey) {
+        indexed->row(y)[x] = static_cast<uint8_t>(c);
+        continue;
+      }
+      auto found = colours.find(c);
+      if (found == colours.end()) {
+        if (colours.size() == 256) return nullptr;
+        found = colours.emplace(c, static_cast<uint8_t>(colours.size())).first;
+        indexed->palette[found->second] = c;
+      }
+      indexed->row(y)[x] = found->second;
+    }
+  if (!grey)
+    for (size_t i = colours.size(); i < 256; ++i) indexed->palette[i] = 0;
+  return indexed;
+}
+
+int fromPng(const Options& options) {
+  auto bytes = readFile(options.positional[1]);
+  auto picture = bytes ? decodePng(*bytes) : std::nullopt;
+  if (!picture) return fail("cannot read a PNG from " + options.positional[1]);
+  const fs::path out = options.positional[2];
+  const std::string extension = sjis::toLower(out.extension().string());
+  const std::string key = options.values.count("--key") ? options.values.at("--key") : "";
+  if (options.scramble && key.empty()) return fail("--scramble needs --key");
+
+  Bytes file;
+  if (extension == ".rc8") {
+    if (options.scramble || options.values.count("--base")) return fail("RC8 pictures have no base and no scrambling");
+    auto indexed = toIndexed(*picture->colour);
+    if (!indexed) return fail("an RC8 picture holds at most 256 colours");
+    file = encodeRc8(*indexed);
+  } else if (extension == ".rct") {
+    RctOptions rct;
+    KeyStream keyStream = deriveKeyStream(sjis::fromUtf8(key));
+    if (options.scramble) rct.scramble = &keyStream;
+    if (options.values.count("--base")) {
+      const fs::path basePath = options.values.at("--base");
+      auto base = PictureReader(key).read(basePath);
+      if (!base || base->bpp != 32) return fail("the base must be a full-colour picture: " + basePath.string());
+      size_t altered = markUnchanged(*picture->colour, *base);
+      if (altered != 0)
+        std::fprintf(stderr, "svpic: warning: %zu pure red pixels will show the base picture\n", altered);
+      rct.baseName = sjis::fromUtf8(basePath.filename().string());
+    }
+    file = encodeRct(*picture->colour, rct);
+  } else {
+    return fail("the output must end in .rct or .rc8");
+  }
+  if (!writeBytes(out, file)) return fail("cannot write " + out.string());
+  return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  auto options = parse(argc, argv);
+  if (!options) {
+    std::fputs(kUsage, stderr);
+    return 2;
+  }
+  const std::string& command = options->positional[0];
+  if (command == "to-png") return toPng(*options);
+  if (command == "from-png") return fromPng(*options);
+  std::fputs(kUsage, stderr);
+  return 2;
+}
