@@ -11,6 +11,9 @@ namespace sorven::shell {
 
 namespace {
 
+// "%0" ... "%9".
+std::string tagOf(int slot) { return {'%', char('0' + slot)}; }
+
 bool isBlankOrControl(char c) { return uint8_t(c) <= 0x20; }
 
 // CR and LF (anywhere) and a zero byte end the line's text.
@@ -42,7 +45,7 @@ void barsToBlanks(std::string& value) {
 class Environment::Reader {
  public:
   Reader(Environment& environment, const Opener& open) : environment_(environment), open_(open) {
-    for (int k = 0; k < 10; ++k) slots_[k] = "%" + std::to_string(k);
+    for (int k = 0; k < 10; ++k) slots_[k] = tagOf(k);
   }
 
   void run(std::string_view fileName) {
@@ -62,7 +65,7 @@ class Environment::Reader {
       } else if (isDefine(key)) {
         slots_[key.back() - '0'] = value.value_or("");
       } else if (value) {
-        for (int k = 0; k < 10; ++k) expandTag(*value, "%" + std::to_string(k), slots_[k], kMaxValueBytes);
+        for (int k = 0; k < 10; ++k) expandTag(*value, tagOf(k), slots_[k], kMaxValueBytes);
         barsToBlanks(*value);
         environment_.add(std::move(key), std::move(*value));
       }

@@ -64,10 +64,23 @@ bool isContainedRelative(const fs::path& relative) {
 
 std::FILE* openAt(const fs::path& file, uint64_t offset) {
   std::FILE* stream = std::fopen(file.c_str(), "rb");
-  if (stream && std::fseek(stream, long(offset), SEEK_SET) != 0) {
+  if (stream && offset != 0 && std::fseek(stream, long(offset), SEEK_SET) != 0) {
     std::fclose(stream);
     return nullptr;
   }
+  return stream;
+}
+
+// A folder file, opened; its length is taken from the open file, so that a search costs the
+// one open. Directories and devices under an indexed name do not count.
+std::FILE* openRegular(const fs::path& file, uint64_t& size) {
+  std::FILE* stream = std::fopen(file.c_str(), "rb");
+  struct stat info;
+  if (stream && (::fstat(fileno(stream), &info) != 0 || !S_ISREG(info.st_mode))) {
+    std::fclose(stream);
+    return nullptr;
+  }
+  if (stream) size = uint64_t(info.st_size);
   return stream;
 }
 
@@ -188,34 +201,33 @@ std::optional<FileAccess::Found> FileAccess::search(std::string_view name, bool 
   if (containsBackslash(name)) return std::nullopt;
   std::lock_guard guard(lock_);
   RequestKeys keys(name);
-  auto found = [open](const fs::path& file, uint64_t offset, uint64_t size, bool inArchive) -> std::optional<Found> {
-    std::FILE* stream = openAt(file, offset);
-    if (!stream) return std::nullopt;
+  auto result = [open](fs::path file, std::FILE* stream, uint64_t offset, uint64_t size, bool inArchive) {
     if (!open) {
       std::fclose(stream);
       stream = nullptr;
     }
-    return Found{{file, offset, size, inArchive}, stream};
+    return Found{{std::move(file), offset, size, inArchive}, stream};
+  };
+  auto folderFile = [&](fs::path file) -> std::optional<Found> {
+    uint64_t size = 0;
+    std::FILE* stream = openRegular(file, size);
+    if (!stream) return std::nullopt;
+    return result(std::move(file), stream, 0, size, false);
   };
   for (const auto& set : sets_) {
     if (set->kind == SetKind::Folder) {
-      for (const FolderEntry* entry = set->index.first(keys.key64()); entry; entry = set->index.next(*entry)) {
-        fs::path file = set->index.fullPath(*entry);
-        std::optional<struct stat> info = statFile(file);
-        if (!info) continue;
-        if (auto result = found(file, 0, uint64_t(info->st_size), false)) return result;
-      }
+      for (const FolderEntry* entry = set->index.first(keys.key64()); entry; entry = set->index.next(*entry))
+        if (auto found = folderFile(set->index.fullPath(*entry))) return found;
       continue;
     }
     uint64_t key = set->kind == SetKind::Archive64 ? keys.key64() : keys.key32();
     if (std::optional<Member> member = set->archive->findKey(key))
-      if (auto result = found(set->path, member->offset, member->size, true)) return result;
+      if (std::FILE* stream = openAt(set->path, member->offset))
+        return result(set->path, stream, member->offset, member->size, true);
   }
   if (isSoundName(name) && !baseFolder_.empty()) {
     fs::path relative = platform::toFileSystemPath(name);
-    if (isContainedRelative(relative))
-      if (std::optional<struct stat> info = statFile(baseFolder_ / relative))
-        return found(baseFolder_ / relative, 0, uint64_t(info->st_size), false);
+    if (isContainedRelative(relative)) return folderFile(baseFolder_ / relative);
   }
   return std::nullopt;
 }

@@ -66,27 +66,19 @@ class FolderWalk {
   // `relative` is the Shift-JIS path from the set's parent folder, for the bracket rule.
   bool walk(const fs::path& folder, const std::string& relative) {
     if (!firstVisit(folder)) return true;  // a link back into the tree
-    std::vector<fs::directory_entry> children;
-    std::error_code error;
-    for (fs::directory_iterator it(folder, error), end; !error && it != end; it.increment(error))
-      children.push_back(*it);
-    std::sort(children.begin(), children.end(),
-              [](const auto& a, const auto& b) { return a.path().filename() < b.path().filename(); });
-
+    std::vector<Child> children = listFolder(folder);
     uint32_t folderIndex = kNoFolder;
     std::string prefix = bracketPrefix(relative);
-    for (const fs::directory_entry& child : children) {
-      std::string diskName = child.path().filename().string();
-      std::string name = sjis::fromUtf8(diskName);
-      if (isHidden(diskName)) continue;
-      std::error_code statError;
-      if (child.is_directory(statError)) {
+    for (const Child& child : children) {
+      if (isHidden(child.diskName)) continue;
+      std::string name = sjis::fromUtf8(child.diskName);
+      if (child.type == fs::file_type::directory) {
         if (isSkippedFolderName(name)) continue;
-        if (!walk(child.path(), relative + "\\" + name)) return false;
-      } else if (child.is_regular_file(statError)) {  // devices, pipes and sockets are system entries
+        if (!walk(folder / child.diskName, relative + "\\" + name)) return false;
+      } else if (child.type == fs::file_type::regular) {  // devices, pipes and sockets are system entries
         if (isSkippedFileName(name)) continue;
         if (folderIndex == kNoFolder) folderIndex = addFolder(folder);
-        if (!add(nameHash64(sjis::toLower(prefix + name)), diskName, name, folderIndex)) return false;
+        if (!add(nameHash64(sjis::toLower(prefix + name)), child.diskName, name, folderIndex)) return false;
       }
     }
     return true;
@@ -94,6 +86,26 @@ class FolderWalk {
 
  private:
   static constexpr uint32_t kNoFolder = UINT32_MAX;
+
+  struct Child {
+    std::string diskName;
+    fs::file_type type;  // links are followed
+  };
+
+  // The folder's entries in name order, so that every run indexes them alike.
+  static std::vector<Child> listFolder(const fs::path& folder) {
+    std::vector<Child> children;
+    std::error_code error;
+    for (fs::directory_iterator it(folder, error), end; !error && it != end; it.increment(error)) {
+      std::error_code statError;  // the type comes with the listing; only links need a stat
+      fs::file_type type = it->is_directory(statError)      ? fs::file_type::directory
+                           : it->is_regular_file(statError) ? fs::file_type::regular
+                                                            : fs::file_type::unknown;
+      children.push_back({it->path().filename().string(), type});
+    }
+    std::sort(children.begin(), children.end(), [](const Child& a, const Child& b) { return a.diskName < b.diskName; });
+    return children;
+  }
 
   bool firstVisit(const fs::path& folder) {
     struct stat info;

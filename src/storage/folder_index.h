@@ -14,7 +14,7 @@ namespace sorven::storage {
 
 struct FolderEntry {
   uint64_t key;
-  std::filesystem::path fileName;  // as found on disk
+  std::string fileName;  // as found on disk (UTF-8)
   uint32_t folder;                 // index into FolderIndex::folders()
   uint32_t nextSameKey;            // next entry with this key, or kNone
 };
