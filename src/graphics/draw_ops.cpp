@@ -277,9 +277,10 @@ void cutProportionally(int64_t& pos, int64_t& len, int64_t limit, int64_t& other
 std::vector<int32_t> resampleMap(int64_t s, int64_t sl, int64_t dl) {
   std::vector<int32_t> map(dl);
   if (dl >= sl) {  // enlarging: walk the destination, repeat source pixels
+    // Beyond 2x the accumulator steps past the last pixel before the end; hold the last one.
     int64_t acc = dl / 2, j = 0;
     for (int64_t i = 0; i < dl; ++i) {
-      map[i] = static_cast<int32_t>(s + j);
+      map[i] = static_cast<int32_t>(s + std::min(j, sl - 1));
       acc -= sl;
       if (acc < 0) {
         ++j;
