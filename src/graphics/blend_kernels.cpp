@@ -81,6 +81,17 @@ void maskedFillScalar(uint32_t* dst, const uint8_t* mask, size_t pixels, uint32_
   }
 }
 
+void resample32Scalar(uint32_t* out, const uint8_t* row, int64_t pos, int64_t step, size_t pixels) {
+  for (size_t i = 0; i < pixels; ++i) {
+    const int64_t p = pos + static_cast<int64_t>(i) * step;
+    const int f = static_cast<int>(p & 16383);
+    const uint8_t* left = row + (p >> 14) * 4;
+    const uint8_t* right = left + 4;
+    auto* o = reinterpret_cast<uint8_t*>(out + i);
+    for (int c = 0; c < 4; ++c) o[c] = static_cast<uint8_t>((left[c] * (16384 - f) + right[c] * f) >> 14);
+  }
+}
+
 // ---- SSE2, always present on x86-64. ----
 
 struct Sse2 {
@@ -115,19 +126,24 @@ struct Sse2 {
   static reg andnot(reg a, reg b) { return _mm_andnot_si128(a, b); }
   static reg maxu8(reg a, reg b) { return _mm_max_epu8(a, b); }
   static reg addsu8(reg a, reg b) { return _mm_adds_epu8(a, b); }
+  static reg packs32(reg a, reg b) { return _mm_packs_epi32(a, b); }
+  // One pixel per register; `apart` is unused.
+  static reg resampleGroup(const uint8_t* row, int64_t p, int64_t) { return resampleLanes(row, p); }
 };
 
 }  // namespace
 
 const Kernels& scalarKernels() {
   static const Kernels set{"scalar",      mixBytesScalar, alphaCompositeScalar, scaleAlphaScalar,
-                           additiveScalar, multiplyScalar, lightenScalar,        maskedFillScalar};
+                           additiveScalar, multiplyScalar, lightenScalar,        maskedFillScalar,
+                           resample32Scalar};
   return set;
 }
 
 const Kernels& sse2Kernels() {
   static const Kernels set{"sse2",           mixBytesV<Sse2>, alphaCompositeV<Sse2>, scaleAlphaV<Sse2>,
-                           additiveV<Sse2>, multiplyV<Sse2>, lightenV<Sse2>,        maskedFillV<Sse2>};
+                           additiveV<Sse2>, multiplyV<Sse2>, lightenV<Sse2>,        maskedFillV<Sse2>,
+                           resample32V<Sse2>};
   return set;
 }
 

@@ -26,6 +26,10 @@ struct Kernels {
   // Text colour through a coverage mask: m >= 254 leaves, m <= 1 sets the colour, otherwise
   // e = m + 1 and B, G, R = (e * dst + (257 - e) * colour) >> 8. `colour` is 0x00RRGGBB.
   void (*maskedFill)(uint32_t* dst, const uint8_t* mask, size_t pixels, uint32_t colour);
+  // Horizontal pass of the smooth scaler over 32-bit pixels: output pixel i samples `row` at the
+  // 14-bit fixed-point position p = pos + i * step, f = p & 16383, each byte =
+  // (left * (16384 - f) + right * f) >> 14 with left at p >> 14 and right the pixel after it.
+  void (*resample32)(uint32_t* out, const uint8_t* row, int64_t pos, int64_t step, size_t pixels);
 };
 
 const Kernels& scalarKernels();

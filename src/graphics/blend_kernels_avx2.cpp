@@ -35,10 +35,16 @@ struct Avx2 {
   static reg andnot(reg a, reg b) { return _mm256_andnot_si256(a, b); }
   static reg maxu8(reg a, reg b) { return _mm256_max_epu8(a, b); }
   static reg addsu8(reg a, reg b) { return _mm256_adds_epu8(a, b); }
+  static reg packs32(reg a, reg b) { return _mm256_packs_epi32(a, b); }
+  // Pixels p and p + apart, one per lane, so that the in-lane packs keep pixel order.
+  static reg resampleGroup(const uint8_t* row, int64_t p, int64_t apart) {
+    return _mm256_inserti128_si256(_mm256_castsi128_si256(resampleLanes(row, p)), resampleLanes(row, p + apart), 1);
+  }
 };
 
 const Kernels avx2Set{"avx2",           mixBytesV<Avx2>, alphaCompositeV<Avx2>, scaleAlphaV<Avx2>,
-                      additiveV<Avx2>, multiplyV<Avx2>, lightenV<Avx2>,        maskedFillV<Avx2>};
+                      additiveV<Avx2>, multiplyV<Avx2>, lightenV<Avx2>,        maskedFillV<Avx2>,
+                      resample32V<Avx2>};
 
 }  // namespace
 

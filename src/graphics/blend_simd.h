@@ -7,6 +7,8 @@
 // V provides: reg, bytes, load, store, load32 (one 32-bit word per pixel from `bytes/4` alpha
 // bytes), zero, set16, set32, and the usual integer operations under short names.
 
+#include <emmintrin.h>
+
 #include <cstddef>
 #include <cstdint>
 
@@ -193,6 +195,34 @@ void maskedFillV(uint32_t* dst, const uint8_t* mask, size_t pixels, uint32_t col
     auto* d = reinterpret_cast<uint8_t*>(dst + i);
     for (int ch = 0; ch < 3; ++ch) d[ch] = compositeByte(d[ch], (colour >> (8 * ch)) & 0xFF, k);
   }
+}
+
+inline void resamplePixel(uint8_t* out, const uint8_t* row, int64_t p) {
+  const int f = static_cast<int>(p & 16383);
+  const uint8_t* left = row + (p >> 14) * 4;
+  for (int c = 0; c < 4; ++c) out[c] = static_cast<uint8_t>((left[c] * (16384 - f) + left[4 + c] * f) >> 14);
+}
+
+// One resampled pixel as four 32-bit channels: the pixel and its right neighbour are loaded
+// together, interleaved channel by channel and weighted in one multiply-add.
+inline __m128i resampleLanes(const uint8_t* row, int64_t p) {
+  const int f = static_cast<int>(p & 16383);
+  __m128i pair = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(row + (p >> 14) * 4));
+  __m128i mixed = _mm_unpacklo_epi8(_mm_unpacklo_epi8(pair, _mm_srli_si128(pair, 4)), _mm_setzero_si128());
+  __m128i weights = _mm_set1_epi32((16384 - f) | f << 16);
+  return _mm_srli_epi32(_mm_madd_epi16(mixed, weights), 14);
+}
+
+template <class V>
+void resample32V(uint32_t* out, const uint8_t* row, int64_t pos, int64_t step, size_t pixels) {
+  constexpr size_t group = V::bytes / 4;  // pixels per store
+  size_t i = 0;
+  for (; i + group <= pixels; i += group) {
+    typename V::reg r[4];
+    for (size_t j = 0; j < 4; ++j) r[j] = V::resampleGroup(row, pos + static_cast<int64_t>(i + j) * step, 4 * step);
+    V::store(out + i, V::packus16(V::packs32(r[0], r[1]), V::packs32(r[2], r[3])));
+  }
+  for (; i < pixels; ++i) resamplePixel(reinterpret_cast<uint8_t*>(out + i), row, pos + static_cast<int64_t>(i) * step);
 }
 
 }  // namespace

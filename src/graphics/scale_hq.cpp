@@ -57,6 +57,11 @@ struct Job {
 void resampleRow(const Job& job, int64_t sourceRow, uint8_t* out) {
   const uint8_t* row = job.source->row(static_cast<int32_t>(sourceRow));
   const int bpp = job.bpp;
+  if (bpp == 4) {
+    blend::kernels().resample32(reinterpret_cast<uint32_t*>(out), row, job.xs.at(job.cols.first), job.xs.step,
+                                static_cast<size_t>(job.cols.end - job.cols.first));
+    return;
+  }
   for (int64_t x = job.cols.first; x < job.cols.end; ++x, out += bpp) {
     const int64_t p = job.xs.at(x);
     const int f = static_cast<int>(p & (kOne - 1));

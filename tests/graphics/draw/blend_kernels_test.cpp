@@ -135,6 +135,25 @@ TEST_P(VectorKernels, MaskedFillEveryInput) {
   }
 }
 
+TEST_P(VectorKernels, ResampleRandomPositionsAndSteps) {
+  std::mt19937 rng(11);
+  std::vector<uint32_t> row(4097);
+  for (auto& v : row) v = rng();
+  const auto* bytes = reinterpret_cast<const uint8_t*>(row.data());
+  for (int round = 0; round < 2000; ++round) {
+    const int64_t step = 1 + rng() % 40000;  // zooms from 16x down to below 0.5x
+    const size_t pixels = 1 + rng() % 333;
+    const int64_t span = static_cast<int64_t>(pixels - 1) * step;
+    const int64_t room = (4095LL << 14) - span;  // the last position stays before the last pixel
+    if (room <= 0) continue;
+    const int64_t pos = static_cast<int64_t>(rng() % static_cast<uint64_t>(room));
+    std::vector<uint32_t> want(pixels), got(pixels);
+    ref.resample32(want.data(), bytes, pos, step, pixels);
+    vec.resample32(got.data(), bytes, pos, step, pixels);
+    ASSERT_EQ(want, got) << "pos=" << pos << " step=" << step;
+  }
+}
+
 INSTANTIATE_TEST_SUITE_P(Sets, VectorKernels, testing::ValuesIn(vectorSets()),
                          [](const auto& info) { return std::string(info.param->name); });
 
