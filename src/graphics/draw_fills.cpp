@@ -48,7 +48,7 @@ Changed boxFill(Page& page, const Rect& rect, int32_t colour) {
 }
 
 Changed extBoxFill(Page& page, const Rect& rect, int32_t colour, int t) {
-  const int k = std::clamp(t + 1, 1, 256);
+  const int k = std::clamp(t, 0, 255) + 1;
   if (page.bpp == 8) {
     const int c = colour & 0xFF;
     return eachPixel(page, rect, [&](uint8_t* p) { *p = static_cast<uint8_t>((k * *p + (257 - k) * c) >> 8); });

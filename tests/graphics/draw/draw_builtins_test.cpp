@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <map>
+#include <random>
 #include <variant>
 
 #include "common/format.h"
@@ -181,6 +182,43 @@ TEST(DrawBuiltins, SepiaKeepIsOptionalAndMosaicUsesTheSharedGenerator) {
   expected.seed(5);
   for (int i = 0; i < 4 * 6; ++i) expected.next();  // four whole 2x2 blocks, six draws each
   EXPECT_EQ(expected.state(), h.random.state());
+}
+
+// Every built-in with arguments drawn from edge values on small pages of both depths, with and
+// without alpha pages and with shared pages: nothing may touch memory outside a page (run under
+// the asan preset) and nothing may hang.
+TEST(DrawBuiltins, SurviveExtremeArguments) {
+  Harness h;
+  std::vector<int32_t> handles{h.add(page32(7, 5, 0x00808080u)), h.add(page8(5, 7, 100)), h.add(page32(3, 3, 1u)),
+                               h.add(page8(1, 1, 0)), 0, 12345};
+  auto alpha32 = page8(7, 5, 128), alpha8 = page8(5, 7, 3);
+  h.pages[1]->alpha = alpha32.get();
+  h.pages[2]->alpha = alpha8.get();
+  h.pages[3]->draw_mode = 1;
+  const int32_t edges[] = {0, 1, -1, 2, 3, 4, 6, 255, 256, -255, 100000, -100000, INT32_MAX, INT32_MIN};
+  const float reals[] = {0.0f, 1.0f, -1.0f, 0.5f, 2.0f, 720.0f, 45.0f, 1e30f, -1e-3f, 3.3f};
+  std::vector<int32_t> table(256);
+  for (int i = 0; i < 256; ++i) table[i] = static_cast<int32_t>(0x01010101u * static_cast<uint32_t>(i)) ^ (i << 8);
+  std::mt19937 rng(1);
+  const int pageArgs[][3] = {{0, 5, 8}, {0, 1, 2}};
+  for (const auto& [name, handler] : h.plain) {
+    const bool threePages = name == "make_alfa_table" || name == "fuchidori_copy";
+    for (int round = 0; round < 400; ++round) {
+      std::vector<Arg> args;
+      for (int i = 0; i < 13; ++i) args.emplace_back(edges[rng() % std::size(edges)]);
+      for (int i : pageArgs[threePages]) args[i] = handles[rng() % handles.size()];
+      if (name == "grp_modify_copy")
+        for (int i = 10; i < 13; ++i) args[i] = reals[rng() % std::size(reals)];
+      for (int i : {2, 5, 9}) {
+        if (name == "make_alfa_table" && i == 2) args[i] = table;
+        if (name == "fuchidori_copy" && i == 5) args[i] = table;
+        if (name == "grp_alfa_tabled_copy" && i == 9) args[i] = table;
+      }
+      args.resize(rng() % 14);
+      h.call(name, args);
+    }
+  }
+  SUCCEED();
 }
 
 }  // namespace
