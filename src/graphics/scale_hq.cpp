@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -119,7 +120,12 @@ void runWorkers(const Job& job, int workers) {
   for (int i = 0; i < workers; ++i) {
     int64_t first = job.rows.first + i * share;
     int64_t end = i == workers - 1 ? job.rows.end : first + share;
-    if (end > first) threads.emplace_back(scaleRows, std::cref(job), first, end);
+    if (end <= first) continue;
+    try {
+      threads.emplace_back(scaleRows, std::cref(job), first, end);
+    } catch (const std::system_error&) {
+      scaleRows(job, first, end);  // no thread to be had: these rows on the calling thread
+    }
   }
   for (auto& t : threads) t.join();
 }
@@ -157,9 +163,10 @@ std::optional<Rect> HQGrpModifyCopy(const Page& source, const Rect& src, Page& t
     from = snapshot.get();
   }
 
+  // Centres are those of the clipped rectangles.
   Job job{from, &target, source.bpp / 8,
-          axisMap(src.x, src.width, dst.x, dst.width, static_cast<int64_t>(fx)),
-          axisMap(src.y, src.height, dst.y, dst.height, static_cast<int64_t>(fy)), {}, {}};
+          axisMap(srcClip->x, srcClip->width, dstClip->x, dstClip->width, static_cast<int64_t>(fx)),
+          axisMap(srcClip->y, srcClip->height, dstClip->y, dstClip->height, static_cast<int64_t>(fy)), {}, {}};
   job.cols = validTargets(job.xs, dstClip->x, int64_t{dstClip->x} + dstClip->width, srcClip->x,
                           int64_t{srcClip->x} + srcClip->width);
   job.rows = validTargets(job.ys, dstClip->y, int64_t{dstClip->y} + dstClip->height, srcClip->y,

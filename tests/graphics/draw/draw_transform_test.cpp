@@ -24,16 +24,21 @@ TEST(SmoothScaler, BilinearInFourteenBitFixedPoint) {
   const uint8_t source[4][5] = {
       {0, 37, 74, 111, 148}, {91, 128, 165, 202, 239}, {182, 219, 0, 37, 74}, {17, 54, 91, 128, 165}};
   auto src = page8(5, 4, [&](int x, int y) { return source[y][x]; });
-  auto dst = page8(7, 6, 0xEE);
-  auto drawn = HQGrpModifyCopy(*src, {0, 0, 5, 4}, *dst, {0, 0, 7, 6}, 1.5, 1.5, 1);
   // Columns and rows whose source position falls before the first pixel or on the last are dropped.
   const uint8_t want[6][7] = {
       {0xEE, 0xEE, 0xEE, 0xEE, 0xEE, 0xEE, 0xEE}, {0xEE, 0x3F, 0x59, 0x71, 0x8A, 0xA3, 0xBB},
       {0xEE, 0x7C, 0x8E, 0x8A, 0x9C, 0xB5, 0xCD}, {0xEE, 0xB9, 0xAE, 0x38, 0x2D, 0x46, 0x5E},
       {0xEE, 0x76, 0x79, 0x3C, 0x3F, 0x58, 0x70}, {0xEE, 0xEE, 0xEE, 0xEE, 0xEE, 0xEE, 0xEE},
   };
-  expectGrid(*dst, want);
-  EXPECT_EQ((Rect{1, 1, 6, 4}), drawn);
+  // Rectangles reaching off their pages are clipped before their centres are taken, so these
+  // give the same picture as the exact page-sized ones.
+  const std::pair<Rect, Rect> rects[] = {{{0, 0, 5, 4}, {0, 0, 7, 6}}, {{-3, -1, 9, 7}, {-3, -2, 12, 10}}};
+  for (const auto& [from, to] : rects) {
+    auto dst = page8(7, 6, 0xEE);
+    auto drawn = HQGrpModifyCopy(*src, from, *dst, to, 1.5, 1.5, 1);
+    expectGrid(*dst, want);
+    EXPECT_EQ((Rect{1, 1, 6, 4}), drawn);
+  }
 }
 
 TEST(SmoothScaler, RefusesMixedDepths) {
