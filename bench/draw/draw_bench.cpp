@@ -64,6 +64,52 @@ void BM_AlphaCompositeFrame(benchmark::State& state) {
 }
 BENCHMARK(BM_AlphaCompositeFrame);
 
+// A sprite-like map: an opaque disc with a soft edge on a clear ground.
+std::unique_ptr<Page> discAlphaPage(int w, int h) {
+  auto page = makePage(w, h, 8, false);
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) {
+      const int dx = x - w / 2, dy = y - h / 2, r = h / 2 - 8;
+      const int d = dx * dx + dy * dy - r * r;
+      page->row(y)[x] = static_cast<uint8_t>(d < 0 ? 0 : d > 255 * 16 ? 255 : d / 16);
+    }
+  return page;
+}
+
+void BM_AlphaCompositeSpriteFrame(benchmark::State& state) {
+  auto src = noisePage(kWidth, kHeight, 32, 1), dst = noisePage(kWidth, kHeight, 32, 2);
+  auto alpha = discAlphaPage(kWidth, kHeight);
+  src->alpha = alpha.get();
+  for (auto _ : state) {
+    extCopy(*src, {0, 0, kWidth, kHeight}, *dst, 0, 0, 0);
+    benchmark::ClobberMemory();
+  }
+  setBytes(state, src->byteSize());
+}
+BENCHMARK(BM_AlphaCompositeSpriteFrame);
+
+void BM_PixmanOverSpriteFrame(benchmark::State& state) {
+  auto src = noisePage(kWidth, kHeight, 32, 1), dst = noisePage(kWidth, kHeight, 32, 2);
+  // pixman's mask counts coverage (255 opaque), the reverse of a transparency map.
+  auto alpha = discAlphaPage(kWidth, kHeight);
+  for (size_t i = 0; i < alpha->byteSize(); ++i) alpha->bits[i] = static_cast<uint8_t>(255 - alpha->bits[i]);
+  auto* s = pixman_image_create_bits(PIXMAN_x8r8g8b8, kWidth, kHeight, reinterpret_cast<uint32_t*>(src->bits.get()),
+                                     src->stride);
+  auto* m = pixman_image_create_bits(PIXMAN_a8, kWidth, kHeight, reinterpret_cast<uint32_t*>(alpha->bits.get()),
+                                     alpha->stride);
+  auto* d = pixman_image_create_bits(PIXMAN_x8r8g8b8, kWidth, kHeight, reinterpret_cast<uint32_t*>(dst->bits.get()),
+                                     dst->stride);
+  for (auto _ : state) {
+    pixman_image_composite32(PIXMAN_OP_OVER, s, m, d, 0, 0, 0, 0, 0, 0, kWidth, kHeight);
+    benchmark::ClobberMemory();
+  }
+  pixman_image_unref(s);
+  pixman_image_unref(m);
+  pixman_image_unref(d);
+  setBytes(state, src->byteSize());
+}
+BENCHMARK(BM_PixmanOverSpriteFrame);
+
 void BM_AlphaCompositeFrameScalar(benchmark::State& state) {
   auto src = noisePage(kWidth, kHeight, 32, 1), dst = noisePage(kWidth, kHeight, 32, 2);
   auto alpha = alphaPage(kWidth, kHeight);

@@ -96,6 +96,7 @@ void resample32Scalar(uint32_t* out, const uint8_t* row, int64_t pos, int64_t st
 
 struct Sse2 {
   using reg = __m128i;
+  using alphaWord = uint32_t;  // one alpha byte per pixel of a register
   static constexpr size_t bytes = 16;
   static reg load(const void* p) { return _mm_loadu_si128(static_cast<const __m128i*>(p)); }
   static void store(void* p, reg x) { _mm_storeu_si128(static_cast<__m128i*>(p), x); }

@@ -11,6 +11,7 @@ namespace {
 
 struct Avx2 {
   using reg = __m256i;
+  using alphaWord = uint64_t;  // one alpha byte per pixel of a register
   static constexpr size_t bytes = 32;
   static reg load(const void* p) { return _mm256_loadu_si256(static_cast<const __m256i*>(p)); }
   static void store(void* p, reg x) { _mm256_storeu_si256(static_cast<__m256i*>(p), x); }

@@ -70,6 +70,17 @@ void alphaCompositeV(uint32_t* dst, const uint32_t* src, const uint8_t* alpha, s
   const auto k257 = V::set16(257);
   size_t i = 0;
   for (; i + lanes <= pixels; i += lanes) {
+    // Sprites are mostly opaque or clear: whole groups of either need no arithmetic.
+    if (t == 0) {
+      using Word = typename V::alphaWord;  // the group's alpha bytes as one integer
+      Word group;
+      __builtin_memcpy(&group, alpha + i, sizeof group);
+      if (group == static_cast<Word>(~Word{0})) continue;
+      if (group == 0) {
+        V::store(dst + i, V::load(src + i));
+        continue;
+      }
+    }
     auto k32 = V::add32(V::load32(alpha + i), bias);
     auto over = V::cmpgt32(k32, limit);
     k32 = V::or_(V::andnot(over, k32), V::and_(over, full));

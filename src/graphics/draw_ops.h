@@ -6,6 +6,7 @@
 //
 // Colours are script colour values: red in bits 0-7, green 8-15, blue 16-23.
 
+#include <array>
 #include <cstdint>
 #include <optional>
 #include <span>
