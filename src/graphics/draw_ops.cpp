@@ -76,6 +76,7 @@ void uniformBlend(const Page& source, const CopyArea& a, Page& target, int t) {
 
 namespace {
 
+// The composite from an 8-bit source; k = 0 stands for a copy of the whole table entry.
 void compositeFromPalette(const Page& source, const uint8_t* s, const uint8_t* alpha, uint8_t* d, size_t w, int t) {
   for (size_t x = 0; x < w; ++x) {
     int a = alpha[x];
