@@ -205,6 +205,17 @@ TEST(MaskedFill, CoverageLimitsAndAlpha) {
   EXPECT_EQ((std::vector<uint8_t>{0, 1, 127, 254}), std::vector<uint8_t>(da->row(0), da->row(0) + 4));
 }
 
+TEST(MaskedFill, MaskCutAtThePageCorner) {
+  auto dst = page32(2, 2, 0x00FFFFFFu);
+  // Stride 4 with padding; only mask (1, 1), (2, 1) land on the page, at (0, 0) and (1, 0).
+  const uint8_t mask[8] = {0, 0, 0, 9, 255, 0, 255, 9};
+  auto drawn = maskedFill(*dst, -1, -1, {mask, 3, 2, 4}, 0);
+  EXPECT_EQ((Rect{0, 0, 2, 1}), drawn);
+  EXPECT_EQ(0x00000000u, px(*dst, 0, 0));
+  EXPECT_EQ(0x00FFFFFFu, px(*dst, 1, 0));
+  EXPECT_EQ(0x00FFFFFFu, px(*dst, 0, 1));
+}
+
 TEST(Fills, Formulas) {
   const int32_t colour = 0x804020;  // red 20, green 40, blue 80
   auto page = page32(1, 1, 0x99C06010u);
