@@ -7,6 +7,7 @@
 #include <functional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace sorven::vm {
 
@@ -26,6 +27,9 @@ class BuiltinCall {
   virtual float floatArg(int index) const = 0;
   // Shift-JIS text of a string argument; "" for any other type.
   virtual std::string stringArg(int index) const = 0;
+  // The elements of an int array argument, in order; empty for any other type. The drawing
+  // built-ins that take tables read them through this.
+  virtual std::vector<int32_t> intArrayArg(int /*index*/) const { return {}; }
 
   virtual void returnInt(int32_t value) = 0;
   virtual void returnFloat(float value) = 0;
