@@ -760,7 +760,7 @@ void Interpreter::assignElement(uint16_t op) {
 void Interpreter::pushVariable() {
   VarRef ref = varref();
   setPosition();
-  if (static_cast<int>(ref.scope) > 3 || static_cast<int>(ref.type) > 2)
+  if (static_cast<int>(ref.scope) > 3 || static_cast<int>(ref.type) > 5)
     return fault(sjis::fromUtf8("Bytecode : 変数参照が不正です"));
   uint16_t hint = rd16(ref.slotWord);
   Value* var = m.findOrCreateVariable(ref.scope, ref.id, &hint, ref.slot(), ref.type);

@@ -79,6 +79,16 @@ void Machine::addSelfManaging(std::string_view name, SelfManagingBuiltin handler
   builtins_[builtinKey(name)] = {BuiltinEntry::Group::SelfManaging, {}, {}, std::move(handler)};
 }
 
+void Machine::reset() {
+  freeAllThreads();
+  globals.clear(heap);
+  pendingText.clear();
+  readMarkFlag = 0;
+  forcedReadName.clear();
+  stop_ = kContinue;
+  makeCurrent(&createThread(0));
+}
+
 Thread& Machine::createThread(int32_t id) {
   auto thread = std::make_unique<Thread>();
   thread->id = id;

@@ -94,6 +94,10 @@ class Machine final : public BuiltinRegistry {
   Thread* current() { return current_; }
   Frame& frame() { return current_->frame(); }
 
+  // The script machine's part of a reset: every thread freed, globals released, a fresh main
+  // thread (id 0) made current.
+  void reset();
+
   // --- running
   // Runs the current thread until the stop code is set.
   void runSlice();
