@@ -1,0 +1,80 @@
+#include "shell/config_session.h"
+
+#include <QDir>
+#include <QLockFile>
+#include <QStandardPaths>
+
+#include "common/format.h"
+#include "common/hash.h"
+#include "platform/message_box.h"
+#include "shell/config_keys.h"
+#include "shell/config_registry.h"
+
+namespace sorven::shell {
+
+namespace {
+
+constexpr std::string_view kMultiplePrefix = "(*)";
+
+class LockFileInstanceProbe final : public InstanceProbe {
+ public:
+  bool otherInstanceRuns(const std::string& sjisName) override {
+    QString folder = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
+    if (folder.isEmpty()) folder = QDir::tempPath();
+    // Titles may hold any character: the lock is named by a hash of the title.
+    QLockFile lock(folder + QString("/sorven-%1.lock").arg(nameHash64(sjisName), 16, 16, QChar('0')));
+    if (!lock.tryLock(0)) return true;
+    lock.unlock();
+    return false;
+  }
+};
+
+}  // namespace
+
+std::unique_ptr<InstanceProbe> makeLockFileInstanceProbe() { return std::make_unique<LockFileInstanceProbe>(); }
+
+std::string resolveWindowTitle(const std::string& titlebar, Registry& registry, InstanceProbe& probe) {
+  if (titlebar.compare(0, kMultiplePrefix.size(), kMultiplePrefix) != 0) return titlebar;
+  std::string rest = titlebar.substr(kMultiplePrefix.size());
+  bool othersRun = probe.otherInstanceRuns(rest);
+  registry.setInt(reg::MULTIPLE_EXEC.name, othersRun ? 1 : 0);
+  return othersRun ? titlebar : rest;
+}
+
+bool beginRun(Registry& registry, bool developmentMode, platform::MessageBoxes& boxes) {
+  bool discard = false;
+  if (registry.getInt(reg::MULTIPLE_EXEC.name, 0) != 1 &&
+      registry.getInt(reg::AbnormalTerminateFlg.name, 0) != 0 && developmentMode) {
+    discard = boxes.show({platform::BoxIcon::Warning, platform::BoxButtons::YesNo, message("異常終了の検出"),
+                          message("前回のプログラム実行時に異常終了が確認されました。\n"
+                                  "繰り返し異常終了が確認される場合はＨＤＤキャッシュの破損が考えられます。\n\n"
+                                  "ＨＤＤキャッシュを破棄しますか？（推奨）\n")}) == platform::BoxAnswer::Yes;
+  }
+  registry.setInt(reg::AbnormalTerminateFlg.name, 1, true);
+  return discard;
+}
+
+int takeWindowState(Registry& registry) {
+  int state = registry.getInt(reg::WinStat.name, reg::WinStat.defaultValue);
+  registry.setInt(reg::WinStat.name, 0, true);
+  return state;
+}
+
+void endRun(Registry& registry, const WindowRecord& window, bool deleteKeyAtExit) {
+  if (registry.getInt(reg::AbnormalTerminateFlg.name, 0) == 1) {
+    registry.setInt(reg::WinStat.name, window.winStat);
+    registry.setInt(reg::NANIDO.name, window.nanido);
+    registry.setInt(reg::GameSpeed.name, window.gameSpeed);
+    registry.setInt(reg::TOPMOST.name, window.topmost);
+    registry.setInt(reg::FullScFreq.name, window.fullScFreq);
+    registry.setInt(reg::FullScBits.name, window.fullScBits);
+    registry.setInt(reg::WinPosX.name, window.winPosX);
+    registry.setInt(reg::WinPosY.name, window.winPosY);
+  }
+  registry.setInt(reg::AbnormalTerminateFlg.name, 0, true);
+  if (deleteKeyAtExit) registry.deleteRuntimeKey();
+}
+
+void endRunFromExitHandler(Registry& registry) { registry.setInt(reg::AbnormalTerminateFlg.name, 0, true); }
+
+}  // namespace sorven::shell

@@ -1,0 +1,165 @@
+#include "storage/archive.h"
+
+#include <algorithm>
+#include <cstring>
+#include <memory>
+
+#include "common/format.h"
+#include "common/hash.h"
+#include "common/sjis.h"
+
+namespace sorven::storage {
+namespace {
+
+struct FileCloser {
+  void operator()(std::FILE* file) const { std::fclose(file); }
+};
+
+uint32_t readU32(const uint8_t* bytes) {
+  return uint32_t(bytes[0]) | uint32_t(bytes[1]) << 8 | uint32_t(bytes[2]) << 16 | uint32_t(bytes[3]) << 24;
+}
+
+void putU32(std::vector<uint8_t>& out, uint32_t value) {
+  for (int shift = 0; shift < 32; shift += 8) out.push_back(uint8_t(value >> shift));
+}
+
+size_t entrySize(ArchiveVersion version) {
+  switch (version) {
+    case ArchiveVersion::V1: return 8;
+    case ArchiveVersion::V2: return 12;
+    case ArchiveVersion::V3: return 16;
+  }
+  return 16;
+}
+
+std::optional<ArchiveVersion> versionOfMagic(const uint8_t* magic) {
+  for (int index = 0; index < 3; ++index)
+    if (std::memcmp(magic, kArchiveMagics[index], kArchiveMagicSize) == 0)  // includes the zero byte
+      return ArchiveVersion(index + 1);
+  return std::nullopt;
+}
+
+std::optional<int64_t> fileLength(std::FILE* file) {
+  if (std::fseek(file, 0, SEEK_END) != 0) return std::nullopt;
+  long length = std::ftell(file);
+  if (length < 0) return std::nullopt;
+  return length;
+}
+
+// Decodes the raw table; version 1 turns its N + 1 offsets into sizes.
+std::optional<std::vector<ArchiveEntry>> decodeTable(ArchiveVersion version, const std::vector<uint8_t>& raw,
+                                                     uint32_t count) {
+  std::vector<ArchiveEntry> entries(count);
+  const uint8_t* bytes = raw.data();
+  if (version == ArchiveVersion::V1) {
+    for (uint32_t i = 0; i < count; ++i) {
+      uint32_t offset = readU32(bytes + 8 * i + 4), next = readU32(bytes + 8 * (i + 1) + 4);
+      if (next < offset) return std::nullopt;  // a negative size would wrap around
+      entries[i] = {readU32(bytes + 8 * i), offset, next - offset};
+    }
+  } else {
+    size_t stride = entrySize(version);
+    for (uint32_t i = 0; i < count; ++i) {
+      const uint8_t* entry = bytes + stride * i;
+      if (version == ArchiveVersion::V2)
+        entries[i] = {readU32(entry), readU32(entry + 4), readU32(entry + 8)};
+      else
+        entries[i] = {uint64_t(readU32(entry + 4)) << 32 | readU32(entry), readU32(entry + 8), readU32(entry + 12)};
+    }
+  }
+  return entries;
+}
+
+uint64_t dataEnd(ArchiveVersion version, const std::vector<ArchiveEntry>& entries, const std::vector<uint8_t>& raw) {
+  if (version == ArchiveVersion::V1) return readU32(raw.data() + 8 * entries.size() + 4);
+  uint64_t end = 0;
+  for (const ArchiveEntry& entry : entries) end = std::max(end, uint64_t(entry.offset) + entry.size);
+  return end;
+}
+
+LoadResult damaged() { return {LoadStatus::Damaged, std::nullopt}; }
+
+}  // namespace
+
+std::string_view memberFileName(std::string_view name) {
+  size_t start = 0;
+  for (size_t pos = 0; pos < name.size(); pos += sjis::charLength(name, pos)) {
+    char c = name[pos];
+    if (c == '\\' || c == '/' || c == ':') start = pos + 1;
+  }
+  return name.substr(start);
+}
+
+uint32_t memberKey32(std::string_view name) { return crc32(sjis::toLower(memberFileName(name))); }
+uint64_t memberKey64(std::string_view name) { return nameHash64(sjis::toLower(memberFileName(name))); }
+
+std::optional<Member> Archive::find(std::string_view name) const {
+  return findKey(wideKeys() ? memberKey64(name) : memberKey32(name));
+}
+
+std::optional<Member> Archive::findKey(uint64_t key) const {
+  auto it = std::lower_bound(entries_.begin(), entries_.end(), key,
+                             [](const ArchiveEntry& entry, uint64_t wanted) { return entry.key < wanted; });
+  if (it == entries_.end() || it->key != key) return std::nullopt;
+  return Member{it->offset, it->size};
+}
+
+LoadResult loadArchive(const std::filesystem::path& path) {
+  std::unique_ptr<std::FILE, FileCloser> file(std::fopen(path.c_str(), "rb"));
+  if (!file) return {LoadStatus::Missing, std::nullopt};
+  return loadArchive(file.get(), path);
+}
+
+LoadResult loadArchive(std::FILE* file, const std::filesystem::path& path) {
+  std::optional<int64_t> length = fileLength(file);
+  if (!length || std::fseek(file, 0, SEEK_SET) != 0) return damaged();
+
+  uint8_t header[kArchiveHeaderSize];
+  if (std::fread(header, 1, sizeof header, file) != sizeof header) return damaged();
+  std::optional<ArchiveVersion> version = versionOfMagic(header);
+  if (!version) return damaged();
+
+  uint32_t count = readU32(header + 16);
+  uint64_t tableEntries = uint64_t(count) + (*version == ArchiveVersion::V1 ? 1 : 0);
+  uint64_t tableBytes = tableEntries * entrySize(*version);
+  // A table longer than the rest of the file cannot be read in full: damage, before allocating.
+  if (tableBytes == 0 || tableBytes > uint64_t(*length) - kArchiveHeaderSize) return damaged();
+  std::vector<uint8_t> raw(tableBytes);
+  if (std::fread(raw.data(), 1, raw.size(), file) != raw.size()) return damaged();
+
+  std::optional<std::vector<ArchiveEntry>> entries = decodeTable(*version, raw, count);
+  if (!entries) return damaged();
+
+  // The file must end exactly at the end of the data.
+  uint64_t end = dataEnd(*version, *entries, raw);
+  if (end == 0 || end != uint64_t(*length)) return damaged();
+  return {LoadStatus::Loaded, Archive(path, *version, std::move(*entries))};
+}
+
+std::string damageMessage(std::string_view setName) {
+  return message("ファイル[%s]が破損しています。再インストールしてください", std::string(setName).c_str());
+}
+
+std::vector<uint8_t> archiveHeaderAndTable(ArchiveVersion version, const std::vector<ArchiveEntry>& entries,
+                                           uint32_t dataEnd) {
+  std::vector<uint8_t> out(kArchiveMagics[int(version) - 1], kArchiveMagics[int(version) - 1] + kArchiveMagicSize);
+  putU32(out, uint32_t(entries.size()));
+  out.resize(kArchiveHeaderSize, 0);
+  for (const ArchiveEntry& entry : entries) {
+    putU32(out, uint32_t(entry.key));
+    if (version == ArchiveVersion::V3) putU32(out, uint32_t(entry.key >> 32));
+    putU32(out, entry.offset);
+    if (version != ArchiveVersion::V1) putU32(out, entry.size);
+  }
+  if (version == ArchiveVersion::V1) {
+    putU32(out, 0);  // the terminator's key is never compared
+    putU32(out, dataEnd);
+  }
+  return out;
+}
+
+size_t archiveTableSize(ArchiveVersion version, size_t count) {
+  return kArchiveHeaderSize + entrySize(version) * (count + (version == ArchiveVersion::V1 ? 1 : 0));
+}
+
+}  // namespace sorven::storage

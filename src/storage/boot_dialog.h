@@ -1,0 +1,22 @@
+#pragma once
+// The boot dialog NAMECACHE, shown in development mode while the folder sets are indexed.
+// Behind this seam so that tests and headless runs never open a window.
+
+#include <cstddef>
+#include <memory>
+
+namespace sorven::storage {
+
+class BootDialog {
+ public:
+  virtual ~BootDialog() = default;
+  virtual void open() = 0;
+  // Called for every indexed file; keeps the window responsive.
+  virtual void progress(size_t indexedInSet) = 0;
+  virtual void close() = 0;
+};
+
+// The Qt window "BOOTING SORVEN..."; needs a QApplication.
+std::unique_ptr<BootDialog> makeQtBootDialog();
+
+}  // namespace sorven::storage

@@ -1,0 +1,21 @@
+#pragma once
+// The storage built-ins: regist_arcfile and release_arcfile.
+
+#include <functional>
+
+namespace sorven {
+class ScriptErrors;
+namespace vm {
+class BuiltinRegistry;
+}
+}  // namespace sorven
+
+namespace sorven::storage {
+
+class FileAccess;
+
+// `setsChanged` runs after every registration or release (the picture cache empties itself).
+void registerStorageBuiltins(vm::BuiltinRegistry& registry, FileAccess& files, ScriptErrors& errors,
+                             std::function<void()> setsChanged);
+
+}  // namespace sorven::storage
