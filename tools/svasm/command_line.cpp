@@ -1,0 +1,136 @@
+#include "svasm/command_line.h"
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <ostream>
+#include <sstream>
+#include <system_error>
+
+#include "svasm/assembler.h"
+
+namespace sorven::svasm {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr const char* kUsage =
+    "usage: svasm SOURCE -o OBJECT.svo [--scramble]\n"
+    "       svasm --disassemble OBJECT.svo [-o TEXT]\n"
+    "       svasm /f /t /d /txt /sSOURCE\n";
+
+bool readFile(const fs::path& path, std::string& contents, std::ostream& err) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) {
+    err << "svasm: cannot open " << path.string() << "\n";
+    return false;
+  }
+  contents.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  if (in.bad()) {
+    err << "svasm: cannot read " << path.string() << "\n";
+    return false;
+  }
+  return true;
+}
+
+// Writes beside the target and renames into place, so a failure never leaves half a file.
+bool writeFile(const fs::path& path, std::string_view contents, std::ostream& err) {
+  fs::path temporary = path;
+  temporary += ".tmp";
+  {
+    std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
+    out.write(contents.data(), static_cast<std::streamsize>(contents.size()));
+    out.close();
+    if (!out) {
+      err << "svasm: cannot write " << temporary.string() << "\n";
+      std::error_code ignored;
+      fs::remove(temporary, ignored);
+      return false;
+    }
+  }
+  std::error_code error;
+  fs::rename(temporary, path, error);
+  if (error) {
+    err << "svasm: cannot rename " << temporary.string() << " to " << path.string() << ": " << error.message() << "\n";
+    fs::remove(temporary, error);
+    return false;
+  }
+  return true;
+}
+
+int assembleFile(const fs::path& source, const fs::path& object, bool scramble, std::ostream& err) {
+  std::string text;
+  if (!readFile(source, text, err)) return 1;
+  AssemblyResult result = assemble(text, source.string());
+  for (const SourceError& error : result.errors) err << error.text() << "\n";
+  if (!result.image) return 1;
+  if (scramble) result.image->scrambled = true;
+  std::vector<uint8_t> bytes = vm::serializeObject(*result.image);
+  return writeFile(object, std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()), err) ? 0 : 1;
+}
+
+int disassembleFile(const fs::path& object, const fs::path& output, std::ostream& out, std::ostream& err) {
+  std::string bytes;
+  if (!readFile(object, bytes, err)) return 1;
+  std::string reason;
+  auto image = vm::parseObject(std::span(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()), &reason);
+  if (!image) {
+    err << "svasm: " << object.string() << ": " << reason << "\n";
+    return 1;
+  }
+  std::string text = disassemble(*image);
+  if (output.empty()) {
+    out << text;
+    return out ? 0 : 1;
+  }
+  return writeFile(output, text, err) ? 0 : 1;
+}
+
+bool isCompilerSwitch(const std::string& arg) { return arg == "/f" || arg == "/t" || arg == "/d" || arg == "/txt"; }
+
+// The runtime's compile check starts the compiler as "/f /t /d /txt /s<source>".
+int compilerCommandLine(const std::vector<std::string>& args, std::ostream& err) {
+  for (const std::string& arg : args) {
+    if (arg.size() > 2 && arg.starts_with("/s")) {
+      fs::path source = arg.substr(2);
+      return assembleFile(source, fs::path(source).replace_extension(".svo"), false, err);
+    }
+  }
+  err << "svasm: the compiler command line names no source (/s<source>)\n" << kUsage;
+  return 2;
+}
+
+}  // namespace
+
+int runCommandLine(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
+  for (const std::string& arg : args)
+    if (isCompilerSwitch(arg)) return compilerCommandLine(args, err);
+
+  fs::path input, output;
+  bool scramble = false, disassembling = false;
+  for (size_t i = 0; i < args.size(); ++i) {
+    const std::string& arg = args[i];
+    if (arg == "-o" && i + 1 < args.size()) {
+      output = args[++i];
+    } else if (arg == "--scramble") {
+      scramble = true;
+    } else if (arg == "--disassemble") {
+      disassembling = true;
+    } else if (arg == "-h" || arg == "--help") {
+      out << kUsage;
+      return 0;
+    } else if (input.empty() && !arg.starts_with("-")) {
+      input = arg;
+    } else {
+      err << "svasm: unexpected argument '" << arg << "'\n" << kUsage;
+      return 2;
+    }
+  }
+  if (input.empty() || (!disassembling && output.empty()) || (disassembling && scramble)) {
+    err << kUsage;
+    return 2;
+  }
+  return disassembling ? disassembleFile(input, output, out, err) : assembleFile(input, output, scramble, err);
+}
+
+}  // namespace sorven::svasm
