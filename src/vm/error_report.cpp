@@ -4,9 +4,12 @@
 
 namespace sorven::vm {
 
-ErrorReport::ErrorReport(Machine& machine, platform::MessageBoxes& boxes, bool development, std::string caption,
-                         ErrorReportHooks hooks)
-    : machine_(machine), boxes_(boxes), development_(development), caption_(std::move(caption)), hooks_(std::move(hooks)) {}
+ErrorReport::ErrorReport(platform::MessageBoxes& boxes, bool development, std::string caption, ErrorReportHooks hooks)
+    : boxes_(boxes), development_(development), caption_(std::move(caption)), hooks_(std::move(hooks)) {}
+
+std::string ErrorReport::located(const std::string& text) const {
+  return machine_ ? machine_->withLocation(text) : text;
+}
 
 void ErrorReport::report(const std::string& text) {
   if (development_) show(text);
@@ -15,7 +18,7 @@ void ErrorReport::report(const std::string& text) {
 void ErrorReport::reportAlways(const std::string& text) { show(text); }
 
 void ErrorReport::warn(const std::string& text) {
-  if (development_ && hooks_.debugLog) hooks_.debugLog(machine_.withLocation(text));
+  if (development_ && hooks_.debugLog) hooks_.debugLog(located(text));
 }
 
 void ErrorReport::fatal(const std::string& text) {
@@ -26,7 +29,7 @@ void ErrorReport::fatal(const std::string& text) {
 void ErrorReport::show(const std::string& text) {
   if (hooks_.sendVariableWatch) hooks_.sendVariableWatch();
   if (hooks_.openInEditor) hooks_.openInEditor();
-  std::string full = machine_.withLocation(text);
+  std::string full = located(text);
   if (hooks_.playModesOff) hooks_.playModesOff();
   if (hooks_.debugLog) hooks_.debugLog(full);
   if (hooks_.leaveFullScreen) hooks_.leaveFullScreen();

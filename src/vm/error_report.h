@@ -24,8 +24,9 @@ struct ErrorReportHooks {
 
 class ErrorReport final : public ScriptErrors {
  public:
-  ErrorReport(Machine& machine, platform::MessageBoxes& boxes, bool development, std::string caption,
-              ErrorReportHooks hooks = {});
+  ErrorReport(platform::MessageBoxes& boxes, bool development, std::string caption, ErrorReportHooks hooks = {});
+  // The machine whose current frames make the location prefix (none: the text stands alone).
+  void attach(Machine* machine) { machine_ = machine; }
   void report(const std::string& text) override;
   void warn(const std::string& text) override;
   void reportAlways(const std::string& text) override;
@@ -36,8 +37,9 @@ class ErrorReport final : public ScriptErrors {
 
  private:
   void show(const std::string& text);
+  std::string located(const std::string& text) const;
 
-  Machine& machine_;
+  Machine* machine_ = nullptr;
   platform::MessageBoxes& boxes_;
   bool development_;
   std::string caption_;

@@ -89,6 +89,58 @@ void Machine::reset() {
   makeCurrent(&createThread(0));
 }
 
+void Machine::handleEndingThreads() {
+  bool mainEnding = false;
+  std::vector<Thread*> list;
+  for (auto& t : threads_) list.push_back(t.get());
+  for (Thread* t : list) {
+    if (t->state == ThreadState::AskedToEnd) {
+      if (t->id == 0) mainEnding = true;
+      bool anyTarget = false;
+      for (int d = 0; d <= t->depth; ++d) {
+        Frame& f = t->frames[d];
+        if (f.returnTarget) {
+          f.position = f.returnTarget;
+          f.returnTarget = 0;
+          f.clearWait();
+          anyTarget = true;
+        } else {
+          f.position = 0;
+        }
+      }
+      if (anyTarget) {
+        t->state = ThreadState::RunningReturnTargets;
+        continue;
+      }
+      t->state = ThreadState::ReturnTargetsDone;
+    }
+    if (t->state == ThreadState::ReturnTargetsDone && t->endFunction) {
+      Thread* saved = current_;
+      current_ = t;
+      dropTo(1);
+      t->depth = 0;
+      t->frames[0] = Frame{};
+      t->frames[0].top = 1;
+      pushInt(0);
+      t->frames[0].base = t->frames[0].top;
+      t->frames[0].position = t->endFunction;
+      t->endFunction = 0;
+      t->state = ThreadState::RunningEndFunction;
+      current_ = saved == t ? t : saved;
+      continue;
+    }
+    if (t->state == ThreadState::ReturnTargetsDone || t->state == ThreadState::ToBeFreed) {
+      if (t->id == 0) mainEnding = true;
+      freeThread(t);
+    }
+  }
+  if (!mainThread()) mainEnding = true;
+  for (auto& t : threads_) {
+    if (t->parent && t->parent->state != ThreadState::Running) t->state = ThreadState::AskedToEnd, t->parent = nullptr;
+    if (mainEnding && t->state == ThreadState::Running) t->state = ThreadState::AskedToEnd;
+  }
+}
+
 Thread& Machine::createThread(int32_t id) {
   auto thread = std::make_unique<Thread>();
   thread->id = id;
@@ -102,8 +154,12 @@ void Machine::freeThread(Thread* thread) {
   for (int32_t i = 1; i < thread->top() && i < static_cast<int32_t>(thread->stack.size()); ++i)
     heap.release(thread->stack[i]);
   thread->variables.clear(heap);
-  for (auto& other : threads_)
-    if (other->parent == thread) other->parent = nullptr;
+  // A child loses its parent and is asked to end.
+  for (auto& other : threads_) {
+    if (other->parent != thread) continue;
+    other->parent = nullptr;
+    if (other->state == ThreadState::Running) other->state = ThreadState::AskedToEnd;
+  }
   if (current_ == thread) current_ = nullptr;
   threads_.erase(it);
 }

@@ -98,6 +98,11 @@ class Machine final : public BuiltinRegistry {
   // thread (id 0) made current.
   void reset();
 
+  // After the slices of a pass: threads asked to end unwind to their return targets, run their
+  // end function or are freed; when the main thread is gone or ending, every thread is asked
+  // to end.
+  void handleEndingThreads();
+
   // --- running
   // Runs the current thread until the stop code is set.
   void runSlice();

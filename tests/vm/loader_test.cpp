@@ -183,7 +183,7 @@ TEST_F(LoaderTest, CompileCheckRunsTheCompilerOnNewerSources) {
 
 TEST_F(MachineTest, ErrorReportPrefixesTheFourInnermostFrames) {
   ScriptedBoxes boxes;
-  ErrorReport report(m, boxes, true, "title");
+  ErrorReport report(boxes, true, "title");
   Code code;
   code.line(1).call("$f1@GLOBAL", 0).ret();
   for (int i = 1; i <= 4; ++i)
@@ -192,6 +192,7 @@ TEST_F(MachineTest, ErrorReportPrefixesTheFourInnermostFrames) {
   code.label("fail").line(99).builtin("boom", 0).ret();
   std::map<std::string, std::string> functions{{"$fail@GLOBAL", "fail"}};
   for (int i = 1; i <= 4; ++i) functions["$f" + std::to_string(i) + "@GLOBAL"] = "f" + std::to_string(i);
+  report.attach(&m);
   m.addPlain("boom", [&](BuiltinCall&) { report.report("broken"); });
   ScriptObject& o = load("deep", code.image(functions));
   boxes.retriesLeft = 1;
@@ -200,10 +201,11 @@ TEST_F(MachineTest, ErrorReportPrefixesTheFourInnermostFrames) {
   EXPECT_EQ(boxes.shown[0], "DEEP.SVO(21).DEEP.SVO(31).DEEP.SVO(41).DEEP.SVO(99) : \nbroken");
   // Cancel ends the runtime; distribution mode is silent.
   EXPECT_THROW(start(o), RuntimeExit);
-  ErrorReport silent(m, boxes, false, "title");
+  ErrorReport silent(boxes, false, "title");
   silent.report("quiet");
   EXPECT_EQ(boxes.shown.size(), 2u);
-  ErrorReport one(m, boxes, true, "title");
+  ErrorReport one(boxes, true, "title");
+  one.attach(&m);
   boxes.retriesLeft = 1;
   m.reset();
   m.frame().position = o.base;
