@@ -96,6 +96,7 @@ class Interpreter {
 
  private:
   bool step();  // false when the slice must stop
+  void hotLoop(ScriptObject* o);
   void fault(const std::string& text);
   bool need(uint32_t bytes) { return at + bytes <= obj->code.size(); }
   uint16_t u16() { uint16_t v = rd16(&obj->code[at]); at += 2; return v; }
@@ -204,7 +205,15 @@ void Interpreter::run() {
     f = &t->frame();
     // Hot loop: locals only, written back before anything else looks at the frame.
     ScriptObject* o = m.objects.objectOfAddress(f->position);
-    if (o && f->position != 0) {
+    if (o && f->position != 0) hotLoop(o);
+    if (!step()) return;
+  }
+}
+
+// Runs the hot instructions with the machine state in locals; writes the stack top and code
+// position back at the first instruction it does not handle. Kept out of line so that its
+// registers are not shared with the slow path.
+__attribute__((noinline)) void Interpreter::hotLoop(ScriptObject* o) {
       uint8_t* code = o->code.data();
       const uint32_t size = static_cast<uint32_t>(o->code.size());
       uint32_t pc = f->position - o->base;
@@ -212,39 +221,70 @@ void Interpreter::run() {
       int32_t topIdx = f->top;
       const int32_t room = static_cast<int32_t>(t->stack.size()) - 9;
       const int32_t base = f->base;
-      for (;;) {
-        if (pc + 2 > size) break;
-        uint16_t op = rd16(code + pc);
-        switch (op) {
-          case 0x800:  // push int
-            if (pc + 6 > size || topIdx >= room) goto slow;
-            s[topIdx++] = Value::ofInt(static_cast<int32_t>(rd32(code + pc + 2)));
-            pc += 6;
-            continue;
-          case 0x802: {  // push a plain int local or global
-            if (pc + 10 > size || topIdx >= room) goto slow;
-            uint16_t flags = rd16(code + pc + 2);
-            uint32_t id = rd32(code + pc + 4);
-            uint16_t slot = rd16(code + pc + 8);
-            const Value* v;
-            if (flags == (3 << 5)) {
-              int32_t index = base + static_cast<int16_t>(slot);
-              if (index < 1 || index >= topIdx) goto slow;
-              v = &s[index];
-            } else if (flags == (1 << 5)) {
-              auto& g = m.globals.records();
-              if (slot >= g.size() || g[slot].id != id) goto slow;
-              v = &g[slot];
-            } else {
-              goto slow;
-            }
-            if (v->type != ValueType::Int) goto slow;
-            s[topIdx++] = Value{id, ValueType::Int, Scope::Local, v->word};
-            pc += 10;
-            continue;
-          }
-#define SORVEN_INT_BINARY(code_, expr)                                                         \
-  case code_: {                                                                                \
+      const bool budgeted = m.instructionBudget >= 0;
+      std::vector<Value>& g = m.globals.records();  // only grows in the slow path
+      // Threaded dispatch over a table of the whole opcode range: every handler ends with its own
+      // jump to the next one. Anything not handled here goes to `step` untouched.
+      static void* table[0x851];
+      static bool tableReady = false;
+      if (!tableReady) {
+        for (void*& entry : table) entry = &&slow;
+        table[0x800] = &&pushInt;
+        table[0x802] = &&pushVar;
+        table[0x118] = &&add;
+        table[0x120] = &&sub;
+        table[0x100] = &&mul;
+        table[0x138] = &&le;
+        table[0x140] = &&lt;
+        table[0x148] = &&ge;
+        table[0x150] = &&gt;
+        table[0x158] = &&eq;
+        table[0x160] = &&ne;
+        table[0x82C] = &&jump;
+        table[0x82D] = &&branch;
+        table[0x82E] = &&branch;
+        table[0x210] = &&assign;
+        table[0x230] = &&assign;
+        table[0x83A] = &&lineOp;
+        tableReady = true;
+      }
+      uint16_t op;
+#define SORVEN_NEXT()                  \
+  do {                                 \
+    if (pc + 2 > size) goto slow;      \
+    op = rd16(code + pc);              \
+    if (op > 0x850) goto slow;         \
+    goto *table[op];                   \
+  } while (0)
+      SORVEN_NEXT();
+    pushInt:
+      if (pc + 6 > size || topIdx >= room) goto slow;
+      s[topIdx++] = Value::ofInt(static_cast<int32_t>(rd32(code + pc + 2)));
+      pc += 6;
+      SORVEN_NEXT();
+    pushVar: {  // a plain int local or global
+      if (pc + 10 > size || topIdx >= room) goto slow;
+      uint16_t flags = rd16(code + pc + 2);
+      uint32_t id = rd32(code + pc + 4);
+      uint16_t slot = rd16(code + pc + 8);
+      const Value* v;
+      if (flags == (3 << 5)) {
+        int32_t index = base + static_cast<int16_t>(slot);
+        if (index < 1 || index >= topIdx) goto slow;
+        v = &s[index];
+      } else if (flags == (1 << 5)) {
+        if (slot >= g.size() || g[slot].id != id) goto slow;
+        v = &g[slot];
+      } else {
+        goto slow;
+      }
+      if (v->type != ValueType::Int) goto slow;
+      s[topIdx++] = Value{id, ValueType::Int, Scope::Local, v->word};
+      pc += 10;
+      SORVEN_NEXT();
+    }
+#define SORVEN_INT_BINARY(label_, expr)                                                        \
+  label_: {                                                                                    \
     if (topIdx < 3) goto slow;                                                                 \
     Value& l = s[topIdx - 2];                                                                  \
     const Value& r = s[topIdx - 1];                                                            \
@@ -253,79 +293,75 @@ void Interpreter::run() {
     l.word = static_cast<uint32_t>(expr);                                                      \
     --topIdx;                                                                                  \
     pc += 2;                                                                                   \
-    continue;                                                                                  \
+    SORVEN_NEXT();                                                                             \
   }
-          SORVEN_INT_BINARY(0x118, wrapAdd(a, b))
-          SORVEN_INT_BINARY(0x120, wrapSub(a, b))
-          SORVEN_INT_BINARY(0x100, wrapMul(a, b))
-          SORVEN_INT_BINARY(0x138, a <= b ? 1 : 0)
-          SORVEN_INT_BINARY(0x140, a < b ? 1 : 0)
-          SORVEN_INT_BINARY(0x148, a >= b ? -1 : 0)
-          SORVEN_INT_BINARY(0x150, a > b ? 1 : 0)
-          SORVEN_INT_BINARY(0x158, a == b ? 1 : 0)
-          SORVEN_INT_BINARY(0x160, a != b ? 1 : 0)
+    SORVEN_INT_BINARY(add, wrapAdd(a, b))
+    SORVEN_INT_BINARY(sub, wrapSub(a, b))
+    SORVEN_INT_BINARY(mul, wrapMul(a, b))
+    SORVEN_INT_BINARY(le, a <= b ? 1 : 0)
+    SORVEN_INT_BINARY(lt, a < b ? 1 : 0)
+    SORVEN_INT_BINARY(ge, a >= b ? -1 : 0)
+    SORVEN_INT_BINARY(gt, a > b ? 1 : 0)
+    SORVEN_INT_BINARY(eq, a == b ? 1 : 0)
+    SORVEN_INT_BINARY(ne, a != b ? 1 : 0)
 #undef SORVEN_INT_BINARY
-          case 0x82C: {  // jump
-            if (pc + 6 > size) goto slow;
-            int64_t target = int64_t{pc} + 6 + static_cast<int32_t>(rd32(code + pc + 2));
-            if (target < 0 || target >= size) goto slow;
-            pc = static_cast<uint32_t>(target);
-            continue;
-          }
-          case 0x82D:
-          case 0x82E: {  // conditional jump on an int
-            if (pc + 6 > size || topIdx < 2 || s[topIdx - 1].type != ValueType::Int) goto slow;
-            int64_t target = int64_t{pc} + 6 + static_cast<int32_t>(rd32(code + pc + 2));
-            if (target < 0 || target >= size) goto slow;
-            bool taken = (s[topIdx - 1].word != 0) == (op == 0x82D);
-            --topIdx;
-            pc = taken ? static_cast<uint32_t>(target) : pc + 6;
-            continue;
-          }
-          case 0x210:
-          case 0x230: {  // int assign / add-assign to an int local or global, popping
-            if (pc + 10 > size || topIdx < 2) goto slow;
-            uint16_t flags = rd16(code + pc + 2);
-            uint32_t id = rd32(code + pc + 4);
-            uint16_t slot = rd16(code + pc + 8);
-            Value* v;
-            if (flags == (3 << 5)) {
-              int32_t index = base + static_cast<int16_t>(slot);
-              if (index < 1 || index >= topIdx - 1) goto slow;
-              v = &s[index];
-            } else if (flags == (1 << 5)) {
-              auto& g = m.globals.records();
-              if (slot >= g.size() || g[slot].id != id) goto slow;
-              v = &g[slot];
-            } else {
-              goto slow;
-            }
-            const Value& r = s[topIdx - 1];
-            if (v->type != ValueType::Int || r.type != ValueType::Int) goto slow;
-            v->word = op == 0x210 ? r.word : static_cast<uint32_t>(wrapAdd(v->asInt(), r.asInt()));
-            --topIdx;
-            pc += 10;
-            continue;
-          }
-          case 0x83A:  // line, outside the main thread
-            if (pc + 4 > size || t->id == 0 || m.debuggerLine) goto slow;
-            f->line = rd16(code + pc + 2);
-            pc += 4;
-            continue;
-          default:
-            goto slow;
-        }
+    jump: {
+      if (pc + 6 > size || budgeted) goto slow;
+      int64_t target = int64_t{pc} + 6 + static_cast<int32_t>(rd32(code + pc + 2));
+      if (target < 0 || target >= size) goto slow;
+      pc = static_cast<uint32_t>(target);
+      SORVEN_NEXT();
+    }
+    branch: {  // conditional jump on an int
+      if (pc + 6 > size || topIdx < 2 || s[topIdx - 1].type != ValueType::Int || budgeted) goto slow;
+      int64_t target = int64_t{pc} + 6 + static_cast<int32_t>(rd32(code + pc + 2));
+      if (target < 0 || target >= size) goto slow;
+      bool taken = (s[topIdx - 1].word != 0) == (op == 0x82D);
+      --topIdx;
+      pc = taken ? static_cast<uint32_t>(target) : pc + 6;
+      SORVEN_NEXT();
+    }
+    assign: {  // int assign / add-assign to an int local or global, popping
+      if (pc + 10 > size || topIdx < 2) goto slow;
+      uint16_t flags = rd16(code + pc + 2);
+      uint32_t id = rd32(code + pc + 4);
+      uint16_t slot = rd16(code + pc + 8);
+      Value* v;
+      if (flags == (3 << 5)) {
+        int32_t index = base + static_cast<int16_t>(slot);
+        if (index < 1 || index >= topIdx - 1) goto slow;
+        v = &s[index];
+      } else if (flags == (1 << 5)) {
+        if (slot >= g.size() || g[slot].id != id) goto slow;
+        v = &g[slot];
+      } else {
+        goto slow;
       }
+      const Value& r = s[topIdx - 1];
+      if (v->type != ValueType::Int || r.type != ValueType::Int) goto slow;
+      v->word = op == 0x210 ? r.word : static_cast<uint32_t>(wrapAdd(v->asInt(), r.asInt()));
+      --topIdx;
+      pc += 10;
+      SORVEN_NEXT();
+    }
+    lineOp:  // outside the main thread
+      if (pc + 4 > size || t->id == 0 || m.debuggerLine) goto slow;
+      f->line = rd16(code + pc + 2);
+      pc += 4;
+      SORVEN_NEXT();
+#undef SORVEN_NEXT
     slow:
       f->top = topIdx;
       f->position = o->base + pc;
-    }
-    if (!step()) return;
-  }
 }
 
 bool Interpreter::step() {
   faulted = false;
+  if (m.instructionBudget >= 0 && m.instructionBudget-- == 0) {
+    m.instructionBudget = 0;
+    m.stop_ = kYield;
+    return false;
+  }
   t = m.current();
   if (!t) return false;
   f = &t->frame();

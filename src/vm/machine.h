@@ -147,6 +147,9 @@ class Machine final : public BuiltinRegistry {
   bool insideQuotation = false;
   std::function<void(int line)> debuggerLine;  // the debugger link's breakpoint check
   std::function<bool()> skipModeOn = [] { return false; };
+  // For fuzzing: when not negative, every slow-path instruction and every jump counts against it,
+  // and a slice that exhausts it yields. Scripts themselves have no instruction budget.
+  int64_t instructionBudget = -1;
 
   // The variable store: scope 3 is the current frame's slot. Returns null for a slot off the stack.
   Value* findVariable(Scope scope, uint32_t id, uint16_t* slotHint, int16_t localSlot);
