@@ -86,7 +86,9 @@ void registerVariableBuiltins(Machine& m) {
   m.addMachinePlain("set_variable", setVariable);
   const std::pair<const char*, ValueType> kinds[] = {
       {"int", ValueType::IntArray}, {"float", ValueType::FloatArray}, {"string", ValueType::StringArray}};
-  for (auto [suffix, type] : kinds) {
+  for (const auto& kind : kinds) {
+    const char* suffix = kind.first;
+    ValueType type = kind.second;
     m.addMachinePlain(std::string("array_create_") + suffix, [type](MachineCall& c) { createArray(c, type); });
     m.addMachinePlain(std::string("array_copy_") + suffix, [type](MachineCall& c) { copyArray(c, type); });
     m.addMachinePlain(std::string("array_default_") + suffix,
