@@ -16,6 +16,10 @@ class ScriptErrors {
   virtual void report(const std::string& text) = 0;
   // The same text with its location prefix, written to the debug log only.
   virtual void warn(const std::string& text) = 0;
+  // A report that is never silent, not even in distribution mode (a missing function).
+  virtual void reportAlways(const std::string& text) { report(text); }
+  // The retryable box for a condition that ends the runtime whatever the player chooses.
+  virtual void fatal(const std::string& text) { report(text); }
 };
 
 // Collects reports; for tests and tools.
@@ -23,7 +27,8 @@ class RecordingScriptErrors final : public ScriptErrors {
  public:
   void report(const std::string& text) override { reports.push_back(text); }
   void warn(const std::string& text) override { warnings.push_back(text); }
-  std::vector<std::string> reports, warnings;
+  void fatal(const std::string& text) override { fatals.push_back(text); }
+  std::vector<std::string> reports, warnings, fatals;
 };
 
 }  // namespace sorven

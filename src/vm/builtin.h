@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -35,17 +36,27 @@ class BuiltinCall {
   virtual void returnFloat(float value) = 0;
   virtual void returnString(std::string_view sjisText) = 0;
 
+  // The calling frame's wait fields, where a waiting built-in keeps its progress between passes
+  // (0 when the frame is not waiting).
+  virtual int32_t& waitDeadline() { return fallbackWait_[0]; }
+  virtual int32_t& waitFrame() { return fallbackWait_[1]; }
+
   int32_t intArgOr(int index, int32_t fallback) const { return index < argCount() ? intArg(index) : fallback; }
   float floatArgOr(int index, float fallback) const { return index < argCount() ? floatArg(index) : fallback; }
   std::string stringArgOr(int index, std::string_view fallback) const {
     return index < argCount() ? stringArg(index) : std::string(fallback);
   }
+
+ private:
+  int32_t fallbackWait_[2] = {0, 0};
 };
 
 using PlainBuiltin = std::function<void(BuiltinCall&)>;
 // Returns true when done; false keeps the arguments on the stack and runs the call again in the
 // next pass (the wait contract).
 using WaitingBuiltin = std::function<bool(BuiltinCall&)>;
+// Gets the argument count and the keep flag and arranges the stack itself (it may push a frame).
+using SelfManagingBuiltin = std::function<void(int argCount, bool keep)>;
 
 // What subsystems register into; the script machine owns the implementation.
 class BuiltinRegistry {
@@ -53,6 +64,12 @@ class BuiltinRegistry {
   virtual ~BuiltinRegistry() = default;
   virtual void addPlain(std::string_view name, PlainBuiltin handler) = 0;
   virtual void addWaiting(std::string_view name, WaitingBuiltin handler) = 0;
+  // Only the script machine's registry supports these.
+  virtual void addSelfManaging(std::string_view name, SelfManagingBuiltin handler);
 };
+
+inline void BuiltinRegistry::addSelfManaging(std::string_view, SelfManagingBuiltin) {
+  throw std::logic_error("this registry takes no self-managing built-ins");
+}
 
 }  // namespace sorven::vm

@@ -1,0 +1,307 @@
+#include "shell/runtime.h"
+
+#include <QApplication>
+#include <QWidget>
+
+#include <cstdio>
+#include <ctime>
+#include <fstream>
+
+#include "common/format.h"
+#include "common/hash.h"
+#include "common/sjis.h"
+#include "platform/settings_store.h"
+#include "shell/config_file.h"
+#include "shell/config_keys.h"
+#include "shell/config_registry.h"
+#include "shell/config_session.h"
+#include "storage/builtins.h"
+#include "storage/file_access.h"
+#include "storage/startup.h"
+#include "vm/error_report.h"
+#include "vm/loader.h"
+#include "vm/machine.h"
+#include "vm/qt_script_compiler.h"
+#include "vm/variable_builtins.h"
+
+namespace sorven::shell {
+namespace {
+
+constexpr uint32_t kStartEvent = 0x38579896;
+constexpr const char* kReadMarkFile = "savedata\\sorven_readmark.svd";
+
+// Objects through the file access layer.
+class FileAccessSource final : public vm::ObjectSource {
+ public:
+  explicit FileAccessSource(storage::FileAccess& files) : files_(files) {}
+  bool exists(const std::string& name) override { return files_.resourceExists(name); }
+  uint64_t fileTime(const std::string& name) override { return files_.resourceFileTime(name); }
+  std::optional<std::vector<uint8_t>> read(const std::string& name) override { return files_.readResource(name); }
+  void registerSets(const std::vector<std::string>& sets) override {
+    for (const std::string& set : sets) files_.registerSet(set, false);
+  }
+  std::optional<std::string> locateLoose(const std::string& name) override {
+    auto where = files_.locateResource(name);
+    if (!where || where->inArchive) return std::nullopt;
+    return where->file.string();
+  }
+
+ private:
+  storage::FileAccess& files_;
+};
+
+// Written beside the target and renamed into place, so a crash never leaves half a file.
+bool writeFileAtomically(const std::filesystem::path& path, const std::vector<uint8_t>& bytes) {
+  std::error_code ec;
+  std::filesystem::create_directories(path.parent_path(), ec);
+  std::filesystem::path temporary = path;
+  temporary += ".tmp";
+  {
+    std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
+    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    if (!out.flush()) return false;
+  }
+  std::filesystem::rename(temporary, path, ec);
+  return !ec;
+}
+
+std::vector<uint8_t> readWholeFile(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), {});
+}
+
+}  // namespace
+
+struct Runtime::State {
+  explicit State(RuntimeOptions o) : options(std::move(o)) {}
+
+  RuntimeOptions options;
+  std::unique_ptr<QApplication> app;
+  std::unique_ptr<platform::MessageBoxes> boxes;
+  std::unique_ptr<platform::Clock> clock;
+  std::unique_ptr<storage::FileAccess> files;
+  Environment env;
+  std::unique_ptr<platform::SettingsStore> store;
+  std::unique_ptr<Registry> registry;
+  std::unique_ptr<vm::Machine> machine;
+  std::unique_ptr<vm::ErrorReport> report;
+  std::unique_ptr<FileAccessSource> source;
+  std::unique_ptr<vm::ObjectLoader> loader;
+  std::unique_ptr<vm::ScriptCompiler> compiler;
+  std::unique_ptr<QWidget> window;
+  std::string title;
+  std::string startObject = "start";
+  std::string restartObject;
+  ScriptClock scriptClock;
+  bool firstReset = true;
+  bool keepSound = false;
+  bool shutDown = false;
+  int32_t frameCounter = 0;
+
+  int32_t envInt(const EnvIntKey& key) const { return env.getInt(key.name, key.defaultValue); }
+  std::string envText(const EnvTextKey& key) const { return env.getString(key.name, sjis::fromUtf8(key.utf8Default)); }
+
+  void startUp();
+  void registerBuiltins();
+  void writeDebugLog(const std::string& text);
+  void resetMachine();
+  int frameLoop();
+  void mainLoop();
+  void shutdown();
+  void pumpMessages() {
+    if (app) QApplication::processEvents();
+  }
+  void checkTimeGuard() {
+    if (options.maxMs && scriptClock.now() > *options.maxMs) {
+      std::fprintf(stderr, "sorven: --max-ms %lld passed\n", static_cast<long long>(*options.maxMs));
+      throw vm::RuntimeExit{kMaxTimeExit, true};
+    }
+  }
+};
+
+void Runtime::State::startUp() {
+  std::srand(static_cast<unsigned>(std::time(nullptr)));
+  boxes = options.headless ? platform::makeHeadlessMessageBoxes(options.answerNo) : platform::makeQtMessageBoxes();
+  clock = options.virtualClock ? std::unique_ptr<platform::Clock>(std::make_unique<platform::VirtualClock>())
+                               : platform::makeSystemClock();
+  files = std::make_unique<storage::FileAccess>(*boxes, options.gameFolder,
+                                                [](int code) { throw vm::RuntimeExit{code, true}; });
+  // Patch and start-up sets fix the mode; the settings file must be found in them.
+  if (!storage::registerStartupSets(*files, kDefaultSettingsFile, options.executableFolder)) {
+    boxes->error(title, message("起動に必要なファイルが不足しています。\nインストールの異常終了、起動するフォルダ異常、等を確認してください。\n"
+                                "ショートカットからの起動は作業フォルダの設定をご確認ください。"));
+    throw vm::RuntimeExit{-1, false};
+  }
+  env = Environment::read(*files, kDefaultSettingsFile);
+  title = envText(env::TITLEBAR);
+  files->setCaption(title);
+  storage::UserFolderSettings folders;
+  folders.saveToMyDocuments = envInt(env::SAVETOMYDOC) == 1;
+  folders.installFolder = envText(env::INSTFOL);
+  folders.documentsFolder = storage::documentsFolder();
+  storage::setUpFolders(*files, folders, storage::systemDriveProbe());
+  store = platform::makeIniSettingsStore(envText(env::REG_GLOBAL), envText(env::REG_LOCAL));
+  registry = std::make_unique<Registry>(*store);
+  bool discardCache = beginRun(*registry, files->developmentMode(), *boxes);
+  storage::registerResourceSets(*files, nullptr, discardCache, "");
+
+  int width = envInt(env::CLIENT_WIDTH), height = envInt(env::CLIENT_HEIGHT);
+  window = std::make_unique<QWidget>();
+  window->setWindowTitle(QString::fromStdString(sjis::toUtf8(title)));
+  window->resize(width, height);
+  window->show();
+
+  bool development = files->developmentMode();
+  vm::ErrorReportHooks hooks;
+  hooks.debugLog = [this](const std::string& text) { writeDebugLog(text); };
+  report = std::make_unique<vm::ErrorReport>(*boxes, development, title, std::move(hooks));
+  machine = std::make_unique<vm::Machine>(*report);
+  report->attach(machine.get());
+  source = std::make_unique<FileAccessSource>(*files);
+  loader = std::make_unique<vm::ObjectLoader>(*machine, *source, *boxes, title);
+  if (development) {
+    compiler = vm::makeProcessScriptCompiler();
+    loader->setCompiler(compiler.get());
+  }
+  registerBuiltins();
+  startObject = envText(env::STARTUP);
+
+  resetMachine();
+  loader->loadObject(startObject);
+  vm::ScriptObject& start = loader->readObject(startObject);
+  uint32_t init = machine->objects.findFunction(crc32("$init@GLOBAL"), &start);
+  if (!init) {
+    boxes->error(title, message("[start.svj]に $init@GLOBAL 関数がありません"));
+    throw vm::RuntimeExit{0, true};
+  }
+  // Global initialisation runs once; the frame loop returns when the main thread is gone.
+  machine->frame().position = init;
+  frameLoop();
+}
+
+void Runtime::State::registerBuiltins() {
+  vm::registerVariableBuiltins(*machine);
+  storage::registerStorageBuiltins(*machine, *files, *report, [] {});
+  machine->addPlain("system_end", [this](vm::BuiltinCall&) {
+    shutdown();
+    throw vm::RuntimeExit{0, false};
+  });
+}
+
+void Runtime::State::writeDebugLog(const std::string& text) {
+  if (!files->developmentMode()) return;
+  std::time_t now = std::time(nullptr);
+  std::tm local{};
+  localtime_r(&now, &local);
+  char stamp[32];
+  std::strftime(stamp, sizeof stamp, "%y%m%d_%H%M", &local);
+  std::ofstream out(files->userDataPath("debugout.log"), std::ios::app);
+  out << stamp << ' ' << text << '\n';
+}
+
+void Runtime::State::resetMachine() {
+  if (firstReset) {
+    machine->readMarks.readFile(readWholeFile(files->userDataPath(kReadMarkFile)));
+    machine->objects.reattachReadMarks(machine->readMarks);
+  }
+  keepSound = false;
+  scriptClock.reset();
+  machine->reset();
+  firstReset = false;
+}
+
+int Runtime::State::frameLoop() {
+  vm::Machine& m = *machine;
+  for (;;) {
+    // The virtual clock moves only by sleeps: one step per pass keeps its runs finite.
+    if (options.virtualClock) clock->sleepMs(1);
+    if (!scriptClock.held()) scriptClock.update(clock->nowMs());
+    checkTimeGuard();
+    std::vector<vm::Thread*> list;
+    for (const auto& t : m.threads()) list.push_back(t.get());
+    if (list.empty()) return vm::kScriptEnded;
+    for (vm::Thread* t : list) {
+      if (!m.findThread(t->id)) continue;
+      m.makeCurrent(t);
+      m.runSlice();
+      int stop = m.stopCode();
+      if (stop == vm::kLoadSave || stop == vm::kScriptEnded || stop == vm::kRestart) return stop;
+    }
+    m.handleEndingThreads();
+    if (!scriptClock.held()) {
+      ++frameCounter;  // composition arrives with the page and sprite subsystems
+      pumpMessages();
+    }
+    if (m.threads().empty()) return vm::kScriptEnded;
+    if (scriptClock.held()) {
+      int32_t drift = scriptClock.unheld() - scriptClock.now();
+      if (drift > 500 || drift < -500) scriptClock.setHold(false);
+      continue;
+    }
+    bool anyRunning = false;
+    for (const auto& t : m.threads()) anyRunning |= t->frame().waitDeadline == 0;
+    clock->sleepMs(anyRunning ? 0 : 1);
+  }
+}
+
+void Runtime::State::mainLoop() {
+  for (;;) {
+    resetMachine();
+    std::string name = restartObject.empty() ? startObject : restartObject;
+    bool restart = !restartObject.empty();
+    restartObject.clear();
+    if (!restart) loader->loadObject(name);
+    vm::ScriptObject& object = loader->readObject(name);
+    if (object.entry < 0)
+      report->report(message("[%s]実行関数が設定されていません。", restart ? name.c_str() : "start.svs"));
+    machine->frame().position = object.base + static_cast<uint32_t>(object.entry);
+    int result;
+    int32_t consoleOn = 0, loaded = 0;
+    do {
+      // The start event; without handlers its three arguments are simply dropped.
+      machine->pushInt(loaded);
+      machine->pushString("");
+      machine->pushInt(consoleOn);
+      machine->dropTo(machine->stackTop() - 3);
+      result = frameLoop();
+      loaded = 1;  // a loaded save resends the event with its console state
+    } while (result == vm::kLoadSave);
+  }
+}
+
+void Runtime::State::shutdown() {
+  if (shutDown) return;
+  shutDown = true;
+  if (registry) endRunFromExitHandler(*registry);
+  if (machine && files && !machine->readMarks.empty() && envInt(env::LOADSAVEDISABLE) != 1) {
+    writeFileAtomically(files->userDataPath(kReadMarkFile), machine->readMarks.writeFile());
+    machine->objects.detachReadMarks();
+    machine->readMarks.clear();
+  }
+  if (window) window->hide();
+}
+
+Runtime::Runtime(RuntimeOptions options) : s_(std::make_unique<State>(std::move(options))) {}
+Runtime::~Runtime() = default;
+
+int Runtime::run() {
+  if (s_->options.headless) {
+    setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    setenv("SDL_AUDIODRIVER", "dummy", 1);
+  }
+  static int argc = 1;
+  static char name[] = "sorven";
+  static char* argv[] = {name, nullptr};
+  s_->app = std::make_unique<QApplication>(argc, argv);
+  try {
+    s_->startUp();
+    s_->mainLoop();
+  } catch (const vm::RuntimeExit& exit) {
+    if (exit.runExitHandler) s_->shutdown();
+    return exit.code & 0xFF;
+  }
+  s_->shutdown();
+  return 0;
+}
+
+}  // namespace sorven::shell

@@ -1,0 +1,104 @@
+#include "vm/loader.h"
+
+#include <filesystem>
+#include <system_error>
+
+#include "common/format.h"
+#include "platform/paths.h"
+
+namespace sorven::vm {
+namespace {
+
+constexpr size_t kMaxNameBytes = 127;
+
+std::vector<std::string> numberedSets(const char* stem, bool plainFirst) {
+  std::vector<std::string> sets;
+  if (plainFirst) sets.push_back(stem);
+  for (int i = 9; i >= 1; --i) sets.push_back(format("%s%d", stem, i));
+  if (!plainFirst) sets.push_back(stem);
+  return sets;
+}
+
+}  // namespace
+
+std::vector<std::string> scenarioSets() { return numberedSets("scenario", true); }
+
+std::vector<std::string> scenarioAndUpdateSets() {
+  std::vector<std::string> sets = numberedSets("scenario", false);
+  for (std::string& s : numberedSets("update", false)) sets.push_back(std::move(s));
+  return sets;
+}
+
+ObjectLoader::ObjectLoader(Machine& machine, ObjectSource& source, platform::MessageBoxes& boxes, std::string caption)
+    : m_(machine), source_(source), boxes_(boxes), caption_(std::move(caption)) {}
+
+std::optional<ObjectImage> ObjectLoader::tryRead(const std::string& normalised, uint64_t* time) {
+  if (!source_.exists(normalised)) {
+    source_.registerSets(scenarioSets());
+    if (!source_.exists(normalised)) return std::nullopt;
+  }
+  *time = source_.fileTime(normalised);
+  auto bytes = source_.read(normalised);
+  if (!bytes) return std::nullopt;
+  return parseObject(*bytes);
+}
+
+ScriptObject& ObjectLoader::readObject(const std::string& name) {
+  std::string normalised = normaliseObjectName(name);
+  if (normalised.size() > kMaxNameBytes) {
+    m_.scriptError(message("ファイル名[%s]が長すぎます%d文字以内にしてください。", normalised.c_str(), 127));
+    normalised.resize(kMaxNameBytes);  // cut, so that the name still fits the 128-byte fields
+  }
+  if (ScriptObject* cached = m_.objects.find(normalised))
+    if (cached->fileTime == source_.fileTime(normalised)) return *cached;
+  for (;;) {
+    uint64_t time = 0;
+    if (auto image = tryRead(normalised, &time))
+      return *m_.objects.install(normalised, time, std::move(*image), m_.readMarks);
+    if (!boxes_.retryableError(caption_, message("SorvenObj : ファイル [%s] の読み込みで失敗しました", name.c_str())))
+      throw RuntimeExit{-1, true};
+  }
+}
+
+int ObjectLoader::loadObject(const std::string& name) {
+  if (!compiler_) return 0;  // distribution mode
+  namespace fs = std::filesystem;
+  std::string base = objectBaseName(name);
+  // A missing object and source is reported, the sets registered again and the check repeated;
+  // the bound only guards error sinks that never cancel.
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    if (auto objectPath = source_.locateLoose(base + ".svo")) {
+      fs::path object = fs::path(*objectPath);
+      fs::path source = fs::path(object).replace_extension("txt");
+      std::error_code ec;
+      if (!fs::exists(source, ec)) source.replace_extension("svs");
+      if (!fs::exists(source, ec)) return 0;
+      auto objectTime = fs::last_write_time(object, ec);
+      bool stale = ec || objectTime + std::chrono::nanoseconds(4000) < fs::last_write_time(source, ec);
+      if (!stale) return 0;
+      fs::remove(object, ec);
+      compile(source.string());
+      return 1;
+    }
+    std::optional<std::string> sourcePath = source_.locateLoose(base + ".txt");
+    if (!sourcePath) sourcePath = source_.locateLoose(base + ".svs");
+    if (sourcePath) {
+      compile(*sourcePath);
+      source_.registerSets(scenarioAndUpdateSets());
+      return 1;
+    }
+    m_.scriptError(message("LoadObject : ファイル[%s.svo]が存在しません。", base.c_str()));
+    source_.registerSets(scenarioAndUpdateSets());
+  }
+  return 0;
+}
+
+void ObjectLoader::compile(const std::string& sourcePath) {
+  namespace fs = std::filesystem;
+  fs::path source(sourcePath);
+  fs::path folder = source.parent_path();
+  compiler_->compile((folder / "SorvenCompile").string(), {"/f", "/t", "/d", "/txt", "/s" + sourcePath},
+                     folder.string());
+}
+
+}  // namespace sorven::vm

@@ -1,0 +1,65 @@
+#pragma once
+// Loading objects by name: the cached object list, the retryable load error, and the
+// development-mode compile check that runs the script compiler on changed sources.
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/message_box.h"
+#include "vm/machine.h"
+
+namespace sorven::vm {
+
+// Where objects come from: the file access layer in the runtime, memory in tests.
+class ObjectSource {
+ public:
+  virtual ~ObjectSource() = default;
+  virtual bool exists(const std::string& name) = 0;
+  // Last-write time in 100 ns units; 0 for an archive member.
+  virtual uint64_t fileTime(const std::string& name) = 0;
+  // The whole file, or nothing when it cannot be opened.
+  virtual std::optional<std::vector<uint8_t>> read(const std::string& name) = 0;
+  // Registers the named resource sets again (folder sets are rescanned).
+  virtual void registerSets(const std::vector<std::string>& sets) = 0;
+  // Path on disk of a name found in a folder set; nothing for archive members or missing names.
+  virtual std::optional<std::string> locateLoose(const std::string& name) = 0;
+};
+
+// Runs the script compiler; returns its exit status, or nothing when it could not start.
+class ScriptCompiler {
+ public:
+  virtual ~ScriptCompiler() = default;
+  virtual std::optional<int> compile(const std::string& compilerPath, const std::vector<std::string>& arguments,
+                                     const std::string& workingDirectory) = 0;
+};
+
+class ObjectLoader {
+ public:
+  ObjectLoader(Machine& machine, ObjectSource& source, platform::MessageBoxes& boxes, std::string caption);
+
+  // Never fails: the retryable box asks again until the object is read; Cancel throws
+  // RuntimeExit(-1).
+  ScriptObject& readObject(const std::string& name);
+  // Development-mode compile check; 1 when the compiler ran. Does nothing without a compiler.
+  int loadObject(const std::string& name);
+
+  void setCompiler(ScriptCompiler* compiler) { compiler_ = compiler; }
+
+ private:
+  std::optional<ObjectImage> tryRead(const std::string& normalised, uint64_t* time);
+  void compile(const std::string& sourcePath);
+
+  Machine& m_;
+  ObjectSource& source_;
+  platform::MessageBoxes& boxes_;
+  std::string caption_;
+  ScriptCompiler* compiler_ = nullptr;
+};
+
+// Set names the loader registers again when an object is missing.
+std::vector<std::string> scenarioSets();
+std::vector<std::string> scenarioAndUpdateSets();
+
+}  // namespace sorven::vm

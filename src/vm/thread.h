@@ -1,0 +1,54 @@
+#pragma once
+// Script threads: cooperative contexts with their own value stack, frames and thread variables.
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "vm/value.h"
+#include "vm/variables.h"
+
+namespace sorven::vm {
+
+inline constexpr int kMaxFrames = 256;
+
+struct Frame {
+  uint32_t position = 0;  // next instruction; 0: return at once
+  int32_t base = 0;
+  int32_t top = 0;
+  int32_t discardResult = 0;
+  int32_t line = 0;
+  uint32_t skipA = 0, skipB = 0, skipC = 0;
+  uint32_t breakTarget = 0;
+  uint32_t returnTarget = 0;
+  std::array<int32_t, 7> areaWords{};
+  int32_t waitDeadline = 0;
+  int32_t waitFrame = 0;
+
+  void clearWait() { waitDeadline = 0, waitFrame = 0; }
+};
+
+enum class ThreadState : int32_t { Running = 0, AskedToEnd = 1, RunningReturnTargets = 2, ReturnTargetsDone = 3,
+                                   RunningEndFunction = 4, ToBeFreed = -1 };
+
+struct Thread {
+  int32_t id = 0;
+  int32_t depth = 0;
+  Thread* parent = nullptr;
+  ThreadState state = ThreadState::Running;
+  uint32_t endFunction = 0;
+  int32_t clickA = 0, clickB = 0, clickC = 0;
+  std::vector<Value> stack;  // its size is the capacity; entry 0 is an int 0 below everything
+  VariableTable variables;
+  std::array<Frame, kMaxFrames> frames{};
+
+  Thread() {
+    stack.resize(1024);
+    frames[0].base = frames[0].top = 1;
+  }
+  Frame& frame() { return frames[depth]; }
+  int32_t top() const { return frames[depth].top; }
+};
+
+}  // namespace sorven::vm

@@ -1,0 +1,112 @@
+#include "vm/value.h"
+
+namespace sorven::vm {
+
+Heap::Heap() { slots_.reserve(1024); }
+Heap::~Heap() = default;
+
+Heap::Slot* Heap::slot(Handle h) {
+  if (h == 0 || h > slots_.size()) return nullptr;
+  Slot& s = slots_[h - 1];
+  return s.refs > 0 ? &s : nullptr;
+}
+
+const Heap::Slot* Heap::slot(Handle h) const { return const_cast<Heap*>(this)->slot(h); }
+
+Handle Heap::allocate() {
+  ++live_;
+  if (!free_.empty()) {
+    Handle h = free_.back();
+    free_.pop_back();
+    slots_[h - 1].refs = 1;
+    return h;
+  }
+  slots_.emplace_back();
+  slots_.back().refs = 1;
+  return static_cast<Handle>(slots_.size());
+}
+
+Handle Heap::newString(std::string_view text) {
+  Handle h = allocate();
+  Slot& s = slots_[h - 1];
+  s.isArray = false;
+  s.bytes.assign(text);
+  s.bytes.push_back('\0');
+  return h;
+}
+
+Handle Heap::newArray(ValueType arrayType, int32_t d1, int32_t d2, int32_t d3) {
+  // Sizes below 1 make an empty array; element access reports it instead of dividing by zero.
+  auto clampDim = [](int32_t d) { return d < 0 ? 0 : d; };
+  int64_t count = int64_t{clampDim(d1)} * clampDim(d2) * clampDim(d3);
+  if (count > (int64_t{1} << 26)) count = 0, d1 = 0;  // refuses absurd sizes rather than exhausting memory
+  std::vector<uint32_t> elements(static_cast<size_t>(count), 0);
+  if (arrayType == ValueType::StringArray)
+    for (uint32_t& e : elements) e = newString("");
+  Handle h = allocate();
+  Slot& s = slots_[h - 1];
+  s.isArray = true;
+  s.arrayType = arrayType;
+  s.bytes.clear();
+  s.arr.dims[0] = clampDim(d1);
+  s.arr.dims[1] = clampDim(d2);
+  s.arr.dims[2] = clampDim(d3);
+  s.arr.elements = std::move(elements);
+  return h;
+}
+
+void Heap::retain(Handle h) {
+  if (Slot* s = slot(h)) ++s->refs;
+}
+
+void Heap::release(Handle h) {
+  Slot* s = slot(h);
+  if (!s || --s->refs > 0) return;
+  std::vector<uint32_t> elements;
+  if (s->isArray) {
+    if (s->arrayType == ValueType::StringArray) elements.swap(s->arr.elements);
+    s->arr.elements = {};
+  }
+  s->bytes = {};
+  --live_;
+  free_.push_back(h);
+  for (uint32_t e : elements) release(e);
+}
+
+std::string_view Heap::text(Handle h) const {
+  const Slot* s = slot(h);
+  if (!s || s->isArray) return {};
+  return std::string_view(s->bytes.data(), s->bytes.size() - 1);
+}
+
+int32_t Heap::stringLength(Handle h) const {
+  const Slot* s = slot(h);
+  if (!s || s->isArray) return 1;
+  return static_cast<int32_t>(s->bytes.size());
+}
+
+bool Heap::isString(Handle h) const {
+  const Slot* s = slot(h);
+  return s && !s->isArray;
+}
+
+ArrayObject* Heap::array(Handle h) {
+  Slot* s = slot(h);
+  return s && s->isArray ? &s->arr : nullptr;
+}
+
+const ArrayObject* Heap::array(Handle h) const { return const_cast<Heap*>(this)->array(h); }
+
+Value Heap::defaultValue(ValueType type) {
+  Value v;
+  v.type = type;
+  switch (type) {
+    case ValueType::Int:
+    case ValueType::Float: break;
+    case ValueType::String: v.word = newString(""); break;
+    default: v.word = newArray(type, 1, 1, 1); break;
+  }
+  return v;
+}
+
+}  // namespace sorven::vm

@@ -1,0 +1,371 @@
+#include <cmath>
+
+#include "common/format.h"
+#include "common/sjis.h"
+#include "vm/machine_fixture.h"
+
+namespace sorven::vm::test {
+namespace {
+
+using VT = ValueType;
+
+struct IntCase {
+  int32_t left, right;
+  uint16_t op;
+  int32_t expected;
+};
+
+class IntOperators : public MachineTest, public ::testing::WithParamInterface<IntCase> {};
+
+TEST_P(IntOperators, GiveTheDefinedResult) {
+  const IntCase& c = GetParam();
+  run(Code().pushInt(c.left).pushInt(c.right).op(c.op).builtin("probe", 1).ret());
+  ASSERT_EQ(probes.size(), 1u);
+  EXPECT_EQ(probes[0].type, VT::Int);
+  EXPECT_EQ(probes[0].i, c.expected);
+  EXPECT_TRUE(errors.reports.empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, IntOperators, ::testing::Values(
+    IntCase{7, 0, 0x108, 70000}, IntCase{7, 0, 0x110, 0}, IntCase{-7, 2, 0x108, -3}, IntCase{-7, 2, 0x110, -1},
+    IntCase{INT32_MIN, -1, 0x108, INT32_MIN}, IntCase{INT32_MIN, -1, 0x110, 0},
+    IntCase{3, 2, 0x148, -1}, IntCase{2, 3, 0x148, 0}, IntCase{3, 2, 0x150, 1}, IntCase{2, 3, 0x140, 1},
+    IntCase{3, 3, 0x138, 1}, IntCase{1, 33, 0x130, 2}, IntCase{-8, 33, 0x128, -4},
+    IntCase{2, 0, 0x170, 0}, IntCase{2, 0, 0x178, 1}, IntCase{6, 3, 0x168, 5}, IntCase{INT32_MAX, 1, 0x118, INT32_MIN}));
+
+TEST_F(MachineTest, FloatOperatorsComputeInDoubleAndCompareToMinusOne) {
+  run(Code()
+          .pushFloat(7.0f).pushFloat(0.0f).op(0x109).builtin("probe", 1)
+          .pushFloat(2.0f).pushFloat(3.0f).op(0x141).builtin("probe", 1)
+          .pushFloat(3.0f).pushInt(2).op(0x149).builtin("probe", 1)
+          .pushInt(1).pushFloat(0.5f).op(0x119).builtin("probe", 1)
+          .pushFloat(1.5f).op(0x1A1).builtin("probe", 1)
+          .pushFloat(-2.7f).op(0x83E).builtin("probe", 1)
+          .ret());
+  ASSERT_EQ(probes.size(), 6u);
+  EXPECT_EQ(probes[0].f, 700000.0f);
+  EXPECT_EQ(probes[1].i, -1);
+  EXPECT_EQ(probes[1].type, VT::Int);
+  EXPECT_EQ(probes[2].i, -1);
+  EXPECT_EQ(probes[3].f, 1.5f);
+  EXPECT_EQ(probes[4].f, -1.5f);
+  EXPECT_EQ(probes[5].i, -2);
+}
+
+TEST_F(MachineTest, StringComparisonFoldsAsciiAndFullWidthLetters) {
+  std::string fullUpper = sjis::fromUtf8("ＡＢＣ"), fullLower = sjis::fromUtf8("ａｂｃ");
+  run(Code()
+          .pushString("ABC").pushString("abc").op(0x15A).builtin("probe", 1)
+          .pushString(fullUpper).pushString(fullLower).op(0x15A).builtin("probe", 1)
+          .pushString("abc").pushString("abd").op(0x142).builtin("probe", 1)
+          .pushString("abc").pushString("ABD").op(0x14A).builtin("probe", 1)
+          .pushString("ab").pushString("cd").op(0x11A).builtin("probe", 1)
+          .ret());
+  ASSERT_EQ(probes.size(), 5u);
+  EXPECT_EQ(probes[0].i, 1);
+  EXPECT_EQ(probes[1].i, 1);
+  EXPECT_EQ(probes[2].i, 1);
+  EXPECT_EQ(probes[3].i, 0);
+  EXPECT_EQ(probes[4].s, "abcd");
+  m.reset();
+  EXPECT_EQ(m.heap.liveObjects(), 0u);  // every temporary string was released
+}
+
+TEST_F(MachineTest, LocalsStepsAndCompoundAssignments) {
+  // _0 = 5; probe(_0++); probe(++_0); probe(-_0); _0 /= 0; probe(_0); _1 = 2.5 (int local: truncated)
+  run(Code()
+          .locals(std::string("\0\0\1", 3))
+          .pushInt(5).local(0x210, 0)
+          .local(0x802, 0, VT::Int, 3).builtin("probe", 1)
+          .local(0x802, 0, VT::Int, 1).builtin("probe", 1)
+          .local(0x802, 0, VT::Int, 0, 1).builtin("probe", 1)
+          .pushInt(0).local(0x220, 0).local(0x802, 0).builtin("probe", 1)
+          .pushFloat(2.5f).local(0x1B0, 1).builtin("probe", 1)
+          .pushInt(3).local(0x231, 2).pushFloat(0.0f).local(0x221, 2).local(0x802, 2, VT::Float).builtin("probe", 1)
+          .ret());
+  ASSERT_EQ(probes.size(), 6u);
+  EXPECT_EQ(probes[0].i, 5);
+  EXPECT_EQ(probes[1].i, 7);
+  EXPECT_EQ(probes[2].i, -7);
+  EXPECT_EQ(probes[3].i, 70000);
+  EXPECT_EQ(probes[4].type, VT::Int);  // the kept right-hand value, converted
+  EXPECT_EQ(probes[4].i, 2);
+  EXPECT_FLOAT_EQ(probes[5].f, 300000.0f);
+  EXPECT_TRUE(errors.reports.empty());
+}
+
+TEST_F(MachineTest, ArrayIndicesWrapAndAssignmentShares) {
+  // @a = array_create_int(10); @a[-1] = 9; probe(@a[9], @a[12] after @a[2] = 22)
+  const VT E = VT::Int;
+  run(Code()
+          .pushInt(10).builtin("array_create_int", 1).global(0x213, "@a#@GLOBAL", VT::IntArray)
+          .pushInt(99).pushInt(-1).element(0x2D0, Scope::Global, "@a#@GLOBAL", E, 1)
+          .pushInt(22).pushInt(2).element(0x2D0, Scope::Global, "@a#@GLOBAL", E, 1)
+          .pushInt(9).element(0x837, Scope::Global, "@a#@GLOBAL", E, 1).builtin("probe", 1)
+          .pushInt(12).element(0x837, Scope::Global, "@a#@GLOBAL", E, 1).builtin("probe", 1)
+          // @b = @a shares; @c = array_copy_int(@a) does not
+          .global(0x802, "@a#@GLOBAL", VT::IntArray).global(0x213, "@b#@GLOBAL", VT::IntArray)
+          .global(0x802, "@a#@GLOBAL", VT::IntArray).builtin("array_copy_int", 1).global(0x213, "@c#@GLOBAL", VT::IntArray)
+          .pushInt(5).pushInt(0).element(0x2D0, Scope::Global, "@b#@GLOBAL", E, 1)
+          .pushInt(7).pushInt(0).element(0x2D0, Scope::Global, "@c#@GLOBAL", E, 1)
+          .pushInt(0).element(0x837, Scope::Global, "@a#@GLOBAL", E, 1).builtin("probe", 1)
+          // two dimensions: array_create_int(2, 3) is row-major [i1][i2]
+          .pushInt(3).pushInt(2).builtin("array_create_int", 2).global(0x213, "@m#@GLOBAL", VT::IntArray)
+          .pushInt(42).pushInt(1).pushInt(2).element(0x2D0, Scope::Global, "@m#@GLOBAL", E, 2)
+          .pushInt(1).pushInt(-1).element(0x837, Scope::Global, "@m#@GLOBAL", E, 2).builtin("probe", 1)
+          .pushInt(0).pushInt(2).element(0x837, Scope::Global, "@m#@GLOBAL", E, 2).builtin("probe", 1)
+          .ret());
+  ASSERT_EQ(probes.size(), 5u);
+  EXPECT_EQ(probes[4].i, 0);
+  EXPECT_EQ(probes[0].i, 99);
+  EXPECT_EQ(probes[1].i, 22);
+  EXPECT_EQ(probes[2].i, 5);
+  EXPECT_EQ(probes[3].i, 42);
+  EXPECT_TRUE(errors.reports.empty());
+}
+
+TEST_F(MachineTest, MissingArrayIsReportedAndCreated) {
+  run(Code().pushInt(3).element(0x837, Scope::Global, "@none#@GLOBAL", VT::String, 1).builtin("probe", 1).ret());
+  ASSERT_EQ(errors.reports.size(), 1u);
+  EXPECT_EQ(errors.reports[0], message("Array : イニシャライズされていない配列を参照しました"));
+  ASSERT_EQ(probes.size(), 1u);
+  EXPECT_EQ(probes[0].type, VT::String);
+  EXPECT_EQ(probes[0].s, "");
+}
+
+TEST_F(MachineTest, JumpTableClampsToItsLastEntry) {
+  for (auto [selector, expected] : {std::pair{-5, 3}, {7, 3}, {1, 2}, {0, 1}}) {
+    probes.clear();
+    run(Code()
+            .pushInt(selector).op(0x850).u16(3).offset("a").offset("b").offset("c")
+            .label("a").pushInt(1).builtin("probe", 1).ret()
+            .label("b").pushInt(2).builtin("probe", 1).ret()
+            .label("c").pushInt(3).builtin("probe", 1).ret());
+    ASSERT_EQ(probes.size(), 1u) << selector;
+    EXPECT_EQ(probes[0].i, expected) << selector;
+  }
+}
+
+TEST_F(MachineTest, SwitchAndCasesCompareWithTheStoredValue) {
+  // switch ("B") { case "b": probe(1) } ; then int cases: 5 > 3 falls into "greater"
+  run(Code()
+          .pushString("B").jump(0x830, "cases")
+          .label("cases").pushString("b").jump(0x831, "next").op(0x82F).pushInt(1).builtin("probe", 1)
+          .label("next").pushInt(3).jump(0x830, "ints")
+          .label("ints").pushInt(5).jump(0x832, "end").op(0x82F).pushInt(2).builtin("probe", 1)
+          .label("end").ret());
+  ASSERT_EQ(probes.size(), 2u);
+  EXPECT_EQ(probes[0].i, 1);
+  EXPECT_EQ(probes[1].i, 2);
+}
+
+TEST_F(MachineTest, CallsPassArgumentsAndReturnResults) {
+  // f(a, b) = a - b, with a parameter check; probe(f(10, 3)); f dropped leaves the stack as it was
+  run(Code()
+          .pushInt(3).pushInt(10).call("$f@GLOBAL", 2).builtin("probe", 1)
+          .pushInt(1).pushInt(2).call("$f@GLOBAL", 2, false)
+          .op(0x82F).pushInt(77).builtin("probe", 1)  // the pop drops the first probe's kept result
+          .ret()
+          .label("f").op(0x836).bytes(std::string("\0\0", 2))
+          .local(0x802, -2).local(0x802, -3).op(0x120).ret(),
+      {{"$f@GLOBAL", "f"}});
+  ASSERT_EQ(probes.size(), 2u);
+  EXPECT_EQ(probes[0].i, 7);
+  EXPECT_EQ(probes[1].i, 77);
+  EXPECT_TRUE(errors.reports.empty());
+}
+
+TEST_F(MachineTest, MissingParametersGetDefaults) {
+  run(Code()
+          .call("$g@GLOBAL", 0).builtin("probe", 1).ret()
+          .label("g").op(0x836).bytes(std::string("\2\0", 2)).local(0x802, -2, VT::String).ret(),
+      {{"$g@GLOBAL", "g"}});
+  ASSERT_EQ(errors.reports.size(), 1u);
+  EXPECT_EQ(errors.reports[0], message("関数のパラメータが不足しています。"));
+  ASSERT_EQ(probes.size(), 1u);
+  EXPECT_EQ(probes[0].type, VT::String);
+}
+
+TEST_F(MachineTest, CallCacheKeepsItsTargetAndCallerObjectWins) {
+  // Object A defines $h and calls it; object B (newer) defines $h too.
+  Code a;
+  a.call("$h@GLOBAL", 0).builtin("probe", 1).ret().label("h").pushInt(1).ret();
+  ScriptObject& objA = load("a", a.image({{"$h@GLOBAL", "h"}}));
+  Code b;
+  b.call("$h@GLOBAL", 0).builtin("probe", 1).ret().label("h").pushInt(2).ret();
+  Code c;
+  c.call("$h@GLOBAL", 0).builtin("probe", 1).ret();
+  start(objA);
+  ScriptObject& objB = load("b", b.image({{"$h@GLOBAL", "h"}}));
+  ScriptObject& objC = load("c", c.image());
+  start(objA);  // cached: still A's
+  start(objB);  // B's own
+  start(objC);  // a third object: the newer of the two
+  ASSERT_EQ(probes.size(), 4u);
+  EXPECT_EQ(probes[0].i, 1);
+  EXPECT_EQ(probes[1].i, 1);
+  EXPECT_EQ(probes[2].i, 2);
+  EXPECT_EQ(probes[3].i, 2);
+}
+
+TEST_F(MachineTest, UndefinedOpcodeIsReportedOnceAndSkipped) {
+  run(Code().op(0x1B6).pushInt(4).builtin("probe", 1).ret());
+  ASSERT_EQ(errors.reports.size(), 1u);
+  EXPECT_EQ(errors.reports[0], message("コード[%04X]は定義されていません", 0x1B6));
+  ASSERT_EQ(probes.size(), 1u);
+  EXPECT_EQ(probes[0].i, 4);
+}
+
+TEST_F(MachineTest, MalformedBytecodeIsReportedNotExecuted) {
+  struct Case {
+    const char* what;
+    Code code;
+  };
+  std::vector<Case> cases;
+  cases.push_back({"jump outside", Code().op(0x82C).i32(1000).pushInt(1).builtin("probe", 1).ret()});
+  cases.push_back({"truncated operand", Code().op(0x800).u16(1)});
+  cases.push_back({"pop below the stack", Code().op(0x82F).op(0x82F).op(0x118).ret()});
+  cases.push_back({"runs off the end", Code().pushInt(1)});
+  cases.push_back({"local off the stack", Code().local(0x802, 300).ret()});
+  cases.push_back({"jump table without entries", Code().pushInt(0).op(0x850).u16(0).ret()});
+  for (auto& c : cases) {
+    errors.reports.clear();
+    probes.clear();
+    run(c.code);
+    EXPECT_FALSE(errors.reports.empty()) << c.what;
+    EXPECT_NE(m.mainThread()->state, ThreadState::Running) << c.what;
+  }
+}
+
+TEST_F(MachineTest, GlobalsAreSharedAcrossObjectsAndClearedByReset) {
+  Code a;
+  a.pushInt(5).global(0x210, "@flag@GLOBAL").ret();
+  Code b;
+  b.global(0x802, "@flag@GLOBAL").builtin("probe", 1).ret();
+  ScriptObject& objA = load("a", a.image());
+  ScriptObject& objB = load("b", b.image());
+  m.reset();
+  m.frame().position = objA.entryAddress();
+  m.runSlice();
+  m.mainThread()->state = ThreadState::Running;
+  m.frame().position = objB.entryAddress();
+  m.runSlice();
+  start(objB);  // after a reset the variable is created again with 0
+  ASSERT_EQ(probes.size(), 2u);
+  EXPECT_EQ(probes[0].i, 5);
+  EXPECT_EQ(probes[1].i, 0);
+}
+
+TEST_F(MachineTest, VariableBuiltinsByName) {
+  m.persistent.create(m.heap, crc32("#count@GLOBAL"), Scope::Persistent, VT::Int)->word = 12;
+  run(Code()
+          .pushString("#count").builtin("get_variable", 1).builtin("probe", 1)
+          .pushInt(1).pushString("_x").builtin("set_variable", 2, false)
+          .pushInt(1).pushString("x").builtin("set_variable", 2, false)
+          .pushFloat(2.5f).pushString("@f").builtin("set_variable", 2, false)
+          .pushString("@f").builtin("get_variable", 1).builtin("probe", 1)
+          .pushString("hello").pushString("%s@X").builtin("set_variable", 2, false)
+          .pushString("%s@X").builtin("get_variable$", 1).builtin("probe", 1)
+          .pushString("@missing").builtin("get_variable_quiet", 1).builtin("probe", 1)
+          .ret());
+  ASSERT_EQ(probes.size(), 4u);
+  EXPECT_EQ(probes[0].i, 12);
+  EXPECT_EQ(probes[1].i, 0);
+  EXPECT_EQ(probes[2].s, "hello");
+  EXPECT_EQ(probes[3].i, 0);
+  ASSERT_EQ(errors.reports.size(), 2u);
+  EXPECT_EQ(errors.reports[0], message("set_variable : [ %s ]ローカル変数は設定できません", "_x@GLOBAL"));
+  EXPECT_EQ(errors.reports[1], message("set_variable : [ %s ]変数名が間違っています", "x@GLOBAL"));
+}
+
+TEST_F(MachineTest, DroppedBuiltinResultLeavesTheStackAsBefore) {
+  m.addPlain("len", [](BuiltinCall& c) { c.returnInt(static_cast<int32_t>(c.stringArg(0).size())); });
+  Code code;
+  code.pushInt(123).pushString("abc").builtin("len", 1, false).builtin("probe", 1)
+      .pushString("abcd").builtin("len", 1).builtin("probe", 1).builtin("nothing_here", 0).builtin("probe", 1).ret();
+  run(code);
+  ASSERT_EQ(probes.size(), 3u);
+  EXPECT_EQ(probes[0].i, 123);
+  EXPECT_EQ(probes[1].i, 4);
+  EXPECT_EQ(probes[2].i, 0);
+  ASSERT_EQ(errors.reports.size(), 1u);
+  EXPECT_EQ(errors.reports[0], message("組み込み関数[%08X]は定義されていません", builtinKey("nothing_here")));
+}
+
+TEST_F(MachineTest, WaitingBuiltinKeepsItsArgumentsAcrossPasses) {
+  int calls = 0;
+  m.addWaiting("wait3", [&](BuiltinCall& c) {
+    EXPECT_EQ(c.argCount(), 3);
+    EXPECT_EQ(c.intArg(0), 1);
+    EXPECT_EQ(c.intArg(2), 3);
+    c.returnInt(c.waitDeadline() += 10);
+    return ++calls == 3;
+  });
+  ScriptObject& o = load("w", Code().pushInt(3).pushInt(2).pushInt(1).builtin("wait3", 3).builtin("probe", 1).ret().image());
+  m.reset();
+  m.frame().position = o.entryAddress();
+  m.runSlice();
+  EXPECT_EQ(m.stopCode(), kWaiting);
+  EXPECT_EQ(m.stackTop(), 4);  // entry 0 and the three arguments
+  m.runSlice();
+  m.runSlice();
+  ASSERT_EQ(probes.size(), 1u);
+  EXPECT_EQ(probes[0].i, 30);
+}
+
+TEST_F(MachineTest, NestingBeyondTheFrameLimitEndsTheRuntime) {
+  Code code;
+  code.label("f").call("$f@GLOBAL", 0).ret();
+  ScriptObject& o = load("deep", code.image({{"$f@GLOBAL", "f"}}));
+  m.reset();
+  m.frame().position = o.entryAddress();
+  EXPECT_THROW(m.runSlice(), RuntimeExit);
+  ASSERT_EQ(errors.fatals.size(), 1u);
+  EXPECT_EQ(errors.fatals[0], message("スタックオーバーフロー : ネストが深すぎます"));
+  EXPECT_EQ(m.mainThread()->depth, kMaxFrames - 1);
+}
+
+TEST_F(MachineTest, MissingFunctionIsReportedUntilCancelled) {
+  ScriptObject& o = load("x", Code().call("$nowhere@GLOBAL", 0).ret().image());
+  m.reset();
+  m.frame().position = o.entryAddress();
+  EXPECT_THROW(m.runSlice(), RuntimeExit);
+  ASSERT_FALSE(errors.reports.empty());
+  EXPECT_EQ(errors.reports[0].find(message("関数 [%08X] がメモリ上に発見できませんでした。", crc32("$nowhere@GLOBAL"))), 0u);
+}
+
+TEST_F(MachineTest, SkipTargetJumpsAtOnceWhenItsClickFlagIsSet) {
+  ScriptObject& o = load("s", Code().jump(0x83B, "skipped").pushInt(1).builtin("probe", 1).ret()
+                                   .label("skipped").pushInt(2).builtin("probe", 1).ret().image());
+  m.reset();
+  m.mainThread()->clickA = 5;
+  m.frame().position = o.entryAddress();
+  m.runSlice();
+  ASSERT_EQ(probes.size(), 1u);
+  EXPECT_EQ(probes[0].i, 2);
+  EXPECT_EQ(m.mainThread()->clickA, 0);
+}
+
+TEST_F(MachineTest, BreakMovesTheFrameToItsBreakTarget) {
+  run(Code().jump(0x845, "out").label("loop").pushInt(1).builtin("probe", 1).op(0x846).jump(0x82C, "loop")
+          .label("out").pushInt(2).builtin("probe", 1).ret());
+  ASSERT_EQ(probes.size(), 2u);
+  EXPECT_EQ(probes[1].i, 2);
+}
+
+TEST_F(MachineTest, LineInstructionSetsReadMarksInTheMainThread) {
+  ScriptObject& o = load("story", Code().line(3).builtin("probe", 0).line(3).ret().image({}, 10));
+  ASSERT_NE(o.readMarks, nullptr);
+  std::vector<int> flags;
+  m.addPlain("flag", [&](BuiltinCall&) { flags.push_back(m.readMarkFlag); });
+  ScriptObject& o2 = load("story2", Code().line(3).builtin("flag", 0).line(3).builtin("flag", 0).ret().image({}, 10));
+  start(o2);
+  EXPECT_EQ(flags, (std::vector<int>{0, 1}));
+  start(o2);
+  EXPECT_EQ(flags, (std::vector<int>{0, 1, 1, 1}));
+  EXPECT_EQ(o2.readMarks->bitmap[0], 0x08);
+  EXPECT_EQ(o2.readMarks->bitmap.size(), (10u + 7) / 8 + 16);
+}
+
+}  // namespace
+}  // namespace sorven::vm::test
