@@ -8,6 +8,7 @@
 #include <fstream>
 
 #include "common/format.h"
+#include "common/random.h"
 #include "common/hash.h"
 #include "common/sjis.h"
 #include "platform/settings_store.h"
@@ -93,6 +94,7 @@ struct Runtime::State {
   std::string startObject = "start";
   std::string restartObject;
   ScriptClock scriptClock;
+  ScriptRandom random;  // the one generator of `rand`, `frand%` and the drawing effects
   bool firstReset = true;
   bool keepSound = false;
   bool shutDown = false;
@@ -120,7 +122,7 @@ struct Runtime::State {
 };
 
 void Runtime::State::startUp() {
-  std::srand(static_cast<unsigned>(std::time(nullptr)));
+  random.seed(static_cast<uint32_t>(std::time(nullptr)));
   boxes = options.headless ? platform::makeHeadlessMessageBoxes(options.answerNo) : platform::makeQtMessageBoxes();
   clock = options.virtualClock ? std::unique_ptr<platform::Clock>(std::make_unique<platform::VirtualClock>())
                                : platform::makeSystemClock();
