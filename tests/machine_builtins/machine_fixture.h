@@ -15,6 +15,7 @@
 #include "platform/clipboard.h"
 #include "platform/input_dialogs.h"
 #include "platform/message_box.h"
+#include "support/scripted_boxes.h"
 #include "vm/machine_builtins.h"
 
 namespace sorven::vm::testing {
@@ -73,25 +74,7 @@ class FakeRegistry final : public BuiltinRegistry {
   std::map<std::string, PlainBuiltin> plain;
 };
 
-// Records every box and answers with the queued answers (the positive button when none).
-class FakeBoxes final : public platform::MessageBoxes {
- public:
-  platform::BoxAnswer show(const platform::BoxRequest& request) override {
-    shown.push_back(request);
-    if (!answers.empty()) {
-      platform::BoxAnswer answer = answers.front();
-      answers.pop_front();
-      return answer;
-    }
-    switch (request.buttons) {
-      case platform::BoxButtons::YesNo: return platform::BoxAnswer::Yes;
-      case platform::BoxButtons::RetryCancel: return platform::BoxAnswer::Retry;
-      default: return platform::BoxAnswer::Ok;
-    }
-  }
-  std::vector<platform::BoxRequest> shown;
-  std::deque<platform::BoxAnswer> answers;
-};
+using FakeBoxes = sorven::testing::ScriptedBoxes;
 
 class FakeDialogs final : public platform::InputDialogs {
  public:

@@ -5,7 +5,7 @@
 
 #include "common/sjis.h"
 #include "storage/fixtures.h"
-#include "storage/scripted_boxes.h"
+#include "support/scripted_boxes.h"
 
 namespace sorven::storage {
 namespace {

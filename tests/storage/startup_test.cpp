@@ -12,7 +12,7 @@
 #include "storage/boot_dialog.h"
 #include "storage/builtins.h"
 #include "storage/fixtures.h"
-#include "storage/scripted_boxes.h"
+#include "support/scripted_boxes.h"
 #include "vm/builtin.h"
 
 namespace sorven::storage {

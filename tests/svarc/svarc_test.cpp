@@ -7,7 +7,7 @@
 #include "common/sjis.h"
 #include "storage/file_access.h"
 #include "storage/fixtures.h"
-#include "storage/scripted_boxes.h"
+#include "support/scripted_boxes.h"
 
 namespace sorven::svarc {
 namespace {
