@@ -4,5 +4,5 @@ set -euo pipefail
 cd "$(dirname "$0")/../.."
 tools/setup/install-deps.sh
 cmake --preset release >/dev/null
-cmake --build --preset release
+cmake --build --preset release --target sorven demo
 exec build/release/src/shell/sorven "$@" build/release/examples/demo
