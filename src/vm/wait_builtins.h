@@ -34,6 +34,7 @@ struct PlayInput {
   std::bitset<kCodes> held;
   std::array<int32_t, kCodes> lastPress;  // script clock of the last press
   bool skipMode = false;
+  bool autoMode = false;
 
   PlayInput() { lastPress.fill(kNever); }
   bool trigger(int code) const { return code >= 0 && code < kCodes && triggered[code]; }

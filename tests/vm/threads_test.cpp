@@ -278,6 +278,8 @@ struct WaitCase {
   int passesUntilDone;  // -1: still waiting after 50 passes
 };
 
+void PrintTo(const WaitCase& w, std::ostream* os) { *os << w.name; }
+
 class WaitCases : public ThreadTest, public ::testing::WithParamInterface<WaitCase> {};
 
 TEST_P(WaitCases, EndAfterTheirTime) {
