@@ -152,6 +152,36 @@ main:
   EXPECT_EQ(plain, "1 2.500000 a \nstart.svs(5)\nstart.svs(2)\n-------------------\n" + error + "\n");
 }
 
+// A worker thread marks a global after its wait; the main thread, waiting longer, ends the run
+// only when the mark is there (otherwise it returns and the time guard ends the run with 3).
+TEST_F(GameRun, ThreadsAndWaitsRunOnTheScriptClock) {
+  script(R"(
+.entry main
+.function $init@GLOBAL
+    push.i 0
+    return
+main:
+    push.i 0x02CED9CD          ; CRC-32("$worker@GLOBAL")
+    builtin.pop thread_begin, 1
+    push.i 40
+    builtin.pop wait, 1
+    push.var @done@GLOBAL
+    jf fail
+    builtin.pop system_end, 0
+fail:
+    push.i 0
+    return
+.function $worker@GLOBAL
+    push.i 20
+    builtin.pop wait, 1
+    push.i 1
+    set.i.pop @done@GLOBAL
+    push.i 0
+    return
+)");
+  EXPECT_EQ(run("--max-ms 2000"), 0) << errors;
+}
+
 TEST_F(GameRun, MissingSettingsFileEndsAtOnce) {
   fs::remove(dir / "game" / "update" / "sorven.env");
   script(kInitThenEntry);
