@@ -158,6 +158,27 @@ TEST_F(ThreadTest, HandlersRunInTheirOwnThreadAndAreDroppedWithIt) {
   EXPECT_TRUE(m.events.list().empty());
 }
 
+TEST_F(ThreadTest, StartEventGivesItsValuesFirstArgumentOnTop) {
+  Code c;
+  waitMs(c, -1);
+  c.ret();
+  c.label("h").local(0x802, -2).builtin("probe", 1).local(0x802, -3, ValueType::String).builtin("probe", 1)
+      .local(0x802, -4).builtin("probe", 1).pushInt(0).ret();
+  ScriptObject& o = begin(c, {});
+  m.events.append({0, true, kStartEvent, o.base + c.at("h")});
+  // As the main loop sends it: loaded flag, "", console state; the console state comes first.
+  m.pushInt(1);
+  m.pushString("");
+  m.pushInt(7);
+  sendEvent(m, kStartEvent, 3, false);
+  pass();
+  ASSERT_EQ(probes.size(), 3u);
+  EXPECT_EQ(probes[0].i, 7);
+  EXPECT_EQ(probes[1].type, ValueType::String);
+  EXPECT_EQ(probes[2].i, 1);
+  EXPECT_EQ(m.stackTop(), 2);  // the handler's frame is gone; the wait's argument stays
+}
+
 TEST_F(ThreadTest, SystemHandlersSurviveResetsAndNothingIsRemovedInSystemMode) {
   m.reset();
   m.events.append({0, false, 1, 0x10});
