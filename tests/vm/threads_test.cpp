@@ -464,6 +464,27 @@ TEST_F(ThreadTest, RestartAndRestartKeepEndThreadsAndNameTheObject) {
   }
 }
 
+TEST_F(ThreadTest, ExitEndsThreadsAndANonZeroValueKeepsTheSound) {
+  struct Case {
+    int32_t n;
+    bool keeps, ends;
+  };
+  for (const Case& k : {Case{0, false, true}, Case{2, true, true}, Case{-1, true, false}}) {
+    keepSound = false;
+    probes.clear();
+    Code c;
+    c.pushInt(k.n).builtin("exit", 1, false);
+    probeInt(c, 1);
+    waitMs(c, -1);
+    c.ret();
+    begin(c, {});
+    passes(2);
+    EXPECT_EQ(keepSound, k.keeps) << k.n;
+    EXPECT_EQ(m.threads().empty(), k.ends) << k.n;
+    EXPECT_EQ(probes.size(), k.ends ? 0u : 1u) << k.n;
+  }
+}
+
 TEST_F(ThreadTest, NativeCallLeavesTheResultOnTheCallersStack) {
   Code c;
   waitMs(c, -1);
