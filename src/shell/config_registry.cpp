@@ -27,6 +27,8 @@ std::string Registry::getString(const std::string& name, std::string_view defaul
   return store_.read(name).value_or(std::string(defaultValue));
 }
 
+std::optional<std::string> Registry::find(const std::string& name) const { return store_.read(name); }
+
 void Registry::setInt(const std::string& name, int value, bool flush) {
   store_.write(name, std::to_string(value), flush);
 }

@@ -16,6 +16,7 @@
 #include "shell/config_keys.h"
 #include "shell/config_registry.h"
 #include "shell/config_session.h"
+#include "shell/runtime_machine.h"
 #include "storage/builtins.h"
 #include "storage/file_access.h"
 #include "storage/startup.h"
@@ -23,12 +24,12 @@
 #include "vm/loader.h"
 #include "vm/machine.h"
 #include "vm/qt_script_compiler.h"
+#include "vm/threads.h"
 #include "vm/variable_builtins.h"
 
 namespace sorven::shell {
 namespace {
 
-constexpr uint32_t kStartEvent = 0x38579896;
 constexpr const char* kReadMarkFile = "savedata\\sorven_readmark.svd";
 
 // Objects through the file access layer.
@@ -89,6 +90,7 @@ struct Runtime::State {
   std::unique_ptr<FileAccessSource> source;
   std::unique_ptr<vm::ObjectLoader> loader;
   std::unique_ptr<vm::ScriptCompiler> compiler;
+  std::unique_ptr<RuntimeMachine> scripts;
   std::unique_ptr<QWidget> window;
   std::string title;
   std::string startObject = "start";
@@ -98,14 +100,12 @@ struct Runtime::State {
   bool firstReset = true;
   bool keepSound = false;
   bool shutDown = false;
-  int32_t frameCounter = 0;
 
   int32_t envInt(const EnvIntKey& key) const { return env.getInt(key.name, key.defaultValue); }
   std::string envText(const EnvTextKey& key) const { return env.getString(key.name, sjis::fromUtf8(key.utf8Default)); }
 
   void startUp();
   void registerBuiltins();
-  void writeDebugLog(const std::string& text);
   void resetMachine();
   int frameLoop();
   void mainLoop();
@@ -154,9 +154,7 @@ void Runtime::State::startUp() {
   window->show();
 
   bool development = files->developmentMode();
-  vm::ErrorReportHooks hooks;
-  hooks.debugLog = [this](const std::string& text) { writeDebugLog(text); };
-  report = std::make_unique<vm::ErrorReport>(*boxes, development, title, std::move(hooks));
+  report = std::make_unique<vm::ErrorReport>(*boxes, development, title);
   machine = std::make_unique<vm::Machine>(*report);
   report->attach(machine.get());
   source = std::make_unique<FileAccessSource>(*files);
@@ -178,27 +176,25 @@ void Runtime::State::startUp() {
   }
   // Global initialisation runs once; the frame loop returns when the main thread is gone.
   machine->frame().position = init;
+  scripts->beginGlobalInit();
   frameLoop();
+  scripts->endGlobalInit();
 }
 
 void Runtime::State::registerBuiltins() {
+  RuntimeMachineParts parts{machine.get(), loader.get(), report.get(), files.get(), registry.get(), boxes.get(),
+                            clock.get(), &scriptClock, &random, title, options.headless,
+                            envInt(env::NOUPDATEONWAIT0) != 0, {}};
+  parts.restart.setRestartObject = [this](const std::string& name) { restartObject = name; };
+  parts.restart.keepSound = [this] { keepSound = true; };
+  scripts = std::make_unique<RuntimeMachine>(std::move(parts));
+  scripts->registerBuiltins();
   vm::registerVariableBuiltins(*machine);
   storage::registerStorageBuiltins(*machine, *files, *report, [] {});
   machine->addPlain("system_end", [this](vm::BuiltinCall&) {
     shutdown();
     throw vm::RuntimeExit{0, false};
   });
-}
-
-void Runtime::State::writeDebugLog(const std::string& text) {
-  if (!files->developmentMode()) return;
-  std::time_t now = std::time(nullptr);
-  std::tm local{};
-  localtime_r(&now, &local);
-  char stamp[32];
-  std::strftime(stamp, sizeof stamp, "%y%m%d_%H%M", &local);
-  std::ofstream out(files->userDataPath("debugout.log"), std::ios::app);
-  out << stamp << ' ' << text << '\n';
 }
 
 void Runtime::State::resetMachine() {
@@ -214,33 +210,29 @@ void Runtime::State::resetMachine() {
 
 int Runtime::State::frameLoop() {
   vm::Machine& m = *machine;
+  vm::FrameState& frames = scripts->frames();
   for (;;) {
     // The virtual clock moves only by sleeps: one step per pass keeps its runs finite.
     if (options.virtualClock) clock->sleepMs(1);
     if (!scriptClock.held()) scriptClock.update(clock->nowMs());
     checkTimeGuard();
-    std::vector<vm::Thread*> list;
-    for (const auto& t : m.threads()) list.push_back(t.get());
-    if (list.empty()) return vm::kScriptEnded;
-    for (vm::Thread* t : list) {
-      if (!m.findThread(t->id)) continue;
-      m.makeCurrent(t);
-      m.runSlice();
-      int stop = m.stopCode();
-      if (stop == vm::kLoadSave || stop == vm::kScriptEnded || stop == vm::kRestart) return stop;
-    }
+    if (m.threads().empty()) return vm::kScriptEnded;
+    if (int stop = vm::runThreadSlices(m)) return stop;
     m.handleEndingThreads();
     if (!scriptClock.held()) {
-      ++frameCounter;  // composition arrives with the page and sprite subsystems
+      ++frames.counter;  // composition arrives with the page and sprite subsystems
+      frames.requested = false;
       pumpMessages();
     }
     if (m.threads().empty()) return vm::kScriptEnded;
+    scripts->applyInput();
     if (scriptClock.held()) {
+      scriptClock.update(clock->nowMs());
       int32_t drift = scriptClock.unheld() - scriptClock.now();
       if (drift > 500 || drift < -500) scriptClock.setHold(false);
       continue;
     }
-    bool anyRunning = false;
+    bool anyRunning = scripts->input().skipMode;
     for (const auto& t : m.threads()) anyRunning |= t->frame().waitDeadline == 0;
     clock->sleepMs(anyRunning ? 0 : 1);
   }
@@ -260,11 +252,7 @@ void Runtime::State::mainLoop() {
     int result;
     int32_t consoleOn = 0, loaded = 0;
     do {
-      // The start event; without handlers its three arguments are simply dropped.
-      machine->pushInt(loaded);
-      machine->pushString("");
-      machine->pushInt(consoleOn);
-      machine->dropTo(machine->stackTop() - 3);
+      scripts->sendStartEvent(consoleOn, loaded);
       result = frameLoop();
       loaded = 1;  // a loaded save resends the event with its console state
     } while (result == vm::kLoadSave);

@@ -80,6 +80,7 @@ void Machine::addSelfManaging(std::string_view name, SelfManagingBuiltin handler
 }
 
 void Machine::reset() {
+  events.removeNonSystem();
   freeAllThreads();
   globals.clear(heap);
   pendingText.clear();
@@ -154,6 +155,7 @@ void Machine::freeThread(Thread* thread) {
   for (int32_t i = 1; i < thread->top() && i < static_cast<int32_t>(thread->stack.size()); ++i)
     heap.release(thread->stack[i]);
   thread->variables.clear(heap);
+  events.removeThread(thread->id);
   // A child loses its parent and is asked to end.
   for (auto& other : threads_) {
     if (other->parent != thread) continue;

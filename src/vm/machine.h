@@ -12,9 +12,11 @@
 
 #include "common/script_errors.h"
 #include "vm/builtin.h"
+#include "vm/events.h"
 #include "vm/objects.h"
 #include "vm/read_marks.h"
 #include "vm/thread.h"
+#include "vm/threads.h"
 #include "vm/value.h"
 #include "vm/variables.h"
 
@@ -94,8 +96,8 @@ class Machine final : public BuiltinRegistry {
   Thread* current() { return current_; }
   Frame& frame() { return current_->frame(); }
 
-  // The script machine's part of a reset: every thread freed, globals released, a fresh main
-  // thread (id 0) made current.
+  // The script machine's part of a reset: every thread freed, globals released, handlers that
+  // are not system handlers removed, a fresh main thread (id 0) made current.
   void reset();
 
   // After the slices of a pass: threads asked to end unwind to their return targets, run their
@@ -141,6 +143,8 @@ class Machine final : public BuiltinRegistry {
   ObjectList objects;
   ReadMarks readMarks;
   TextHooks text;
+  EventHandlers events;
+  ThreadIds threadIds;
   std::string pendingText;
   int readMarkFlag = 0;
   std::string forcedReadName;

@@ -7,7 +7,10 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <regex>
 #include <string>
+
+#include "common/sjis.h"
 
 namespace {
 
@@ -107,6 +110,76 @@ main:
 )");
   EXPECT_EQ(run(), 255) << errors;
   EXPECT_NE(errors.find("START.SVO(7) : "), std::string::npos) << errors;
+}
+
+// The debug log of a development-mode run: a `debugout` from inside a function, then an error
+// whose box is answered Retry, then the end.
+TEST_F(GameRun, DebugLogHoldsDebugoutAndTheErrorWithItsLocation) {
+  script(R"(
+.entry main
+.function $init@GLOBAL
+    push.i 0
+    return
+main:
+    line 2
+    call.pop $report@GLOBAL, 0
+    line 9
+    builtin.pop no_such_builtin, 0
+    builtin.pop system_end, 0
+    push.i 0
+    return
+.function $report@GLOBAL
+    line 5
+    push.s "a"
+    push.f 2.5
+    push.i 1
+    builtin.pop debugout, 3
+    push.i 0
+    return
+)");
+  ASSERT_EQ(run(), 0) << errors;
+  fs::path log;
+  for (const auto& entry : fs::recursive_directory_iterator(dir))
+    if (entry.path().filename() == "debugout.log") log = entry.path();
+  ASSERT_FALSE(log.empty()) << errors;
+  std::ifstream in(log, std::ios::binary);
+  std::string text(std::istreambuf_iterator<char>(in), {});
+  // The key is CRC-32("$no_such_builtin@SORVEN_INTER"). Each entry starts with the local time as YYMMDD_HHMM and a blank.
+  std::regex stamp("(^|\n)[0-9]{6}_[0-9]{4} ");
+  std::string plain = std::regex_replace(text, stamp, "$1");
+  EXPECT_EQ(std::distance(std::sregex_iterator(text.begin(), text.end(), stamp), std::sregex_iterator()), 2) << text;
+  std::string error = sorven::sjis::fromUtf8("START.SVO(9) : 組み込み関数[8C75D946]は定義されていません");
+  EXPECT_EQ(plain, "1 2.500000 a \nstart.svs(5)\nstart.svs(2)\n-------------------\n" + error + "\n");
+}
+
+// A worker thread marks a global after its wait; the main thread, waiting longer, ends the run
+// only when the mark is there (otherwise it returns and the time guard ends the run with 3).
+TEST_F(GameRun, ThreadsAndWaitsRunOnTheScriptClock) {
+  script(R"(
+.entry main
+.function $init@GLOBAL
+    push.i 0
+    return
+main:
+    push.i 0x02CED9CD          ; CRC-32("$worker@GLOBAL")
+    builtin.pop thread_begin, 1
+    push.i 40
+    builtin.pop wait, 1
+    push.var @done@GLOBAL
+    jf fail
+    builtin.pop system_end, 0
+fail:
+    push.i 0
+    return
+.function $worker@GLOBAL
+    push.i 20
+    builtin.pop wait, 1
+    push.i 1
+    set.i.pop @done@GLOBAL
+    push.i 0
+    return
+)");
+  EXPECT_EQ(run("--max-ms 2000"), 0) << errors;
 }
 
 TEST_F(GameRun, MissingSettingsFileEndsAtOnce) {

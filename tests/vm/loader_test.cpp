@@ -214,5 +214,35 @@ TEST_F(MachineTest, ErrorReportPrefixesTheFourInnermostFrames) {
   EXPECT_EQ(boxes.shown.back(), "DEEP.SVO(5) : x");
 }
 
+TEST_F(MachineTest, ErrorsAndWarningsGoToTheDebugLogWithTheirLocation) {
+  for (bool development : {true, false}) {
+    ScriptedBoxes boxes;
+    std::vector<std::string> log;
+    int playModesOff = 0;
+    ErrorReportHooks hooks;
+    hooks.debugLog = [&](const std::string& text) { log.push_back(text); };
+    hooks.playModesOff = [&] { ++playModesOff; };
+    ErrorReport report(boxes, development, "title", hooks);
+    report.attach(&m);
+    ScriptObject& o = load("where", Code().line(3).ret().image());
+    m.reset();
+    m.frame().position = o.base;
+    m.frame().line = 3;
+    boxes.retriesLeft = 1;
+    report.warn("careful");
+    EXPECT_TRUE(boxes.shown.empty());  // a warning is only logged
+    report.report("wrong");
+    if (development) {
+      EXPECT_EQ(log, (std::vector<std::string>{"WHERE.SVO(3) : careful", "WHERE.SVO(3) : wrong"}));
+      EXPECT_EQ(boxes.shown, (std::vector<std::string>{"WHERE.SVO(3) : wrong"}));
+      EXPECT_EQ(playModesOff, 1);
+    } else {
+      EXPECT_TRUE(log.empty());
+      EXPECT_TRUE(boxes.shown.empty());
+      EXPECT_EQ(playModesOff, 0);
+    }
+  }
+}
+
 }  // namespace
 }  // namespace sorven::vm::test
