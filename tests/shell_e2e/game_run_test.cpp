@@ -20,6 +20,9 @@ class GameRun : public ::testing::Test {
                                        ::testing::UnitTest::GetInstance()->current_test_info()->name());
     fs::remove_all(dir);
     fs::create_directories(dir / "game" / "update");
+    // Each run gets its own single-instance lock folder, so parallel tests never meet.
+    fs::create_directories(dir / "run");
+    fs::permissions(dir / "run", fs::perms::owner_all, fs::perm_options::replace);
     std::ofstream(dir / "game" / "update" / "sorven.env") << "TITLEBAR\tE2E TEST\nSTARTUP\tstart\n[EOF]\n";
   }
   void TearDown() override { fs::remove_all(dir); }
@@ -34,7 +37,8 @@ class GameRun : public ::testing::Test {
 
   // Exit status of the runtime, with its standard error in `errors`.
   int run(const std::string& extra = "") {
-    std::string command = "XDG_CONFIG_HOME=" + (dir / "config").string() + " HOME=" + dir.string() + " " +
+    std::string command = "XDG_CONFIG_HOME=" + (dir / "config").string() + " XDG_RUNTIME_DIR=" +
+                          (dir / "run").string() + " HOME=" + dir.string() + " " +
                           SORVEN_EXECUTABLE + " --headless --virtual-clock --max-ms 20000 " + extra + " " +
                           (dir / "game").string() + " 2>" + (dir / "stderr.txt").string();
     int status = std::system(command.c_str());
