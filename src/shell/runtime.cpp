@@ -352,6 +352,9 @@ void Runtime::State::shutdown(bool normal) {
     if (normal) storeWindowRecord();
     else endRunFromExitHandler(*registry);
   }
+  // Development runs show in the title that the cleanup is under way, and when it is done.
+  bool development = files && files->developmentMode();
+  if (window && development) window->setWindowTitle("KATAZUKE");
   if (machine && files && !machine->readMarks.empty() && envInt(env::LOADSAVEDISABLE) != 1) {
     writeFileAtomically(files->userDataPath(kReadMarkFile), machine->readMarks.writeFile());
     machine->objects.detachReadMarks();
@@ -359,7 +362,10 @@ void Runtime::State::shutdown(bool normal) {
   }
   dumpScreen();
   if (graphics) graphics->releaseAll();
-  if (window) window->hide();
+  if (window) {
+    if (development) window->setWindowTitle("KATAZUKE - END");
+    window->hide();
+  }
 }
 
 void Runtime::State::storeWindowRecord() {
