@@ -108,6 +108,7 @@ struct Runtime::State {
   bool keepSound = false;
   bool shutDown = false;
   bool screenDumped = false;
+  bool closeRequested = false;  // the window was closed; the exit question comes with the menus
   int32_t frameCounter = 0;
 
   int32_t envInt(const EnvIntKey& key) const { return env.getInt(key.name, key.defaultValue); }
@@ -226,6 +227,7 @@ void Runtime::State::openRegistry() {
 
 void Runtime::State::createWindow(int width, int height) {
   window = std::make_unique<ScreenWindow>([this] { return graphics ? graphics->front() : nullptr; });
+  window->onClose([this] { closeRequested = true; });
   window->setWindowTitle(QString::fromStdString(sjis::toUtf8(title)));
   window->resize(width, height);
   // A stored position is used only where a screen still shows it.
@@ -306,6 +308,10 @@ int Runtime::State::frameLoop() {
       ++frameCounter;
       present();
       pumpMessages();
+      if (closeRequested) {
+        shutdown(true);
+        throw vm::RuntimeExit{0, false};
+      }
     }
     if (m.threads().empty()) return vm::kScriptEnded;
     if (scriptClock.held()) {

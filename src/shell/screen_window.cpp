@@ -1,5 +1,6 @@
 #include "shell/screen_window.h"
 
+#include <QCloseEvent>
 #include <QPainter>
 
 #include "graphics/page_image.h"
@@ -16,6 +17,12 @@ void ScreenWindow::paintEvent(QPaintEvent*) {
   QImage image = graphics::pageImage(*page);
   painter.setRenderHint(QPainter::SmoothPixmapTransform, image.size() != size());
   painter.drawImage(rect(), image);
+}
+
+void ScreenWindow::closeEvent(QCloseEvent* event) {
+  if (!onClose_) return QWidget::closeEvent(event);
+  event->ignore();
+  onClose_();
 }
 
 }  // namespace sorven::shell

@@ -16,12 +16,16 @@ class ScreenWindow final : public QWidget {
   explicit ScreenWindow(std::function<graphics::Page*()> front) : front_(std::move(front)) {
     setAttribute(Qt::WA_OpaquePaintEvent);
   }
+  // Closing the window asks the runtime to end; the window stays until it has.
+  void onClose(std::function<void()> handler) { onClose_ = std::move(handler); }
 
  protected:
   void paintEvent(QPaintEvent* event) override;
+  void closeEvent(QCloseEvent* event) override;
 
  private:
   std::function<graphics::Page*()> front_;
+  std::function<void()> onClose_;
 };
 
 }  // namespace sorven::shell

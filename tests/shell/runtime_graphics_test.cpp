@@ -126,5 +126,16 @@ TEST(ScreenWindowTest, PaintsTheFrontPageOrBlack) {
   EXPECT_EQ(painted.pixel(1, 1) & 0xFFFFFF, 0u);
 }
 
+TEST(ScreenWindowTest, ClosingAsksTheRuntimeAndTheWindowStays) {
+  application();
+  ScreenWindow window([] { return nullptr; });
+  int asked = 0;
+  window.onClose([&] { ++asked; });
+  window.show();
+  EXPECT_FALSE(window.close());
+  EXPECT_EQ(asked, 1);
+  EXPECT_TRUE(window.isVisible());
+}
+
 }  // namespace
 }  // namespace sorven::shell
