@@ -1,13 +1,16 @@
 // Runs whole game folders with the sorven executable, headless and on the virtual clock.
 
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -177,6 +180,33 @@ again:
     return
 )");
   EXPECT_EQ(run("--max-ms 200"), 0) << errors;
+}
+
+TEST_F(GameRun, ASecondStartWhileTheFirstRunsEndsAtOnce) {
+  script(".entry main\n.function $init@GLOBAL\n    push.i 0\n    return\nmain:\n    push.i 0\n    return\n");
+  pid_t first = ::fork();
+  ASSERT_GE(first, 0);
+  if (first == 0) {
+    setenv("XDG_CONFIG_HOME", (dir / "config").c_str(), 1);
+    setenv("XDG_RUNTIME_DIR", (dir / "run").c_str(), 1);
+    setenv("HOME", dir.c_str(), 1);
+    if (!std::freopen("/dev/null", "w", stderr)) ::_exit(126);
+    ::execl(SORVEN_EXECUTABLE, SORVEN_EXECUTABLE, "--headless", "--virtual-clock", "--max-ms", "100000000000",
+            (dir / "game").c_str(), static_cast<char*>(nullptr));
+    ::_exit(127);
+  }
+  // The first run holds its lock once it has read its settings.
+  auto lockTaken = [&] {
+    for (const auto& entry : fs::directory_iterator(dir / "run"))
+      if (entry.path().extension() == ".lock") return true;
+    return false;
+  };
+  for (int i = 0; i < 200 && !lockTaken(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(25));
+  EXPECT_TRUE(lockTaken());
+  EXPECT_EQ(run(), 0);
+  EXPECT_NE(errors.find("既に起動中です"), std::string::npos) << errors;
+  ::kill(first, SIGKILL);
+  ::waitpid(first, nullptr, 0);
 }
 
 TEST_F(GameRun, APageTooLargeForMemoryEndsWithTheAllocationBox) {
