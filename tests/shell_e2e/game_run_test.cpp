@@ -20,8 +20,9 @@ namespace fs = std::filesystem;
 class GameRun : public ::testing::Test {
  protected:
   void SetUp() override {
-    dir = fs::temp_directory_path() / ("sorven_e2e_" + std::to_string(::getpid()) + "_" +
-                                       ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    // Short folder names: fontconfig, which Qt starts, leaks at exit under a very long HOME.
+    static int runs = 0;
+    dir = fs::temp_directory_path() / ("sorven_e2e_" + std::to_string(::getpid()) + "_" + std::to_string(++runs));
     fs::remove_all(dir);
     fs::create_directories(dir / "game" / "update");
     // Each run gets its own single-instance lock folder, so parallel tests never meet.
