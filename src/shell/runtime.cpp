@@ -2,7 +2,6 @@
 
 #include <QApplication>
 #include <QGuiApplication>
-#include <QScreen>
 
 #include <cstdio>
 #include <ctime>
