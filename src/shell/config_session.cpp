@@ -16,22 +16,54 @@ namespace {
 
 constexpr std::string_view kMultiplePrefix = "(*)";
 
+QString lockPath(const std::string& sjisName) {
+  QString folder = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
+  if (folder.isEmpty()) folder = QDir::tempPath();
+  // Titles may hold any character: the lock is named by a hash of the title.
+  return folder + QString("/sorven-%1.lock").arg(nameHash64(sjisName), 16, 16, QChar('0'));
+}
+
 class LockFileInstanceProbe final : public InstanceProbe {
  public:
   bool otherInstanceRuns(const std::string& sjisName) override {
-    QString folder = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
-    if (folder.isEmpty()) folder = QDir::tempPath();
-    // Titles may hold any character: the lock is named by a hash of the title.
-    QLockFile lock(folder + QString("/sorven-%1.lock").arg(nameHash64(sjisName), 16, 16, QChar('0')));
+    QLockFile lock(lockPath(sjisName));
     if (!lock.tryLock(0)) return true;
     lock.unlock();
     return false;
   }
 };
 
+class HeldLockFile final : public InstanceLock {
+ public:
+  explicit HeldLockFile(const std::string& sjisName) : lock_(lockPath(sjisName)) {}
+  LockState take() {
+    if (lock_.tryLock(0)) return LockState::Acquired;
+    return lock_.error() == QLockFile::LockFailedError ? LockState::HeldElsewhere : LockState::Unavailable;
+  }
+
+ private:
+  QLockFile lock_;  // unlocked (and removed) when the run ends
+};
+
 }  // namespace
 
 std::unique_ptr<InstanceProbe> makeLockFileInstanceProbe() { return std::make_unique<LockFileInstanceProbe>(); }
+
+InstanceLockResult acquireInstanceLock(const std::string& sjisTitle) {
+  auto lock = std::make_unique<HeldLockFile>(sjisTitle);
+  LockState state = lock->take();
+  if (state != LockState::Acquired) lock.reset();
+  return {state, std::move(lock)};
+}
+
+bool mayStartBeside(LockState state, Registry& registry, platform::MessageBoxes& boxes, const std::string& title) {
+  if (state == LockState::Unavailable) return false;
+  if (state == LockState::HeldElsewhere && registry.getInt(reg::MULTIPLE_EXEC.name, 0) != 1) {
+    boxes.error(title, message("既に起動中です"));
+    return false;
+  }
+  return true;
+}
 
 std::string resolveWindowTitle(const std::string& titlebar, Registry& registry, InstanceProbe& probe) {
   if (titlebar.compare(0, kMultiplePrefix.size(), kMultiplePrefix) != 0) return titlebar;

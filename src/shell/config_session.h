@@ -22,6 +22,22 @@ class InstanceProbe {
 // Lock files in the user's runtime folder, named from the title.
 std::unique_ptr<InstanceProbe> makeLockFileInstanceProbe();
 
+// The single-instance lock named from the window title, held for the whole run.
+class InstanceLock {
+ public:
+  virtual ~InstanceLock() = default;
+};
+enum class LockState { Acquired, HeldElsewhere, Unavailable };
+struct InstanceLockResult {
+  LockState state;
+  std::unique_ptr<InstanceLock> lock;  // set when acquired
+};
+InstanceLockResult acquireInstanceLock(const std::string& sjisTitle);
+
+// Whether this run may go on. A lock held elsewhere shows "既に起動中です" unless MULTIPLE_EXEC
+// is 1; a lock that cannot be made at all ends the run too (the caller exits with 0).
+bool mayStartBeside(LockState state, Registry& registry, platform::MessageBoxes& boxes, const std::string& title);
+
 // TITLEBAR: a title beginning with "(*)" allows several instances. The rest names the lock;
 // when another instance holds it, the title keeps its prefix. MULTIPLE_EXEC records the case.
 std::string resolveWindowTitle(const std::string& titlebar, Registry& registry, InstanceProbe& probe);

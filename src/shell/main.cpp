@@ -42,7 +42,7 @@ int main(int argc, char** argv) {
     if (arg == "--headless") options.headless = true;
     else if (arg == "--virtual-clock") options.virtualClock = true;
     else if (arg == "--max-ms") options.maxMs = std::strtoll(value().c_str(), nullptr, 10);
-    else if (arg == "--dump-screen") options.dumpScreen = value();
+    else if (arg == "--dump-screen") options.dumpScreen = std::filesystem::absolute(value()).string();  // before the chdir
     else if (arg == "--answer") options.answerNo = value() == "no";
     else if (arg == "--version") return std::printf("sorven 0.1.0\n"), 0;
     else if (arg == "--help") return usage(stdout), 0;

@@ -1,11 +1,12 @@
 #include "shell/runtime.h"
 
 #include <QApplication>
-#include <QWidget>
+#include <QGuiApplication>
 
 #include <cstdio>
 #include <ctime>
 #include <fstream>
+#include <new>
 
 #include "common/format.h"
 #include "common/random.h"
@@ -17,6 +18,9 @@
 #include "shell/config_registry.h"
 #include "shell/config_session.h"
 #include "shell/runtime_machine.h"
+#include "shell/config_settings.h"
+#include "shell/runtime_graphics.h"
+#include "shell/screen_window.h"
 #include "storage/builtins.h"
 #include "storage/file_access.h"
 #include "storage/startup.h"
@@ -85,13 +89,17 @@ struct Runtime::State {
   Environment env;
   std::unique_ptr<platform::SettingsStore> store;
   std::unique_ptr<Registry> registry;
+  std::unique_ptr<Settings> settings;
+  std::unique_ptr<InstanceLock> instanceLock;
+  WindowRecord windowRecord;
   std::unique_ptr<vm::Machine> machine;
   std::unique_ptr<vm::ErrorReport> report;
   std::unique_ptr<FileAccessSource> source;
   std::unique_ptr<vm::ObjectLoader> loader;
   std::unique_ptr<vm::ScriptCompiler> compiler;
   std::unique_ptr<RuntimeMachine> scripts;
-  std::unique_ptr<QWidget> window;
+  std::unique_ptr<RuntimeGraphics> graphics;
+  std::unique_ptr<ScreenWindow> window;
   std::string title;
   std::string startObject = "start";
   std::string restartObject;
@@ -100,16 +108,28 @@ struct Runtime::State {
   bool firstReset = true;
   bool keepSound = false;
   bool shutDown = false;
+  bool screenDumped = false;
+  bool closeRequested = false;  // the window was closed; the exit question comes with the menus
 
   int32_t envInt(const EnvIntKey& key) const { return env.getInt(key.name, key.defaultValue); }
   std::string envText(const EnvTextKey& key) const { return env.getString(key.name, sjis::fromUtf8(key.utf8Default)); }
 
   void startUp();
+  void openRegistry();
+  void createWindow(int width, int height);
+  void createGraphics(int width, int height);
   void registerBuiltins();
   void resetMachine();
   int frameLoop();
   void mainLoop();
-  void shutdown();
+  // `normal`: system_end, the end of start-up; otherwise the exit handler, which leaves the
+  // stored window state as it was.
+  void shutdown(bool normal);
+  void storeWindowRecord();
+  void dumpScreen();
+  void present() {
+    if (graphics && graphics->takeFrontDamage() && window && !options.headless) window->update();
+  }
   void pumpMessages() {
     if (app) QApplication::processEvents();
   }
@@ -135,23 +155,17 @@ void Runtime::State::startUp() {
     throw vm::RuntimeExit{-1, false};
   }
   env = Environment::read(*files, kDefaultSettingsFile);
-  title = envText(env::TITLEBAR);
-  files->setCaption(title);
   storage::UserFolderSettings folders;
   folders.saveToMyDocuments = envInt(env::SAVETOMYDOC) == 1;
   folders.installFolder = envText(env::INSTFOL);
   folders.documentsFolder = storage::documentsFolder();
   storage::setUpFolders(*files, folders, storage::systemDriveProbe());
-  store = platform::makeIniSettingsStore(envText(env::REG_GLOBAL), envText(env::REG_LOCAL));
-  registry = std::make_unique<Registry>(*store);
+  openRegistry();
   bool discardCache = beginRun(*registry, files->developmentMode(), *boxes);
   storage::registerResourceSets(*files, nullptr, discardCache, "");
 
   int width = envInt(env::CLIENT_WIDTH), height = envInt(env::CLIENT_HEIGHT);
-  window = std::make_unique<QWidget>();
-  window->setWindowTitle(QString::fromStdString(sjis::toUtf8(title)));
-  window->resize(width, height);
-  window->show();
+  createWindow(width, height);
 
   bool development = files->developmentMode();
   report = std::make_unique<vm::ErrorReport>(*boxes, development, title);
@@ -163,6 +177,7 @@ void Runtime::State::startUp() {
     compiler = vm::makeProcessScriptCompiler();
     loader->setCompiler(compiler.get());
   }
+  createGraphics(width, height);
   registerBuiltins();
   startObject = envText(env::STARTUP);
 
@@ -172,13 +187,68 @@ void Runtime::State::startUp() {
   uint32_t init = machine->objects.findFunction(crc32("$init@GLOBAL"), &start);
   if (!init) {
     boxes->error(title, message("[start.svj]に $init@GLOBAL 関数がありません"));
-    throw vm::RuntimeExit{0, true};
+    shutdown(true);
+    throw vm::RuntimeExit{0, false};
   }
   // Global initialisation runs once; the frame loop returns when the main thread is gone.
   machine->frame().position = init;
   scripts->beginGlobalInit();
   frameLoop();
   scripts->endGlobalInit();
+  graphics->markAllSystem();
+}
+
+// The title, the single-instance lock and the player's settings, before anything else is
+// registered: a second instance must end before it touches the archive cache.
+void Runtime::State::openRegistry() {
+  store = platform::makeIniSettingsStore(envText(env::REG_GLOBAL), envText(env::REG_LOCAL));
+  registry = std::make_unique<Registry>(*store);
+  settings = std::make_unique<Settings>(env, *registry);
+  {
+    auto probe = makeLockFileInstanceProbe();
+    title = resolveWindowTitle(envText(env::TITLEBAR), *registry, *probe);
+  }
+  files->setCaption(title);
+  InstanceLockResult lock = acquireInstanceLock(title);
+  if (lock.state == LockState::Unavailable)
+    std::fprintf(stderr, "sorven: the single-instance lock cannot be created\n");
+  if (!mayStartBeside(lock.state, *registry, *boxes, title)) throw vm::RuntimeExit{0, false};
+  instanceLock = std::move(lock.lock);
+  windowRecord.winStat = takeWindowState(*registry);
+  windowRecord.nanido = settings->get(reg::NANIDO);
+  windowRecord.gameSpeed = settings->get(reg::GameSpeed);
+  windowRecord.topmost = settings->get(reg::TOPMOST);
+  windowRecord.fullScFreq = settings->get(reg::FullScFreq);
+  windowRecord.fullScBits = settings->get(reg::FullScBits);
+  windowRecord.winPosX = settings->get(reg::WinPosX);
+  windowRecord.winPosY = settings->get(reg::WinPosY);
+}
+
+void Runtime::State::createWindow(int width, int height) {
+  window = std::make_unique<ScreenWindow>([this] { return graphics ? graphics->front() : nullptr; });
+  window->onClose([this] { closeRequested = true; });
+  window->setWindowTitle(QString::fromStdString(sjis::toUtf8(title)));
+  window->resize(width, height);
+  // A stored position is used only where a screen still shows it.
+  QPoint stored(windowRecord.winPosX, windowRecord.winPosY);
+  if (settings->get(reg::SaveScreenpos) != 0 && windowRecord.winPosX != reg::WinPosX.defaultValue &&
+      QGuiApplication::screenAt(stored))
+    window->move(stored);
+  window->show();
+}
+
+void Runtime::State::createGraphics(int width, int height) {
+  GraphicsSetup setup;
+  setup.width = width;
+  setup.height = height;
+  setup.distributionMode = !files->developmentMode();
+  setup.cacheCapacity = graphics::defaultCacheCapacity();
+  setup.caption = title;
+  setup.quit = [] { throw vm::RuntimeExit{-1, true}; };
+  setup.frontChanged = [this](graphics::Page& front) {
+    if (window) window->resize(front.width, front.height);
+  };
+  graphics = std::make_unique<RuntimeGraphics>(*files, *boxes, *report, random, std::move(setup));
 }
 
 void Runtime::State::registerBuiltins() {
@@ -190,9 +260,11 @@ void Runtime::State::registerBuiltins() {
   scripts = std::make_unique<RuntimeMachine>(std::move(parts));
   scripts->registerBuiltins();
   vm::registerVariableBuiltins(*machine);
-  storage::registerStorageBuiltins(*machine, *files, *report, [] {});
+  // Other sets may hold other pictures under the cached names.
+  storage::registerStorageBuiltins(*machine, *files, *report, [this] { graphics->clearPictureCache(); });
+  graphics->registerBuiltins(*machine);
   machine->addPlain("system_end", [this](vm::BuiltinCall&) {
-    shutdown();
+    shutdown(true);
     throw vm::RuntimeExit{0, false};
   });
 }
@@ -203,6 +275,7 @@ void Runtime::State::resetMachine() {
     machine->objects.reattachReadMarks(machine->readMarks);
   }
   keepSound = false;
+  graphics->releaseUnkept();  // the end of the sprite reset
   scriptClock.reset();
   machine->reset();
   firstReset = false;
@@ -222,7 +295,12 @@ int Runtime::State::frameLoop() {
     if (!scriptClock.held()) {
       ++frames.counter;  // composition arrives with the page and sprite subsystems
       frames.requested = false;
+      present();
       pumpMessages();
+      if (closeRequested) {
+        shutdown(true);
+        throw vm::RuntimeExit{0, false};
+      }
     }
     if (m.threads().empty()) return vm::kScriptEnded;
     scripts->applyInput();
@@ -256,19 +334,46 @@ void Runtime::State::mainLoop() {
       result = frameLoop();
       loaded = 1;  // a loaded save resends the event with its console state
     } while (result == vm::kLoadSave);
+    if (result == vm::kRestart) graphics->clearPictureCache();
   }
 }
 
-void Runtime::State::shutdown() {
+void Runtime::State::shutdown(bool normal) {
   if (shutDown) return;
   shutDown = true;
-  if (registry) endRunFromExitHandler(*registry);
+  if (registry) {
+    if (normal) storeWindowRecord();
+    else endRunFromExitHandler(*registry);
+  }
+  // Development runs show in the title that the cleanup is under way, and when it is done.
+  bool development = files && files->developmentMode();
+  if (window && development) window->setWindowTitle("KATAZUKE");
   if (machine && files && !machine->readMarks.empty() && envInt(env::LOADSAVEDISABLE) != 1) {
     writeFileAtomically(files->userDataPath(kReadMarkFile), machine->readMarks.writeFile());
     machine->objects.detachReadMarks();
     machine->readMarks.clear();
   }
-  if (window) window->hide();
+  dumpScreen();
+  if (graphics) graphics->releaseAll();
+  if (window) {
+    if (development) window->setWindowTitle("KATAZUKE - END");
+    window->hide();
+  }
+}
+
+void Runtime::State::storeWindowRecord() {
+  if (window) {
+    windowRecord.winPosX = window->pos().x();
+    windowRecord.winPosY = window->pos().y();
+  }
+  endRun(*registry, windowRecord, envInt(env::DELETEREGISTORYATEXIST) == 1);
+}
+
+void Runtime::State::dumpScreen() {
+  if (options.dumpScreen.empty() || screenDumped || !graphics) return;
+  screenDumped = true;
+  if (!graphics->dumpScreen(options.dumpScreen))
+    std::fprintf(stderr, "sorven: cannot write the screen to %s\n", options.dumpScreen.c_str());
 }
 
 Runtime::Runtime(RuntimeOptions options) : s_(std::make_unique<State>(std::move(options))) {}
@@ -287,10 +392,14 @@ int Runtime::run() {
     s_->startUp();
     s_->mainLoop();
   } catch (const vm::RuntimeExit& exit) {
-    if (exit.runExitHandler) s_->shutdown();
+    if (exit.runExitHandler) s_->shutdown(false);
+    s_->dumpScreen();
     return exit.code & 0xFF;
+  } catch (const std::bad_alloc&) {
+    if (s_->boxes) s_->boxes->error("malloc", message("メモリ容量が不足しています。処理を中断します。"));
+    return -1 & 0xFF;
   }
-  s_->shutdown();
+  s_->shutdown(true);
   return 0;
 }
 

@@ -1,6 +1,10 @@
 #include "shell/config_settings.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
 
 #include "common/sjis.h"
 #include "platform/settings_store.h"
@@ -136,6 +140,38 @@ TEST(Session, AbnormalEndQuestionOnlyInDevelopmentMode) {
     EXPECT_EQ(store.read("AbnormalTerminateFlg"), "1");
     EXPECT_EQ(store.flushCount(), 1);
   }
+}
+
+TEST(Session, SecondInstanceEndsUnlessMultipleExecAllowsIt) {
+  testing::TempFolder runtimeFolder;
+  std::filesystem::permissions(runtimeFolder.path, std::filesystem::perms::owner_all,
+                               std::filesystem::perm_options::replace);
+  setenv("XDG_RUNTIME_DIR", runtimeFolder.path.c_str(), 1);
+  const std::string title = "Lock test " + std::to_string(::getpid());
+
+  InstanceLockResult first = acquireInstanceLock(title);
+  ASSERT_EQ(first.state, LockState::Acquired);
+  EXPECT_EQ(acquireInstanceLock(title + "2").state, LockState::Acquired);  // other titles run freely
+  for (const char* multiple : {"0", "1"}) {
+    MemorySettingsStore store;
+    store.write("MULTIPLE_EXEC", multiple, false);
+    Registry registry(store);
+    testing::ScriptedBoxes boxes;
+    InstanceLockResult second = acquireInstanceLock(title);
+    EXPECT_EQ(second.state, LockState::HeldElsewhere);
+    EXPECT_FALSE(second.lock);
+    bool allowed = std::string(multiple) == "1";
+    EXPECT_EQ(mayStartBeside(second.state, registry, boxes, title), allowed);
+    ASSERT_EQ(boxes.shown.size(), allowed ? 0u : 1u);
+    if (!allowed) {
+      EXPECT_EQ(sjis::toUtf8(boxes.shown[0].text), "既に起動中です");
+      EXPECT_EQ(boxes.shown[0].caption, title);
+      EXPECT_EQ(boxes.shown[0].icon, platform::BoxIcon::Error);
+    }
+  }
+  // The lock goes with the run that held it.
+  first.lock.reset();
+  EXPECT_EQ(acquireInstanceLock(title).state, LockState::Acquired);
 }
 
 TEST(Session, CrashInFullScreenStartsWindowedAndShutdownStoresTheWindow) {

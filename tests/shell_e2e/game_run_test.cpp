@@ -1,14 +1,18 @@
 // Runs whole game folders with the sorven executable, headless and on the virtual clock.
 
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <regex>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "common/sjis.h"
 
@@ -19,10 +23,14 @@ namespace fs = std::filesystem;
 class GameRun : public ::testing::Test {
  protected:
   void SetUp() override {
-    dir = fs::temp_directory_path() / ("sorven_e2e_" + std::to_string(::getpid()) + "_" +
-                                       ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    // Short folder names: fontconfig, which Qt starts, leaks at exit under a very long HOME.
+    static int runs = 0;
+    dir = fs::temp_directory_path() / ("sorven_e2e_" + std::to_string(::getpid()) + "_" + std::to_string(++runs));
     fs::remove_all(dir);
     fs::create_directories(dir / "game" / "update");
+    // Each run gets its own single-instance lock folder, so parallel tests never meet.
+    fs::create_directories(dir / "run");
+    fs::permissions(dir / "run", fs::perms::owner_all, fs::perm_options::replace);
     std::ofstream(dir / "game" / "update" / "sorven.env") << "TITLEBAR\tE2E TEST\nSTARTUP\tstart\n[EOF]\n";
   }
   void TearDown() override { fs::remove_all(dir); }
@@ -37,13 +45,21 @@ class GameRun : public ::testing::Test {
 
   // Exit status of the runtime, with its standard error in `errors`.
   int run(const std::string& extra = "") {
-    std::string command = "XDG_CONFIG_HOME=" + (dir / "config").string() + " HOME=" + dir.string() + " " +
+    std::string command = "XDG_CONFIG_HOME=" + (dir / "config").string() + " XDG_RUNTIME_DIR=" +
+                          (dir / "run").string() + " HOME=" + dir.string() + " " +
                           SORVEN_EXECUTABLE + " --headless --virtual-clock --max-ms 20000 " + extra + " " +
                           (dir / "game").string() + " 2>" + (dir / "stderr.txt").string();
     int status = std::system(command.c_str());
     std::ifstream in(dir / "stderr.txt");
     errors.assign(std::istreambuf_iterator<char>(in), {});
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  }
+
+  // The player's settings of a run (XDG_CONFIG_HOME/REG_GLOBAL/REG_LOCAL.ini).
+  fs::path settingsFile() const { return dir / "config" / "SORVEN_SYSTEM" / "SORVEN_RUNTIME.ini"; }
+  std::string settingsText() const {
+    std::ifstream in(settingsFile());
+    return std::string(std::istreambuf_iterator<char>(in), {});
   }
 
   fs::path dir;
@@ -187,6 +203,145 @@ TEST_F(GameRun, MissingSettingsFileEndsAtOnce) {
   script(kInitThenEntry);
   EXPECT_EQ(run(), 255);
   EXPECT_NE(errors.find("起動に必要なファイルが不足しています"), std::string::npos) << errors;
+}
+
+TEST_F(GameRun, AfterAnAbnormalEndDevelopmentModeAsksAboutTheCacheAndANormalEndClearsTheFlag) {
+  fs::create_directories(settingsFile().parent_path());
+  std::ofstream(settingsFile()) << "[General]\nAbnormalTerminateFlg=1\nWinStat=2\n";
+  script(kInitThenEntry);
+  EXPECT_EQ(run(), 0) << errors;
+  EXPECT_NE(errors.find("前回のプログラム実行時に異常終了が確認されました。"), std::string::npos) << errors;
+  std::string stored = settingsText();
+  EXPECT_NE(stored.find("AbnormalTerminateFlg=0"), std::string::npos) << stored;
+  EXPECT_NE(stored.find("WinStat=2"), std::string::npos) << stored;  // kept while full screen is not built
+  EXPECT_NE(stored.find("WinPosX="), std::string::npos) << stored;
+
+  EXPECT_EQ(run(), 0) << errors;
+  EXPECT_EQ(errors.find("前回のプログラム実行時"), std::string::npos) << errors;
+}
+
+TEST_F(GameRun, PagesOfTheGlobalInitialisationSurviveTheResetThatSweepsTheOthers) {
+  // The second pass ends through system_end only when the page made in $init@GLOBAL is still
+  // there and the one made by the first pass is gone; otherwise the time guard ends the run.
+  script(R"(
+.entry main
+.function $init@GLOBAL
+    push.i 1
+    push.i 1
+    builtin page_create, 2
+    set.i.pop #kept@GLOBAL
+    push.i 0
+    return
+main:
+    push.var #runs@GLOBAL post++
+    jt second
+    push.i 1
+    push.i 1
+    builtin page_create, 2
+    set.i.pop #swept@GLOBAL
+    push.i 0
+    return
+second:
+    push.var #kept@GLOBAL
+    builtin page_is_exist, 1
+    jf again
+    push.var #swept@GLOBAL
+    builtin page_is_exist, 1
+    jt again
+    builtin.pop system_end, 0
+again:
+    push.i 0
+    return
+)");
+  EXPECT_EQ(run("--max-ms 200"), 0) << errors;
+}
+
+TEST_F(GameRun, ASecondStartWhileTheFirstRunsEndsAtOnce) {
+  script(".entry main\n.function $init@GLOBAL\n    push.i 0\n    return\nmain:\n    push.i 0\n    return\n");
+  pid_t first = ::fork();
+  ASSERT_GE(first, 0);
+  if (first == 0) {
+    setenv("XDG_CONFIG_HOME", (dir / "config").c_str(), 1);
+    setenv("XDG_RUNTIME_DIR", (dir / "run").c_str(), 1);
+    setenv("HOME", dir.c_str(), 1);
+    if (!std::freopen("/dev/null", "w", stderr)) ::_exit(126);
+    ::execl(SORVEN_EXECUTABLE, SORVEN_EXECUTABLE, "--headless", "--virtual-clock", "--max-ms", "100000000000",
+            (dir / "game").c_str(), static_cast<char*>(nullptr));
+    ::_exit(127);
+  }
+  // The first run holds its lock once it has read its settings.
+  auto lockTaken = [&] {
+    for (const auto& entry : fs::directory_iterator(dir / "run"))
+      if (entry.path().extension() == ".lock") return true;
+    return false;
+  };
+  for (int i = 0; i < 200 && !lockTaken(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(25));
+  EXPECT_TRUE(lockTaken());
+  EXPECT_EQ(run(), 0);
+  EXPECT_NE(errors.find("既に起動中です"), std::string::npos) << errors;
+  ::kill(first, SIGKILL);
+  ::waitpid(first, nullptr, 0);
+}
+
+TEST_F(GameRun, APageTooLargeForMemoryEndsWithTheAllocationBox) {
+  script(R"(
+.entry main
+.function $init@GLOBAL
+    push.i 0
+    return
+main:
+    push.i 1
+    push.i 1000000000
+    builtin.pop page_create, 2
+    builtin.pop system_end, 0
+    push.i 0
+    return
+)");
+  EXPECT_EQ(run(), 255) << errors;
+  EXPECT_NE(errors.find("メモリ容量が不足しています。処理を中断します。"), std::string::npos) << errors;
+}
+
+// The demo game draws its scene and ends; the dumped screen is a bottom-up 32-bit BMP of
+// B, G, R, X pixels after a 54-byte header.
+class DemoRun : public GameRun {
+ protected:
+  void SetUp() override {
+    GameRun::SetUp();
+    fs::remove_all(dir / "game");
+    fs::copy(fs::path(SORVEN_BINARY_DIR) / "examples" / "demo", dir / "game", fs::copy_options::recursive);
+  }
+  std::vector<uint8_t> dump() {
+    std::ifstream in(dir / "screen.bmp", std::ios::binary);
+    return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), {});
+  }
+};
+
+TEST_F(DemoRun, DumpedScreenShowsTheScene) {
+  ASSERT_EQ(run("--dump-screen " + (dir / "screen.bmp").string()), 0) << errors;
+  std::vector<uint8_t> bmp = dump();
+  ASSERT_EQ(bmp.size(), 54u + 640u * 480u * 4u + 2u);
+  auto pixel = [&](int x, int y) {
+    size_t at = 54 + (static_cast<size_t>(479 - y) * 640 + x) * 4;
+    return std::vector<int>{bmp[at], bmp[at + 1], bmp[at + 2], bmp[at + 3]};
+  };
+  // Background rgb(32, 64, 96) is B 96, G 64, R 32. The logo's right half has PNG alpha 128,
+  // an alpha map value of 127, so k = 128 and each channel is (d * 128 + s * 129) >> 8:
+  // red over the background gives B 48, G 32, R (32 * 128 + 255 * 129) >> 8 = 144; white gives
+  // B (96 * 128 + 255 * 129) >> 8 = 176, G 160, R 144. The bar is rgb(200, 100, 0), inverted
+  // on its left half to (55, 155, 255). The shadow multiplies by rgb(128, 255, 0): R (128 + 1)
+  // * 32 >> 8 = 16, G 256 * 64 >> 8 = 64, B 1 * 96 >> 8 = 0.
+  struct Case {
+    int x, y;
+    std::vector<int> bgrx;
+  } cases[] = {
+      {0, 0, {96, 64, 32, 0}},       {639, 479, {96, 64, 32, 0}},   {100, 50, {0, 0, 255, 0}},
+      {115, 65, {0, 0, 255, 0}},     {116, 50, {48, 32, 144, 0}},   {131, 65, {48, 32, 144, 0}},
+      {100, 66, {255, 255, 255, 0}}, {131, 81, {176, 160, 144, 0}}, {132, 50, {96, 64, 32, 0}},
+      {100, 82, {96, 64, 32, 0}},    {300, 200, {255, 155, 55, 0}}, {331, 231, {255, 155, 55, 0}},
+      {332, 200, {0, 100, 200, 0}},  {363, 231, {0, 100, 200, 0}},  {364, 200, {96, 64, 32, 0}},
+      {400, 300, {0, 64, 16, 0}},    {439, 339, {0, 64, 16, 0}},    {440, 339, {96, 64, 32, 0}},
+  };
+  for (const Case& c : cases) EXPECT_EQ(pixel(c.x, c.y), c.bgrx) << c.x << ", " << c.y;
 }
 
 }  // namespace

@@ -103,8 +103,8 @@ TEST_F(CommandLine, ExecutableExitStatus) {
   EXPECT_FALSE(fs::exists(dir_ / "bad.svo"));
 }
 
-// The built demo: objects and settings in the update set, no sources beside them.
-TEST(DemoGame, BuiltCopyHoldsTheStartObjectOnly) {
+// The built demo: objects, settings and pictures in the update set, no sources beside them.
+TEST(DemoGame, BuiltCopyHoldsNoSources) {
   fs::path update = fs::path(SORVEN_BINARY_DIR) / "examples/demo/update";
   std::ifstream in(update / "start.svo", std::ios::binary);
   std::vector<uint8_t> file{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
@@ -113,10 +113,11 @@ TEST(DemoGame, BuiltCopyHoldsTheStartObjectOnly) {
   ASSERT_EQ(image->functions.size(), 1u);
   EXPECT_EQ(image->functions[0].hash, 0xB1BB8ADCu);  // "$init@GLOBAL"
   ASSERT_GE(image->entry, 0);
-  // The entry point's line is followed by the call of system_end ("$system_end@SORVEN_INTER").
+  // The entry point's line is followed by the call of get_frontbuffer ("$get_frontbuffer@SORVEN_INTER").
   auto entry = std::span(image->code).subspan(static_cast<size_t>(image->entry));
-  EXPECT_EQ(std::vector<uint8_t>(entry.begin(), entry.begin() + 12), testing::hexBytes("3A08 0100 3508 F0D9D9AD 0000"));
+  EXPECT_EQ(std::vector<uint8_t>(entry.begin(), entry.begin() + 12), testing::hexBytes("3A08 0100 3408 1B98471E 0000"));
   EXPECT_TRUE(fs::exists(update / "sorven.env"));
+  EXPECT_TRUE(fs::exists(update / "logo.png"));
   for (const auto& found : fs::recursive_directory_iterator(update.parent_path()))
     EXPECT_NE(found.path().extension(), ".svs") << found.path();
 }
