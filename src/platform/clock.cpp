@@ -6,10 +6,12 @@
 namespace sorven::platform {
 namespace {
 
+// Counts from the clock's creation, so the script clock of a run starts near 0 and the
+// --max-ms guard measures the run, not the machine's uptime.
 class SystemClock final : public Clock {
  public:
   uint32_t nowMs() override {
-    auto elapsed = std::chrono::steady_clock::now().time_since_epoch();
+    auto elapsed = std::chrono::steady_clock::now() - start_;
     return static_cast<uint32_t>(std::chrono::duration_cast<std::chrono::milliseconds>(elapsed).count());
   }
   void sleepMs(uint32_t ms) override {
@@ -18,6 +20,9 @@ class SystemClock final : public Clock {
     else
       std::this_thread::sleep_for(std::chrono::milliseconds(ms));
   }
+
+ private:
+  std::chrono::steady_clock::time_point start_ = std::chrono::steady_clock::now();
 };
 
 }  // namespace

@@ -9,7 +9,7 @@ namespace sorven::platform {
 class Clock {
  public:
   virtual ~Clock() = default;
-  // Milliseconds since an arbitrary start, wrapping at 32 bits like the system timer.
+  // Milliseconds since the clock was made, wrapping at 32 bits like the system timer.
   virtual uint32_t nowMs() = 0;
   virtual void sleepMs(uint32_t ms) = 0;
 };
