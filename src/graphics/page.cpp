@@ -15,14 +15,16 @@ int32_t strideFor(int32_t width, int32_t bpp) {
 }
 
 std::unique_ptr<Page> makePage(int32_t width, int32_t height, int32_t bpp, bool cleared) {
+  // A negative height asks for that many rows, as for a top-down bitmap.
+  const int64_t rows = height < 0 ? -int64_t{height} : height;
   // A size whose stride or byte count does not fit the record cannot be had, like any memory.
   const int64_t bytesPerPixel = bpp == 8 ? 1 : bpp == 24 ? 3 : 4;
-  if (width < 1 || height < 1 || width * bytesPerPixel + 3 > INT32_MAX ||
-      (width * bytesPerPixel + 3) * int64_t{height} > int64_t{1} << 40)
+  if (width < 1 || rows < 1 || rows > INT32_MAX || width * bytesPerPixel + 3 > INT32_MAX ||
+      (width * bytesPerPixel + 3) * rows > int64_t{1} << 40)
     throw std::bad_alloc();
   auto page = std::make_unique<Page>();
   page->width = width;
-  page->height = height;
+  page->height = static_cast<int32_t>(rows);
   page->bpp = bpp;
   page->stride = strideFor(width, bpp);
   page->bits.reset(new uint8_t[page->byteSize()]);

@@ -35,7 +35,8 @@ struct Page {
 int32_t strideFor(int32_t width, int32_t bpp);
 
 // A page of the given size and depth; pixels all 0 when `cleared` (otherwise unspecified).
-// 8-bit pages get the grey colour table (entry i = i, i, i). Width and height must be >= 1;
+// 8-bit pages get the grey colour table (entry i = i, i, i). A negative height is taken as its
+// absolute value; width and the resulting height must be >= 1;
 // std::bad_alloc when the memory cannot be had (also for sizes whose stride overflows), which
 // the runtime turns into its out-of-memory box and exit.
 std::unique_ptr<Page> makePage(int32_t width, int32_t height, int32_t bpp, bool cleared = true);

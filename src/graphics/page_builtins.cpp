@@ -161,7 +161,11 @@ int32_t rgbaValue(int32_t r, int32_t g, int32_t b, int32_t a) {
 }
 
 PageHandle createFrontPage(PageRegistry& pages, Screen& screen) {
-  screen.front = pages.create(std::max(screen.width, 1), std::max(screen.height, 1), 32, 1);
+  screen.front = pages.create(std::max(screen.width, 1), screen.height != 0 ? screen.height : 1, 32, 1);
+  // The screen is what the page became (a negative height counts as its absolute value).
+  const Page& front = *pages.find(screen.front);
+  screen.width = front.width;
+  screen.height = front.height;
   return screen.front;
 }
 

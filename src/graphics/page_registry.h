@@ -22,7 +22,8 @@ class PageRegistry {
   PageRegistry(const PageRegistry&) = delete;
   PageRegistry& operator=(const PageRegistry&) = delete;
 
-  // A new page (8-bit pages with the grey colour table). Width and height must be >= 1.
+  // A new page (8-bit pages with the grey colour table). Width must be >= 1 and height nonzero;
+  // a negative height gives that many rows.
   PageHandle create(int32_t width, int32_t height, int32_t bpp, int32_t keep = 0, bool cleared = true);
   // Registers a page made elsewhere (by a loader); 24-bit pages are turned into 32-bit ones.
   PageHandle adopt(std::unique_ptr<Page> page);

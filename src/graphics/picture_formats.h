@@ -28,8 +28,9 @@ struct PictureInfo {
   bool fullColour = true;
 };
 
-// Pictures larger than this are refused rather than allocated on a header's word.
-constexpr int32_t kMaxPictureSide = 16384;
+// Pictures larger than this are refused rather than allocated on a header's word. The pixel
+// count bounds the memory; the side is as long as JPEG and 16-bit BMP headers can say.
+constexpr int32_t kMaxPictureSide = 65535;
 constexpr int64_t kMaxPicturePixels = int64_t{1} << 26;
 bool acceptableSize(int64_t width, int64_t height);
 

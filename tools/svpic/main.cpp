@@ -59,9 +59,9 @@ int fail(const std::string& text) {
 // A picture file loaded the way the runtime loads it.
 class PictureReader {
  public:
-  explicit PictureReader(const std::string& key) : boxes_(platform::makeHeadlessMessageBoxes(true)) {
-    key_ = key;
-  }
+  // `key` is command-line text; the runtime derives the key stream from Shift-JIS.
+  explicit PictureReader(const std::string& key)
+      : boxes_(platform::makeHeadlessMessageBoxes(true)), key_(sjis::fromUtf8(key)) {}
   std::unique_ptr<Page> read(const fs::path& path) {
     FolderPictureSource source(path.parent_path().empty() ? fs::path(".") : path.parent_path());
     PictureCache cache(0);

@@ -135,6 +135,7 @@ TEST(EngineFormatsTest, MalformedFilesStayInsideTheirBuffers) {
       {"header cut short", Bytes{0x98, 0x5A, 0x92, 0x9A, 'T', 'C', '0', '0', 1}, false},
       {"zero width", rct("TC00", 0, 5, {1, 2, 3}), false},
       {"oversized", rct("TC00", 100000, 100000, {1, 2, 3}), false},
+      {"tall strip of few pixels", rct("TC00", 2, 20000, {1, 2, 3}), true},
       {"stream shorter than stated", [] { Bytes f = rct("TC00", 4, 4, {1, 2, 3, 0x7F, 0xFF, 0xFF}); f[16] = 200; return f; }(), true},
       {"copy from before the start", rct("TC00", 4, 4, {1, 2, 3, 0xA4}), true},
       {"long copy without its count", rct("TC00", 4, 4, {1, 2, 3, 0x83}), true},

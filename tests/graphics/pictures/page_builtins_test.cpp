@@ -133,6 +133,16 @@ TEST_F(PageBuiltinsTest, SetAntidataChecksAndReplaces) {
   EXPECT_EQ(call("get_alfapage", {colour}), 0);
   EXPECT_TRUE(reports().empty());
   EXPECT_EQ(invalidation.seen.size(), 3u);
+
+  // Setting the owned alpha page again keeps it (releasing it first would leave the page
+  // pointing at nothing); it is no longer owned, so releasing the page leaves it.
+  int32_t again = call("page_create_withalfa", {2, 2});
+  int32_t itsOwn = call("get_alfapage", {again});
+  call("page_set_antidata", {again, itsOwn});
+  EXPECT_EQ(call("get_alfapage", {again}), itsOwn);
+  call("page_release", {again});
+  EXPECT_TRUE(page(itsOwn));
+  EXPECT_TRUE(reports().empty());
 }
 
 TEST_F(PageBuiltinsTest, GetAlfapageOfASprite) {

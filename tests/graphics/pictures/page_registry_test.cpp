@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "graphics/page_builtins.h"
 #include "graphics/page_image.h"
 #include "graphics/page_registry.h"
 
@@ -17,6 +18,19 @@ TEST(PageTest, StrideFollowsDepth) {
 TEST(PageTest, SizesWhoseStrideOverflowsAreOutOfMemory) {
   EXPECT_THROW(makePage(1 << 30, 1, 32), std::bad_alloc);
   EXPECT_THROW(makePage(1 << 20, 1 << 21, 8), std::bad_alloc);
+}
+
+TEST(PageTest, NegativeHeightsGiveThatManyRows) {
+  auto page = makePage(3, -2, 24);
+  EXPECT_EQ(page->height, 2);
+  EXPECT_EQ(page->stride, 12);
+  EXPECT_THROW(makePage(1, INT32_MIN, 8), std::bad_alloc);
+
+  PageRegistry pages;
+  Screen screen{0, 640, -480};
+  createFrontPage(pages, screen);
+  EXPECT_EQ(pages.find(screen.front)->height, 480);
+  EXPECT_EQ(screen.height, 480);
 }
 
 TEST(PageTest, EightBitPagesGetTheGreyRamp) {

@@ -29,6 +29,11 @@ convert a.png -fill blue -draw 'point 5,2' c.png
 same c.png c2.png
 [[ $(stat -c %s c.rct) -lt $(stat -c %s a.rct) ]] || { echo "difference picture not smaller"; exit 1; }
 
+# Keys are the scripts' Shift-JIS text, whichever command reads them.
+"$svpic" from-png a.png k.rct --scramble --key 合鍵
+"$svpic" to-png k.rct k2.png --key 合鍵
+same a.png k2.png
+
 convert "$fixtures/rgba32.bmp" r.png
 "$svpic" to-png r.png r2.png --with-alpha r_.png
 same r.png r2.png
