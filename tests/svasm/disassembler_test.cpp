@@ -214,7 +214,7 @@ TEST(Disassembler, RandomObjectsRoundTrip) {
 
 TEST(Disassembler, WritesKnownNamesInsteadOfHashes) {
   NameBook names;
-  EXPECT_EQ(names.addLines("$init@GLOBAL\nget_variable$  ; a built-in\n\n@M_dora#@GLOBAL\n_local\nx y\n12ab\n"), 3);
+  EXPECT_EQ(names.addLines("$init@GLOBAL\nget_variable$  ; a built-in\n\n@M_dora#@GLOBAL\n_local\nx y\n12ab\n%count\n"), 4);
   vm::ObjectImage image = assembleOk(everyOpcodeSource());
   std::string text = disassemble(image, &names);
   for (const char* expected :

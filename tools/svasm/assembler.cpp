@@ -343,6 +343,9 @@ class Assembler {
     const std::string& word = operand[0].text;
     static constexpr std::string_view kSigils = "#@%_";  // scope codes 0 to 3
     if (size_t scope = kSigils.find(word[0]); scope != std::string_view::npos) {
+      // The identifier is the hash of the whole name, group included: "@flag" is not @flag@GLOBAL.
+      if (word.find('@', 1) == std::string::npos)
+        return fail("a variable is named in full, like @name@GROUP, not '" + word + "'");
       std::string name;
       if (!convertName(word, name)) return false;
       flags.scope = static_cast<uint8_t>(scope);
