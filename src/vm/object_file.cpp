@@ -68,6 +68,7 @@ std::optional<ObjectImage> parseObject(std::span<const uint8_t> file, std::strin
   uint64_t codeStart = tableEnd + 4;
   if (codeStart + codeSize > file.size()) return fail(error, "code block beyond the end of the file"), std::nullopt;
   image.code.assign(file.begin() + codeStart, file.begin() + codeStart + codeSize);
+  image.trailer.assign(file.begin() + codeStart + codeSize, file.end());
   if (image.entry != -1 && (image.entry < 0 || static_cast<uint64_t>(image.entry) >= codeSize))
     return fail(error, "entry offset outside the code"), std::nullopt;
   for (const FunctionEntry& function : image.functions)
@@ -78,7 +79,7 @@ std::optional<ObjectImage> parseObject(std::span<const uint8_t> file, std::strin
 
 std::vector<uint8_t> serializeObject(const ObjectImage& image) {
   std::vector<uint8_t> out;
-  out.reserve(kHeaderSize + image.functions.size() * 8 + 4 + image.code.size());
+  out.reserve(kHeaderSize + image.functions.size() * 8 + 4 + image.code.size() + image.trailer.size());
   const char* signature = image.scrambled ? kScrambledSignature : kPlainSignature;
   out.insert(out.end(), signature, signature + kSignatureSize);
   appendU32(out, static_cast<uint32_t>(image.entry));
@@ -92,6 +93,7 @@ std::vector<uint8_t> serializeObject(const ObjectImage& image) {
   size_t codeStart = out.size();
   out.insert(out.end(), image.code.begin(), image.code.end());
   if (image.scrambled) scramble(std::span<uint8_t>(out).subspan(codeStart));
+  out.insert(out.end(), image.trailer.begin(), image.trailer.end());
   return out;
 }
 

@@ -27,6 +27,9 @@ struct ObjectImage {
   uint32_t readMarkCount = 0;
   std::vector<FunctionEntry> functions;
   std::vector<uint8_t> code;  // always unscrambled
+  // Bytes after the code block: the loader ignores them; kept so a file can be written back as
+  // it was. Never scrambled.
+  std::vector<uint8_t> trailer;
   bool operator==(const ObjectImage&) const = default;
 };
 
@@ -37,7 +40,7 @@ void scramble(std::span<uint8_t> code);
 
 // Reads a whole object file. Fails (with a short reason in `error`) on a wrong signature, a
 // short file, counts that reach beyond the file, or an entry or function offset outside the
-// code block. Bytes after the code block are ignored.
+// code block. Bytes after the code block go to `trailer`.
 std::optional<ObjectImage> parseObject(std::span<const uint8_t> file, std::string* error = nullptr);
 // Writes the file; the code block is scrambled when `image.scrambled`.
 std::vector<uint8_t> serializeObject(const ObjectImage& image);

@@ -1,7 +1,7 @@
 #pragma once
 // The one table of every bytecode instruction: its 16-bit opcode, its assembler mnemonic and the
-// operands that follow it in the code. The interpreter, the assembler/disassembler and the
-// debugger all read it, so an instruction's length is decided in one place.
+// operands that follow it in the code. The assembler and disassembler read it; the interpreter
+// decodes the same layout in its own dispatch, and a test holds the two to the same opcodes.
 
 #include <cstdint>
 #include <optional>

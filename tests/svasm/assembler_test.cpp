@@ -152,6 +152,8 @@ TEST(Assembler, SourceErrorsNameFileAndLine) {
       {"call init, 0", 1, "named in full"},
       {"builtin $system_end@SORVEN_INTER, 0", 1, "without '$'"},
       {"push.var nothing", 1, "expected a variable"},
+      {"push.var @flag", 1, "named in full"},  // no group: not the identifier of @flag@GLOBAL
+      {"set.i.pop #count\nset.i.pop _x", 1, "named in full"},
       {"push.var global", 1, "followed by the variable's identifier"},
       {"set.i.pop arg", 1, "followed by a number"},
       {"set.i.pop arg 0", 1, "outside 1 to 32767"},

@@ -214,7 +214,7 @@ TEST(Disassembler, RandomObjectsRoundTrip) {
 
 TEST(Disassembler, WritesKnownNamesInsteadOfHashes) {
   NameBook names;
-  EXPECT_EQ(names.addLines("$init@GLOBAL\nget_variable$  ; a built-in\n\n@M_dora#@GLOBAL\n_local\nx y\n12ab\n"), 3);
+  EXPECT_EQ(names.addLines("$init@GLOBAL\nget_variable$  ; a built-in\n\n@M_dora#@GLOBAL\n_local\nx y\n12ab\n%count\n"), 4);
   vm::ObjectImage image = assembleOk(everyOpcodeSource());
   std::string text = disassemble(image, &names);
   for (const char* expected :
@@ -228,6 +228,19 @@ TEST(Disassembler, WritesKnownNamesInsteadOfHashes) {
   // A name is only written where its sigil gives the reference's scope.
   vm::ObjectImage persistent = assembleOk("push.var persistent 0x0E8015D5");  // CRC-32 of "@M_dora#@GLOBAL"
   EXPECT_NE(disassemble(persistent, &names).find("push.var persistent 0x0E8015D5 int"), std::string::npos);
+}
+
+// The loader reads exact sizes, so bytes after the code block do not stop a file from loading;
+// they are never scrambled.
+TEST(Disassembler, BytesAfterTheCodeBlockAreKept) {
+  for (const char* signature : {"536F7276656E4F626A56312E30303000", "536F7276656E4F626A58312E30303000"}) {
+    std::vector<uint8_t> file = hexBytes(std::string(signature) +
+                                         "FFFFFFFF 00000000 00000000"  // no entry, marks or functions
+                                         "02000000 2B08"               // return
+                                         "00 0D0A1A 0102030405060708090A0B0C0D0E0F10");
+    std::string text = expectRoundTrip(file);
+    EXPECT_NE(text.find(".trailer 0x00 0x0D 0x0A 0x1A"), std::string::npos) << text;
+  }
 }
 
 TEST(Disassembler, EmptyObject) {

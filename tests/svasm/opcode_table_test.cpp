@@ -4,7 +4,10 @@
 
 #include <set>
 
+#include "common/format.h"
+#include "common/sjis.h"
 #include "svasm/test_util.h"
+#include "vm/machine_fixture.h"
 
 namespace sorven::vm {
 namespace {
@@ -113,6 +116,33 @@ TEST(OpcodeTable, VariableReferenceFlagsWord) {
   EXPECT_EQ(VarRefFlags::decode(0x122B), flags);
   EXPECT_EQ(VarRefFlags::decode(0xFFFF), (VarRefFlags{7, 3, 7, 7, 31}));
   EXPECT_EQ(VarRefFlags::decode(0xFFFF).encode(), 0xFFFF);
+}
+
+// The interpreter decodes instructions with its own dispatch; it must know exactly the opcodes of
+// the table, and which of them take operands. Each object holds a lone opcode word: an operand
+// it needs is missing, so the interpreter must say so for exactly those.
+class InterpreterAgreesWithTheTable : public test::MachineTest {};
+
+TEST_F(InterpreterAgreesWithTheTable, OnDefinedOpcodesAndOperands) {
+  const std::string truncated = sjis::fromUtf8("Bytecode : 命令がオブジェクトの終わりを越えています");
+  auto contains = [this](const std::string& text) {
+    return std::find(errors.reports.begin(), errors.reports.end(), text) != errors.reports.end();
+  };
+  std::vector<uint32_t> codes;
+  for (uint32_t code = 0; code < 0x1000; ++code) codes.push_back(code);
+  for (uint32_t code : {0x1000u, 0x7FFFu, 0x8000u, 0x8800u, 0xFFFFu}) codes.push_back(code);
+  for (uint32_t code : codes) {
+    errors.reports.clear();
+    ObjectImage image;
+    image.code = {static_cast<uint8_t>(code), static_cast<uint8_t>(code >> 8)};
+    image.entry = 0;
+    start(load("agree", image), 3);
+    const OpcodeInfo* info = findOpcode(static_cast<uint16_t>(code));
+    EXPECT_EQ(contains(message("コード[%04X]は定義されていません", code)), info == nullptr) << std::hex << code;
+    if (info) {
+      EXPECT_EQ(contains(truncated), info->operandCount > 0) << info->mnemonic;
+    }
+  }
 }
 
 }  // namespace

@@ -141,18 +141,24 @@ class Assembler {
     } else if (name == ".scrambled") {
       if (expectCount(name, groups, 0, 0)) image_.scrambled = true;
     } else if (name == ".byte") {
-      for (const Group& group : groups)
-        for (const Token& token : group) {
-          int64_t value = 0;
-          if (!integer(Group{token}, 0, 0xFF, value)) return;
-          emit8(static_cast<uint8_t>(value));
-        }
+      byteList(groups, code());
+    } else if (name == ".trailer") {
+      byteList(groups, image_.trailer);
     } else if (name == ".op") {
       int64_t value = 0;
       if (expectCount(name, groups, 1, 1) && integer(groups[0], 0, 0xFFFF, value)) emit16(static_cast<uint16_t>(value));
     } else {
       fail("unknown directive '" + name + "'");
     }
+  }
+
+  void byteList(const std::vector<Group>& groups, std::vector<uint8_t>& out) {
+    for (const Group& group : groups)
+      for (const Token& token : group) {
+        int64_t value = 0;
+        if (!integer(Group{token}, 0, 0xFF, value)) return;
+        out.push_back(static_cast<uint8_t>(value));
+      }
   }
 
   void functionDirective(const std::vector<Group>& groups) {
@@ -343,6 +349,9 @@ class Assembler {
     const std::string& word = operand[0].text;
     static constexpr std::string_view kSigils = "#@%_";  // scope codes 0 to 3
     if (size_t scope = kSigils.find(word[0]); scope != std::string_view::npos) {
+      // The identifier is the hash of the whole name, group included: "@flag" is not @flag@GLOBAL.
+      if (word.find('@', 1) == std::string::npos)
+        return fail("a variable is named in full, like @name@GROUP, not '" + word + "'");
       std::string name;
       if (!convertName(word, name)) return false;
       flags.scope = static_cast<uint8_t>(scope);

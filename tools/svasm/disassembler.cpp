@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <cstdio>
 #include <set>
 
@@ -76,6 +77,7 @@ class Disassembler {
       out_ += '\n';
     }
     labelLine(code_.size());
+    trailer();
     return out_;
   }
 
@@ -145,6 +147,15 @@ class Disassembler {
       out_ += ".function " + named(names_.function(function.hash), function.hash) + ", " + labelName(function.offset) +
               "\n";
     out_ += '\n';
+  }
+
+  void trailer() {
+    constexpr size_t kPerLine = 16;
+    for (size_t i = 0; i < image_.trailer.size(); i += kPerLine) {
+      out_ += ".trailer";
+      for (size_t j = i; j < std::min(i + kPerLine, image_.trailer.size()); ++j) out_ += " " + hex8(image_.trailer[j]);
+      out_ += '\n';
+    }
   }
 
   void labelLine(size_t pos) {

@@ -27,6 +27,7 @@ bool NameBook::add(std::string_view name) {
     if (name.find('@') == std::string_view::npos) return false;
     functions_.try_emplace(crc32(sjisName), name);
   } else if (size_t scope = sigils.find(name[0]); scope != std::string_view::npos) {
+    if (name.find('@', 1) == std::string_view::npos) return false;  // not a full name
     variables_[scope].try_emplace(crc32(sjisName), name);
   } else if (name[0] == '_') {
     return false;  // locals are written by slot
