@@ -17,10 +17,12 @@ void clearAlpha(Page& target, const Rect& area) {
   for (int32_t y = area.y; y < area.y + area.height; ++y) std::memset(ta->row(y) + area.x, 0, area.width);
 }
 
+// The thousandfold angle is taken as a 32-bit int; one beyond that range converts to the
+// lowest int, which is no multiple of a turn.
 bool wholeTurns(double angle) {
   const double scaled = angle * 1000;
-  if (!(std::fabs(scaled) < 9e15)) return false;
-  return static_cast<int64_t>(scaled) % 360000 == 0;
+  if (!(std::fabs(scaled) < 2147483648.0)) return false;
+  return static_cast<int32_t>(scaled) % 360000 == 0;
 }
 
 // The scaler may leave margins of the target untouched, but the alpha step covers the whole
