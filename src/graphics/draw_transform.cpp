@@ -17,23 +17,29 @@ void clearAlpha(Page& target, const Rect& area) {
   for (int32_t y = area.y; y < area.y + area.height; ++y) std::memset(ta->row(y) + area.x, 0, area.width);
 }
 
+// The thousandfold angle is taken as a 32-bit int; one beyond that range converts to the
+// lowest int, which is no multiple of a turn.
 bool wholeTurns(double angle) {
   const double scaled = angle * 1000;
-  if (!(std::fabs(scaled) < 9e15)) return false;
-  return static_cast<int64_t>(scaled) % 360000 == 0;
+  if (!(std::fabs(scaled) < 2147483648.0)) return false;
+  return static_cast<int32_t>(scaled) % 360000 == 0;
 }
 
+// The scaler may leave margins of the target untouched, but the alpha step covers the whole
+// clipped target, so that whole rectangle is what changed.
 Changed smoothZoom(const Page& source, const Rect& src, Page& target, const Rect& dst, double zx, double zy,
                    int workers) {
+  auto area = clipToPage(target, dst);
+  if (!area) return std::nullopt;
   auto drawn = HQGrpModifyCopy(source, src, target, dst, zx, zy, workers);
   if (!drawn) return std::nullopt;
   Page* sa = alphaOf(source);
   Page* ta = alphaOf(target);
   if (sa && ta)
     HQGrpModifyCopy(*sa, src, *ta, dst, zx, zy, workers);
-  else if (auto clipped = clipToPage(target, dst))
-    clearAlpha(target, *clipped);
-  return drawn;
+  else
+    clearAlpha(target, *area);
+  return area;
 }
 
 // A copy of a page with its alpha page, for transforms that read and write one page.

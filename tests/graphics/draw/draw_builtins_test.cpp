@@ -162,10 +162,14 @@ TEST(DrawBuiltins, ModifyCopyTakesFloatArguments) {
   Harness h;
   int32_t src = h.add(page8(4, 4, [](int x, int y) { return uint8_t(10 * x + 60 * y); }));
   int32_t dst = h.add(page8(8, 8, 0xEE));
+  auto alpha = page8(8, 8, 99);
+  h.pages[dst]->alpha = alpha.get();
   h.call("grp_modify_copy", {src, 0, 0, 4, 4, dst, 0, 0, 8, 8, 720.0f, 2.0f, 2.0f});
   EXPECT_EQ(0x11, h.pages[dst]->row(1)[1]);  // the smooth scaler's blend
+  EXPECT_EQ(0xEE, h.pages[dst]->row(0)[0]);  // a margin the scaler leaves...
+  EXPECT_EQ(0, alpha->row(0)[0]);            // ...whose transparency is still cleared
   ASSERT_EQ(1u, h.damage.size());
-  EXPECT_EQ((Rect{1, 1, 6, 6}), h.damage[0].second);
+  EXPECT_EQ((Rect{0, 0, 8, 8}), h.damage[0].second);  // so the whole clipped target changed
 }
 
 TEST(DrawBuiltins, SepiaKeepIsOptionalAndMosaicUsesTheSharedGenerator) {

@@ -93,6 +93,12 @@ TEST(ModifyCopy, WholeTurnWithZoomUsesTheSmoothScaler) {
       {0xEE, 0xA7, 0xAC, 0xB1, 0xB6, 0xBB, 0xC0, 0xEE}, {0xEE, 0xEE, 0xEE, 0xEE, 0xEE, 0xEE, 0xEE, 0xEE},
   };
   expectGrid(*dst, want);
+
+  // 3600000 degrees is ten thousand turns, but its thousandfold does not fit an int: the
+  // nearest-pixel mapping draws the corner the scaler would leave.
+  auto far = page8(8, 8, 0xEE);
+  modifyCopy(*src, {0, 0, 4, 4}, *far, {0, 0, 8, 8}, 3600000, 2, 2);
+  EXPECT_EQ(0, far->row(0)[0]);
 }
 
 TEST(ModifyCopy, RotationMapsBackInSixteenSixteen) {
