@@ -105,6 +105,9 @@ std::optional<Member> Archive::findKey(uint64_t key) const {
 }
 
 LoadResult loadArchive(const std::filesystem::path& path) {
+  // Folders open as files here, though not as archives: one named like an archive is absent.
+  std::error_code error;
+  if (std::filesystem::is_directory(path, error)) return {LoadStatus::Missing, std::nullopt};
   std::unique_ptr<std::FILE, FileCloser> file(std::fopen(path.c_str(), "rb"));
   if (!file) return {LoadStatus::Missing, std::nullopt};
   return loadArchive(file.get(), path);

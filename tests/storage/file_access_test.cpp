@@ -222,6 +222,15 @@ TEST_F(FileAccessTest, DamagedArchiveEndsTheRuntime) {
   EXPECT_EQ(sjis::toUtf8(boxes.shown[0].text), "ファイル[data]が破損しています。再インストールしてください");
 }
 
+// A folder that happens to be named like an archive is no archive: the set's folder is used.
+TEST_F(FileAccessTest, FolderNamedLikeAnArchiveIsPassedOver) {
+  writeFile(game() / "data.arc" / "x.png", "x");
+  writeFile(game() / "data" / "a.txt", "data");
+  EXPECT_EQ(files.registerSet("data", false), RegisterResult::Folder);
+  EXPECT_EQ(read("a.txt", 4), "data");
+  EXPECT_TRUE(boxes.shown.empty());
+}
+
 TEST_F(FileAccessTest, UserDataPath) {
   EXPECT_EQ(files.userDataPath("savedata\\a.sav"), fs::path("savedata/a.sav"));
   files.setUserDataFolder("/home/u/game");
