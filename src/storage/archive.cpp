@@ -46,16 +46,18 @@ std::optional<int64_t> fileLength(std::FILE* file) {
   return length;
 }
 
-// Decodes the raw table; version 1 turns its N + 1 offsets into sizes.
-std::optional<std::vector<ArchiveEntry>> decodeTable(ArchiveVersion version, const std::vector<uint8_t>& raw,
-                                                     uint32_t count) {
+// Decodes the raw table; version 1 turns its N + 1 offsets into sizes. Those are differences
+// of offsets, which wrap when the data is not stored in table order: every member is kept
+// within the data end (the terminator's offset), so that no size promises bytes the file lacks.
+std::vector<ArchiveEntry> decodeTable(ArchiveVersion version, const std::vector<uint8_t>& raw, uint32_t count) {
   std::vector<ArchiveEntry> entries(count);
   const uint8_t* bytes = raw.data();
   if (version == ArchiveVersion::V1) {
+    uint32_t end = readU32(bytes + 8 * count + 4);
     for (uint32_t i = 0; i < count; ++i) {
       uint32_t offset = readU32(bytes + 8 * i + 4), next = readU32(bytes + 8 * (i + 1) + 4);
-      if (next < offset) return std::nullopt;  // a negative size would wrap around
-      entries[i] = {readU32(bytes + 8 * i), offset, next - offset};
+      uint32_t room = offset < end ? end - offset : 0;
+      entries[i] = {readU32(bytes + 8 * i), offset, std::min(next - offset, room)};
     }
   } else {
     size_t stride = entrySize(version);
@@ -130,13 +132,12 @@ LoadResult loadArchive(std::FILE* file, const std::filesystem::path& path) {
   std::vector<uint8_t> raw(tableBytes);
   if (std::fread(raw.data(), 1, raw.size(), file) != raw.size()) return damaged();
 
-  std::optional<std::vector<ArchiveEntry>> entries = decodeTable(*version, raw, count);
-  if (!entries) return damaged();
+  std::vector<ArchiveEntry> entries = decodeTable(*version, raw, count);
 
   // The file must end exactly at the end of the data.
-  uint64_t end = dataEnd(*version, *entries, raw);
+  uint64_t end = dataEnd(*version, entries, raw);
   if (end == 0 || end != uint64_t(*length)) return damaged();
-  return {LoadStatus::Loaded, Archive(path, *version, std::move(*entries))};
+  return {LoadStatus::Loaded, Archive(path, *version, std::move(entries))};
 }
 
 std::string damageMessage(std::string_view setName) {
