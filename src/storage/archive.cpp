@@ -48,7 +48,8 @@ std::optional<int64_t> fileLength(std::FILE* file) {
 
 // Decodes the raw table; version 1 turns its N + 1 offsets into sizes. Those are differences
 // of offsets, which wrap when the data is not stored in table order: every member is kept
-// within the data end (the terminator's offset), so that no size promises bytes the file lacks.
+// within the data end (the terminator's offset), so that no member promises bytes the file
+// lacks; one placed beyond it reads as empty, as it would at its stored place.
 std::vector<ArchiveEntry> decodeTable(ArchiveVersion version, const std::vector<uint8_t>& raw, uint32_t count) {
   std::vector<ArchiveEntry> entries(count);
   const uint8_t* bytes = raw.data();
@@ -56,8 +57,8 @@ std::vector<ArchiveEntry> decodeTable(ArchiveVersion version, const std::vector<
     uint32_t end = readU32(bytes + 8 * count + 4);
     for (uint32_t i = 0; i < count; ++i) {
       uint32_t offset = readU32(bytes + 8 * i + 4), next = readU32(bytes + 8 * (i + 1) + 4);
-      uint32_t room = offset < end ? end - offset : 0;
-      entries[i] = {readU32(bytes + 8 * i), offset, std::min(next - offset, room)};
+      uint32_t start = std::min(offset, end);
+      entries[i] = {readU32(bytes + 8 * i), start, std::min(next - offset, end - start)};
     }
   } else {
     size_t stride = entrySize(version);

@@ -128,7 +128,7 @@ TEST(LoadArchive, Version1SizesStopAtTheDataEnd) {
   } cases[] = {
       {"wrapped size", reversed, "a.txt", 59, 5},
       {"size up to the next offset", reversed, "bg012.png", 52, 12},
-      {"offset past the data", beyond, "a.txt", 0xFFFFFF00, 0},
+      {"offset past the data", beyond, "a.txt", 44, 0},
   };
   for (const Case& c : cases) {
     LoadResult result = loadBytes(c.bytes);
