@@ -85,11 +85,9 @@ LoadResult damaged() { return {LoadStatus::Damaged, std::nullopt}; }
 }  // namespace
 
 std::string_view memberFileName(std::string_view name) {
-  size_t start = 0;
-  for (size_t pos = 0; pos < name.size(); pos += sjis::charLength(name, pos)) {
-    char c = name[pos];
-    if (c == '\\' || c == '/' || c == ':') start = pos + 1;
-  }
+  size_t start = name.size() >= 2 && name[1] == ':' && !sjis::isLeadByte(uint8_t(name[0])) ? 2 : 0;
+  for (size_t pos = start; pos < name.size(); pos += sjis::charLength(name, pos))
+    if (name[pos] == '\\' || name[pos] == '/') start = pos + 1;
   return name.substr(start);
 }
 

@@ -42,6 +42,9 @@ TEST(MemberKey, FoldsCaseAndDropsFoldersByCharacters) {
   // A '\' that is the trail byte of a double-byte character is not a separator.
   std::string so = sjis::fromUtf8("ソ.png");  // 0x83 0x5C
   EXPECT_EQ(memberFileName(so), so);
+  // A drive is a letter and a colon at the start; a colon further on is part of the name.
+  EXPECT_EQ(memberFileName("c:bg012.png"), "bg012.png");
+  EXPECT_EQ(memberFileName("cg:bg012.png"), "cg:bg012.png");
 }
 
 TEST(LoadArchive, ReadsAllThreeVersions) {
