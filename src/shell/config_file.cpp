@@ -16,11 +16,16 @@ std::string tagOf(int slot) { return {'%', char('0' + slot)}; }
 
 bool isBlankOrControl(char c) { return uint8_t(c) <= 0x20; }
 
-// CR and LF (anywhere) and a zero byte end the line's text.
-std::string_view lineText(const std::string& line) {
-  size_t end = line.find_first_of(std::string_view("\r\n\0", 3));
-  return std::string_view(line).substr(0, end);
+// CR and LF anywhere in the line become zero bytes: they end the key or the value, but the
+// search for a value after the key passes over them like blanks.
+std::string zeroLineEnds(std::string line) {
+  for (char& c : line)
+    if (c == '\r' || c == '\n') c = '\0';
+  return line;
 }
+
+// The zero-terminated text that starts at `pos`.
+std::string textAt(std::string_view line, size_t pos) { return std::string(line.substr(pos, line.find('\0', pos) - pos)); }
 
 // Replaces each "%k" by `slot`, scanning left to right without rescanning inserted text.
 void expandTag(std::string& value, const std::string& tag, const std::string& slot, size_t limit) {
@@ -54,11 +59,11 @@ class Environment::Reader {
     while (stream && lines_ < kMaxLines && stream->readLine(line, kLineLimit)) {
       ++lines_;
       if (line.compare(0, 5, "[EOF]") == 0) break;
-      std::string_view text = lineText(line);
-      if (text.empty() || isBlankOrControl(text[0]) || text[0] == '/') continue;
+      std::string text = zeroLineEnds(line);
+      if (isBlankOrControl(text[0]) || text[0] == '/') continue;
       size_t keyEnd = 0;
       while (keyEnd < text.size() && !isBlankOrControl(text[keyEnd])) ++keyEnd;
-      std::string key(text.substr(0, keyEnd));
+      std::string key = text.substr(0, keyEnd);
       std::optional<std::string> value = valueAfter(text, keyEnd);
       if (key == "#chain") {
         if (value) stream = open_(*value);
@@ -80,7 +85,7 @@ class Environment::Reader {
   static std::optional<std::string> valueAfter(std::string_view text, size_t keyEnd) {
     size_t end = std::min(text.size(), keyEnd + kValueSearch);
     for (size_t pos = keyEnd; pos < end; ++pos)
-      if (!isBlankOrControl(text[pos])) return std::string(text.substr(pos));
+      if (!isBlankOrControl(text[pos])) return textAt(text, pos);
     return std::nullopt;
   }
 

@@ -5,22 +5,10 @@
 
 namespace sorven::shell {
 
-namespace {
-
-// Decimal text as written by setInt; anything else is a value "of another type".
-bool isDecimal(const std::string& text) {
-  size_t start = !text.empty() && (text[0] == '-' || text[0] == '+') ? 1 : 0;
-  if (start == text.size()) return false;
-  for (size_t pos = start; pos < text.size(); ++pos)
-    if (text[pos] < '0' || text[pos] > '9') return false;
-  return true;
-}
-
-}  // namespace
-
+// Integers are stored as decimal text; a present value reads as its leading integer.
 int Registry::getInt(const std::string& name, int defaultValue) const {
   std::optional<std::string> text = store_.read(name);
-  return text && isDecimal(*text) ? parseLeadingInt(*text) : defaultValue;
+  return text ? parseLeadingInt(*text) : defaultValue;
 }
 
 std::string Registry::getString(const std::string& name, std::string_view defaultValue) const {

@@ -46,16 +46,19 @@ std::optional<int64_t> fileLength(std::FILE* file) {
   return length;
 }
 
-// Decodes the raw table; version 1 turns its N + 1 offsets into sizes.
-std::optional<std::vector<ArchiveEntry>> decodeTable(ArchiveVersion version, const std::vector<uint8_t>& raw,
-                                                     uint32_t count) {
+// Decodes the raw table; version 1 turns its N + 1 offsets into sizes. Those are differences
+// of offsets, which wrap when the data is not stored in table order: every member is kept
+// within the data end (the terminator's offset), so that no member promises bytes the file
+// lacks; one placed beyond it reads as empty, as it would at its stored place.
+std::vector<ArchiveEntry> decodeTable(ArchiveVersion version, const std::vector<uint8_t>& raw, uint32_t count) {
   std::vector<ArchiveEntry> entries(count);
   const uint8_t* bytes = raw.data();
   if (version == ArchiveVersion::V1) {
+    uint32_t end = readU32(bytes + 8 * count + 4);
     for (uint32_t i = 0; i < count; ++i) {
       uint32_t offset = readU32(bytes + 8 * i + 4), next = readU32(bytes + 8 * (i + 1) + 4);
-      if (next < offset) return std::nullopt;  // a negative size would wrap around
-      entries[i] = {readU32(bytes + 8 * i), offset, next - offset};
+      uint32_t start = std::min(offset, end);
+      entries[i] = {readU32(bytes + 8 * i), start, std::min(next - offset, end - start)};
     }
   } else {
     size_t stride = entrySize(version);
@@ -82,11 +85,9 @@ LoadResult damaged() { return {LoadStatus::Damaged, std::nullopt}; }
 }  // namespace
 
 std::string_view memberFileName(std::string_view name) {
-  size_t start = 0;
-  for (size_t pos = 0; pos < name.size(); pos += sjis::charLength(name, pos)) {
-    char c = name[pos];
-    if (c == '\\' || c == '/' || c == ':') start = pos + 1;
-  }
+  size_t start = name.size() >= 2 && name[1] == ':' && !sjis::isLeadByte(uint8_t(name[0])) ? 2 : 0;
+  for (size_t pos = start; pos < name.size(); pos += sjis::charLength(name, pos))
+    if (name[pos] == '\\' || name[pos] == '/') start = pos + 1;
   return name.substr(start);
 }
 
@@ -105,6 +106,9 @@ std::optional<Member> Archive::findKey(uint64_t key) const {
 }
 
 LoadResult loadArchive(const std::filesystem::path& path) {
+  // Folders open as files here, though not as archives: one named like an archive is absent.
+  std::error_code error;
+  if (std::filesystem::is_directory(path, error)) return {LoadStatus::Missing, std::nullopt};
   std::unique_ptr<std::FILE, FileCloser> file(std::fopen(path.c_str(), "rb"));
   if (!file) return {LoadStatus::Missing, std::nullopt};
   return loadArchive(file.get(), path);
@@ -127,13 +131,12 @@ LoadResult loadArchive(std::FILE* file, const std::filesystem::path& path) {
   std::vector<uint8_t> raw(tableBytes);
   if (std::fread(raw.data(), 1, raw.size(), file) != raw.size()) return damaged();
 
-  std::optional<std::vector<ArchiveEntry>> entries = decodeTable(*version, raw, count);
-  if (!entries) return damaged();
+  std::vector<ArchiveEntry> entries = decodeTable(*version, raw, count);
 
   // The file must end exactly at the end of the data.
-  uint64_t end = dataEnd(*version, *entries, raw);
+  uint64_t end = dataEnd(*version, entries, raw);
   if (end == 0 || end != uint64_t(*length)) return damaged();
-  return {LoadStatus::Loaded, Archive(path, *version, std::move(*entries))};
+  return {LoadStatus::Loaded, Archive(path, *version, std::move(entries))};
 }
 
 std::string damageMessage(std::string_view setName) {

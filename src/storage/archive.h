@@ -20,7 +20,7 @@ inline constexpr size_t kArchiveMagicSize = 16;
 inline constexpr const char* kArchiveMagics[] = {"SorvenArcV1.000", "SorvenArcV2.000", "SorvenArcV3.000"};
 
 // The file-name part of a request: everything after the last '\' or '/' (a '\' that is the
-// second byte of a double-byte character does not count) and after a drive colon.
+// second byte of a double-byte character does not count) and after a drive ("c:").
 std::string_view memberFileName(std::string_view name);
 // Lower-cased file name hashed with CRC-32 (versions 1, 2) or the 64-bit name hash (version 3).
 uint32_t memberKey32(std::string_view name);

@@ -1,5 +1,7 @@
 #include "storage/builtins.h"
 
+#include <filesystem>
+
 #include "common/format.h"
 #include "common/script_errors.h"
 #include "platform/paths.h"
@@ -9,11 +11,14 @@
 namespace sorven::storage {
 namespace {
 
-// Set names come from scripts: they name a set beside the game, never a path elsewhere.
-bool isPlainSetName(const std::string& name) {
-  if (name.empty() || name == "." || name == "..") return false;
-  std::string path = platform::toFileSystemPath(name);
-  return path.find('/') == std::string::npos;
+// Set names come from scripts: they name a set inside the game's folder (a subfolder is
+// fine), never a path elsewhere.
+bool isContainedSetName(const std::string& name) {
+  std::filesystem::path path = platform::toFileSystemPath(name);
+  if (path.empty() || path.is_absolute()) return false;
+  for (const std::filesystem::path& part : path)
+    if (part == "..") return false;
+  return true;
 }
 
 }  // namespace
@@ -23,7 +28,7 @@ void registerStorageBuiltins(vm::BuiltinRegistry& registry, FileAccess& files, S
   auto changeSets = [&files, &errors, setsChanged](const char* builtin, bool registering) {
     return [&files, &errors, setsChanged, builtin, registering](vm::BuiltinCall& call) {
       std::string name = call.stringArgOr(0, "");
-      if (!isPlainSetName(name)) {
+      if (!isContainedSetName(name)) {
         errors.report(message("%s : セット名[%s]が不正です", builtin, name.c_str()));
       } else {
         if (registering)

@@ -92,7 +92,18 @@ class FolderWalk {
     fs::file_type type;  // links are followed
   };
 
-  // The folder's entries in name order, so that every run indexes them alike.
+  // Names compare as the game's own file system listed them: letter case ignored (ASCII),
+  // then byte order, so that every run indexes them alike.
+  static bool listedBefore(const Child& a, const Child& b) {
+    auto upper = [](unsigned char c) { return c >= 'a' && c <= 'z' ? c - 0x20 : c; };
+    const std::string &x = a.diskName, &y = b.diskName;
+    auto differ = std::mismatch(x.begin(), x.end(), y.begin(), y.end(),
+                                [&](char p, char q) { return upper(p) == upper(q); });
+    if (differ.first == x.end() || differ.second == y.end()) return x.size() != y.size() ? x.size() < y.size() : x < y;
+    return upper(*differ.first) < upper(*differ.second);
+  }
+
+  // The folder's entries in listing order.
   static std::vector<Child> listFolder(const fs::path& folder) {
     std::vector<Child> children;
     std::error_code error;
@@ -103,7 +114,7 @@ class FolderWalk {
                                                             : fs::file_type::unknown;
       children.push_back({it->path().filename().string(), type});
     }
-    std::sort(children.begin(), children.end(), [](const Child& a, const Child& b) { return a.diskName < b.diskName; });
+    std::sort(children.begin(), children.end(), listedBefore);
     return children;
   }
 

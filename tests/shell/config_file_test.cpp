@@ -112,6 +112,17 @@ TEST_F(SettingsFileTest, LongLinesSplitAndTheValueIsSoughtNearTheKey) {
   EXPECT_EQ(env.getString("NEAR", ""), "v");
 }
 
+// Line ends inside a line end the text but not the search for the value after the key.
+TEST_F(SettingsFileTest, LineEndsInsideALineBecomeZeroBytes) {
+  Environment env = readFiles({{"sorven.env",
+                                "CR_AFTER_KEY\r value\n"
+                                "CR_IN_VALUE one\rtwo\n"
+                                "CR_ONLY\r\n"}});
+  EXPECT_EQ(env.getString("CR_AFTER_KEY", ""), "value");
+  EXPECT_EQ(env.getString("CR_IN_VALUE", ""), "one");
+  EXPECT_FALSE(env.find("CR_ONLY"));
+}
+
 TEST_F(SettingsFileTest, ArchiveMemberStopsAtItsEndMark) {
   std::string env = "STARTUP main\n[EOF]\n";
   std::string next = "STARTUP other\n";

@@ -36,7 +36,9 @@ TEST(Settings, RegistryValuesAreClampedAndDefaultFromTheSettingsFile) {
   } cases[] = {
       {reg::NANIDO, "9", 4},       {reg::NANIDO, "-3", 0},          {reg::NANIDO, nullptr, 1},
       {reg::GameSpeed, "7", 3},    {reg::MojiSpeed, nullptr, 300},  {reg::MojiSpeed, "20", 20},
-      {reg::MusicVolume, nullptr, 650}, {reg::WinPosX, nullptr, -9999}, {reg::WinPosX, "fast", -9999},
+      {reg::MusicVolume, nullptr, 650}, {reg::WinPosX, nullptr, -9999},
+      // Every value is text: a present one reads as its leading integer, like the settings file.
+      {reg::WinPosX, "fast", 0}, {reg::WinPosX, "12px", 12},
       {reg::FullScreenFit, nullptr, 1}, {reg::QuickloadFailsafe, nullptr, 2},
   };
   for (const Case& c : cases) {

@@ -42,6 +42,9 @@ TEST(MemberKey, FoldsCaseAndDropsFoldersByCharacters) {
   // A '\' that is the trail byte of a double-byte character is not a separator.
   std::string so = sjis::fromUtf8("ソ.png");  // 0x83 0x5C
   EXPECT_EQ(memberFileName(so), so);
+  // A drive is a letter and a colon at the start; a colon further on is part of the name.
+  EXPECT_EQ(memberFileName("c:bg012.png"), "bg012.png");
+  EXPECT_EQ(memberFileName("cg:bg012.png"), "cg:bg012.png");
 }
 
 TEST(LoadArchive, ReadsAllThreeVersions) {
@@ -100,13 +103,44 @@ TEST(LoadArchive, ReportsDamage) {
       {"v2 without members", Bytes().magic(2).u32(0).u32(0).u32(0).bytes},
       {"v3 without members", Bytes().magic(3).u32(0).u32(0).u32(0).bytes},
       {"count beyond the file", Bytes().magic(3).u32(0xFFFFFFFF).u32(0).u32(0).u64(1).u32(44).u32(0).bytes},
-      {"v1 offsets going back", Bytes().magic(1).u32(1).u32(0).u32(0).u32(1).u32(40).u32(36).text("abcd").bytes},
+      {"v1 data ending before the file", Bytes().magic(1).u32(1).u32(0).u32(0).u32(1).u32(40).u32(36).text("abcd").bytes},
       {"member past the end", Bytes().magic(2).u32(1).u32(0).u32(0).u32(1).u32(0xFFFFFFFF).u32(0xFFFFFFFF).bytes},
   };
   for (const Case& c : cases) EXPECT_EQ(loadBytes(c.bytes).status, LoadStatus::Damaged) << c.what;
 
   TempFolder folder;
   EXPECT_EQ(loadArchive(folder.path / "none.arc").status, LoadStatus::Missing);
+}
+
+// Version 1 sizes are differences of offsets; data stored out of table order makes them wrap.
+// Such archives load, and no member reaches past the end of the data.
+TEST(LoadArchive, Version1SizesStopAtTheDataEnd) {
+  // Table order a.txt, bg012.png; data order "PNGDATA" (52..59), "alpha" (59..64).
+  auto reversed = Bytes().magic(1).u32(2).u32(0).u32(0)
+                      .u32(testing::kCrcATxt).u32(59)
+                      .u32(testing::kCrcBg012Png).u32(52)
+                      .u32(0).u32(64)
+                      .text("PNGDATA").text("alpha").bytes;
+  // One member said to lie far beyond the data end (28 + 2 * 8 = 44 bytes, no data).
+  auto beyond = Bytes().magic(1).u32(1).u32(0).u32(0).u32(testing::kCrcATxt).u32(0xFFFFFF00).u32(0).u32(44).bytes;
+  struct Case {
+    const char* what;
+    std::vector<uint8_t> bytes;
+    const char* name;
+    uint64_t offset, size;
+  } cases[] = {
+      {"wrapped size", reversed, "a.txt", 59, 5},
+      {"size up to the next offset", reversed, "bg012.png", 52, 12},
+      {"offset past the data", beyond, "a.txt", 44, 0},
+  };
+  for (const Case& c : cases) {
+    LoadResult result = loadBytes(c.bytes);
+    ASSERT_EQ(result.status, LoadStatus::Loaded) << c.what;
+    auto member = result.archive->find(c.name);
+    ASSERT_TRUE(member) << c.what;
+    EXPECT_EQ(member->offset, c.offset) << c.what;
+    EXPECT_EQ(member->size, c.size) << c.what;
+  }
 }
 
 TEST(LoadArchive, Version1TerminatorIsNeverMatched) {

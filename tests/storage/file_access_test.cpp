@@ -115,15 +115,16 @@ TEST_F(FileAccessTest, UnicodeFileNamesAreFoundByTheirShiftJisNames) {
 }
 
 TEST_F(FileAccessTest, DuplicatesAskRetryOrCancel) {
+  // Folders are listed without regard to letter case: "a" comes before "B".
   writeFile(game() / "data" / "a" / "x.png", "first");
-  writeFile(game() / "data" / "b" / "X.PNG", "second");
+  writeFile(game() / "data" / "B" / "X.PNG", "second");
   writeFile(game() / "data" / "a" / "readme.txt", "1");
-  writeFile(game() / "data" / "b" / "readme.txt", "2");
+  writeFile(game() / "data" / "B" / "readme.txt", "2");
   ASSERT_EQ(files.registerSet("data", false), RegisterResult::Folder);
   ASSERT_EQ(boxes.shown.size(), 1u);  // .txt files are exempt
   EXPECT_EQ(boxes.shown[0].buttons, platform::BoxButtons::RetryCancel);
   std::string expected = "ファイル[ X.PNG ]が[ " + (game() / "data" / "a").string() + " ]と[ " +
-                         (game() / "data" / "b").string() + " ]に存在します";
+                         (game() / "data" / "B").string() + " ]に存在します";
   std::replace(expected.begin(), expected.end(), '/', '\\');
   EXPECT_EQ(sjis::toUtf8(boxes.shown[0].text), expected);
   EXPECT_EQ(read("x.png", 5), "first");  // Retry keeps both, the earlier first
@@ -220,6 +221,15 @@ TEST_F(FileAccessTest, DamagedArchiveEndsTheRuntime) {
   EXPECT_EQ(boxes.shown[0].icon, platform::BoxIcon::Error);
   EXPECT_TRUE(boxes.shown[0].topmost);
   EXPECT_EQ(sjis::toUtf8(boxes.shown[0].text), "ファイル[data]が破損しています。再インストールしてください");
+}
+
+// A folder that happens to be named like an archive is no archive: the set's folder is used.
+TEST_F(FileAccessTest, FolderNamedLikeAnArchiveIsPassedOver) {
+  writeFile(game() / "data.arc" / "x.png", "x");
+  writeFile(game() / "data" / "a.txt", "data");
+  EXPECT_EQ(files.registerSet("data", false), RegisterResult::Folder);
+  EXPECT_EQ(read("a.txt", 4), "data");
+  EXPECT_TRUE(boxes.shown.empty());
 }
 
 TEST_F(FileAccessTest, UserDataPath) {

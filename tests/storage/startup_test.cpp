@@ -245,12 +245,19 @@ TEST_F(StartupTest, BuiltinsRegisterAndReleaseSets) {
   EXPECT_FALSE(files.resourceExists("x.png"));
   EXPECT_EQ(changes, 2);
 
+  // A set in a subfolder of the game is still a set of the game.
+  writeFile(game() / "dlc" / "extra2" / "y.png", "y");
+  StringCall nested("dlc\\extra2");
+  registry.plain.at("regist_arcfile")(nested);
+  EXPECT_TRUE(files.resourceExists("y.png"));
+  EXPECT_EQ(changes, 3);
+
   StringCall outside("../elsewhere");
   registry.plain.at("regist_arcfile")(outside);
   EXPECT_EQ(outside.result, 0);
   ASSERT_EQ(errors.reports.size(), 1u);
   EXPECT_EQ(sjis::toUtf8(errors.reports[0]), "regist_arcfile : セット名[../elsewhere]が不正です");
-  EXPECT_EQ(changes, 2);
+  EXPECT_EQ(changes, 3);
 }
 
 }  // namespace
