@@ -21,6 +21,7 @@
 #include "shell/config_settings.h"
 #include "shell/runtime_graphics.h"
 #include "shell/screen_window.h"
+#include "storage/boot_dialog.h"
 #include "storage/builtins.h"
 #include "storage/file_access.h"
 #include "storage/startup.h"
@@ -158,11 +159,15 @@ void Runtime::State::startUp() {
   storage::UserFolderSettings folders;
   folders.saveToMyDocuments = envInt(env::SAVETOMYDOC) == 1;
   folders.installFolder = envText(env::INSTFOL);
+  folders.installTo = envText(env::INSTTO);
   folders.documentsFolder = storage::documentsFolder();
   storage::setUpFolders(*files, folders, storage::systemDriveProbe());
   openRegistry();
   bool discardCache = beginRun(*registry, files->developmentMode(), *boxes);
-  storage::registerResourceSets(*files, nullptr, discardCache, "");
+  // The name cache is built behind a small window in development mode, when there is a screen.
+  std::unique_ptr<storage::BootDialog> bootDialog;
+  if (files->developmentMode() && !options.headless) bootDialog = storage::makeQtBootDialog();
+  storage::registerResourceSets(*files, bootDialog.get(), discardCache, envText(env::CACHEFOLDER));
 
   int width = envInt(env::CLIENT_WIDTH), height = envInt(env::CLIENT_HEIGHT);
   createWindow(width, height);

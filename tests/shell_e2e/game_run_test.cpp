@@ -168,6 +168,27 @@ main:
   EXPECT_EQ(plain, "1 2.500000 a \nstart.svs(5)\nstart.svs(2)\n-------------------\n" + error + "\n");
 }
 
+// With SAVETOMYDOC the player's data goes below the documents folder, in INSTFOL and INSTTO.
+TEST_F(GameRun, SaveToMyDocumentsUsesBothInstallFolders) {
+  std::ofstream(dir / "game" / "update" / "sorven.env")
+      << "TITLEBAR\tE2E TEST\nSAVETOMYDOC\t1\nINSTFOL\tMaker\nINSTTO\tTitle\n[EOF]\n";
+  script(R"(
+.entry main
+.function $init@GLOBAL
+    push.i 0
+    return
+main:
+    line 1
+    push.i 7
+    builtin.pop debugout, 1
+    builtin.pop system_end, 0
+    push.i 0
+    return
+)");
+  ASSERT_EQ(run(), 0) << errors;
+  EXPECT_TRUE(fs::exists(dir / "Documents" / "Maker" / "Title" / "debugout.log")) << errors;
+}
+
 // A worker thread marks a global after its wait; the main thread, waiting longer, ends the run
 // only when the mark is there (otherwise it returns and the time guard ends the run with 3).
 TEST_F(GameRun, ThreadsAndWaitsRunOnTheScriptClock) {
