@@ -331,9 +331,42 @@ INSTANTIATE_TEST_SUITE_P(Table, WaitCases, ::testing::Values(
     WaitCase{"TwelveHoursEndsAtOnce", 43'200'000, false, true, 1},
     WaitCase{"JustBelowTwelveHoursWaits", 43'199'000, false, true, -1},
     WaitCase{"ForeverWaits", -1, false, true, -1},
-    WaitCase{"SkipModeEndsMainThreadWait", 1000, true, true, 1},
+    WaitCase{"SkipModeEndsMainThreadWaitInTheNextPass", 1000, true, true, 2},
     WaitCase{"SkipModeLeavesOtherThreadsWaiting", 1000, true, false, -1}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// A wait that every later call answers at once (skip mode, a thread being ended) must still give
+// the slice back on its first call, or a wait loop never lets the frame loop run again.
+class WaitLoops : public ThreadTest, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(WaitLoops, YieldOncePerPassWhenEveryLaterCallIsDone) {
+  bool inReturnTarget = GetParam();
+  Code c;
+  std::map<std::string, std::string> functions;
+  if (inReturnTarget) {
+    beginThread(c, "$worker@GLOBAL").global(0x210, "@worker@GLOBAL");
+    waitMs(c, 2);
+    c.global(0x802, "@worker@GLOBAL").builtin("thread_end", 1, false);
+    waitMs(c, -1);
+    c.ret();
+    c.label("worker").jump(0x847, "loop");
+    waitMs(c, -1);
+    c.pushInt(0).ret();
+    functions["$worker@GLOBAL"] = "worker";
+  }
+  c.label("loop");
+  probeInt(c, 1);
+  waitMs(c, 100);
+  c.jump(0x82C, "loop");
+  begin(c, functions);
+  input.skipMode = !inReturnTarget;
+  m.instructionBudget = 100'000;  // only a guard: a loop that never yields ends here
+  passes(10);
+  EXPECT_GE(probes.size(), 1u);
+  EXPECT_LE(probes.size(), 10u);
+}
+
+INSTANTIATE_TEST_SUITE_P(MainThreadInSkipModeAndReturnTargetOfAnEndingThread, WaitLoops, ::testing::Bool());
 
 TEST_F(ThreadTest, WaitMinusTwoHoldsTheClockUntilItEnds) {
   Code c;
