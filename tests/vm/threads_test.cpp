@@ -265,6 +265,48 @@ TEST_F(ThreadTest, EndingRunsReturnTargetsInnermostFirstThenTheEndFunction) {
   EXPECT_EQ(m.threads().size(), 1u);
 }
 
+TEST_F(ThreadTest, AThreadAskedToEndEarlierInThePassStillRunsItsSlice) {
+  Code c;
+  beginThread(c, "$worker@GLOBAL").global(0x210, "@worker@GLOBAL");
+  waitMs(c, -1);
+  c.ret();
+  c.label("worker");
+  beginThread(c, "$ender@GLOBAL");
+  waitMs(c, -1);  // waits until the thread is asked to end
+  probeInt(c, 7).pushInt(0).ret();
+  c.label("ender");  // newer, so it runs before the worker in the same pass
+  c.global(0x802, "@worker@GLOBAL").builtin("thread_end", 1, false);
+  c.pushInt(0).ret();
+  begin(c, {{"$worker@GLOBAL", "worker"}, {"$ender@GLOBAL", "ender"}});
+  passes(4);
+  EXPECT_EQ(ints(), (std::vector<int32_t>{7}));
+  EXPECT_EQ(m.threads().size(), 1u);
+}
+
+TEST_F(ThreadTest, TheMainThreadsEndFunctionReturningEndsTheScriptInThatPass) {
+  Code c;
+  beginThread(c, "$other@GLOBAL").op(0x82F);
+  c.pushInt(static_cast<int32_t>(fn("$atEnd@GLOBAL"))).builtin("thread_set_end_function", 1, false);
+  waitMs(c, 1);
+  c.pushInt(0).ret();
+  c.label("atEnd").pushInt(0).ret();
+  c.label("other");
+  c.pushInt(static_cast<int32_t>(fn("$otherEnd@GLOBAL"))).builtin("thread_set_end_function", 1, false);
+  c.label("loop");
+  waitMs(c, 1);
+  c.jump(0x82C, "loop");
+  c.label("otherEnd");
+  probeInt(c, 9);
+  waitMs(c, 50);
+  c.pushInt(0).ret();
+  begin(c, {{"$other@GLOBAL", "other"}, {"$atEnd@GLOBAL", "atEnd"}, {"$otherEnd@GLOBAL", "otherEnd"}});
+  int stop = 0, passesRun = 0;
+  while (stop == 0 && passesRun < 20) stop = pass(), ++passesRun;
+  EXPECT_EQ(stop, kScriptEnded);
+  EXPECT_LT(passesRun, 10);  // the other thread's end function waits 50 ms and is cut short
+  EXPECT_EQ(m.mainThread(), nullptr);
+}
+
 TEST_F(ThreadTest, ThreadEndOfTheMainThreadIsReportedAndIgnored) {
   Code c;
   c.pushInt(0).builtin("thread_end", 1, false);
@@ -308,8 +350,9 @@ TEST_P(WaitCases, EndAfterTheirTime) {
   Code c;
   if (!w.inMainThread) {
     beginThread(c, "$waiter@GLOBAL").op(0x82F);
+    c.label("idle");  // stays alive: in skip mode its own waits end
     waitMs(c, -1);
-    c.ret();
+    c.jump(0x82C, "idle");
   }
   c.label("waiter");
   waitMs(c, w.ms);
