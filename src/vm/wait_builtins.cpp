@@ -70,7 +70,7 @@ class Waits {
     int32_t now = s_.time->now();
     if (deadline == 0) {
       int64_t time = call.intArgOr(0, 0), duration = call.intArgOr(1, 0);
-      bool near = std::llabs(time - now) <= 10 * std::llabs(duration);
+      bool near = std::llabs(time - now) <= 10 * duration;  // never for a negative duration
       deadline = static_cast<int32_t>(near ? time + duration : now + duration);
       return false;
     }

@@ -411,6 +411,32 @@ TEST_P(WaitLoops, YieldOncePerPassWhenEveryLaterCallIsDone) {
 
 INSTANTIATE_TEST_SUITE_P(MainThreadInSkipModeAndReturnTargetOfAnEndingThread, WaitLoops, ::testing::Bool());
 
+struct WaitUntilCase {
+  int32_t time, duration, result;
+};
+
+void PrintTo(const WaitUntilCase& w, std::ostream* os) { *os << w.time << ", " << w.duration; }
+
+class WaitUntilCases : public ThreadTest, public ::testing::WithParamInterface<WaitUntilCase> {};
+
+// The first call is made at clock 1001 and each pass moves the clock on by 1 ms.
+TEST_P(WaitUntilCases, CountFromTheGivenTimeWhenItIsNearElseFromNow) {
+  const WaitUntilCase& k = GetParam();
+  Code c;
+  c.pushInt(k.duration).pushInt(k.time).builtin("wait_until", 2).builtin("probe", 1);
+  c.pushInt(0).ret();
+  begin(c, {});
+  time.clock = 1000;
+  passes(10);
+  EXPECT_EQ(ints(), (std::vector<int32_t>{k.result}));
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, WaitUntilCases, ::testing::Values(
+    WaitUntilCase{995, 5, 1000},   // near: deadline 1000, passed at the next call
+    WaitUntilCase{0, 5, 1006},     // far: deadline 1001 + 5
+    WaitUntilCase{900, 20, 992},   // near, long passed: the clock - 10 is later than the deadline
+    WaitUntilCase{1000, -5, 996}));  // a negative duration is never near: 1001 - 5
+
 TEST_F(ThreadTest, WaitMinusTwoHoldsTheClockUntilItEnds) {
   Code c;
   waitMs(c, -2);
