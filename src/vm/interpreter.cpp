@@ -1123,8 +1123,16 @@ void Machine::returnFromFrame() {
 
 void Machine::runSlice() {
   stop_ = kContinue;
-  if (!current_) return;
+  Thread* thread = current_;
+  if (!thread) return;
   Interpreter(*this).run();
+  // A thread whose end function has returned goes at once; when that is the main thread, the
+  // script has ended even if other threads are still unwinding.
+  if (current_ == thread && thread->state == ThreadState::ToBeFreed) {
+    bool main = thread->id == 0;
+    freeThread(thread);
+    if (main) stop_ = kScriptEnded;
+  }
 }
 
 }  // namespace sorven::vm

@@ -106,7 +106,8 @@ class Machine final : public BuiltinRegistry {
   void handleEndingThreads();
 
   // --- running
-  // Runs the current thread until the stop code is set.
+  // Runs the current thread until the stop code is set, then frees it if it has ended for good
+  // (the main thread's going sets the stop code "script ended").
   void runSlice();
   int stopCode() const { return stop_; }
   void setStopCode(int code) { stop_ = code; }

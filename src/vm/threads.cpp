@@ -50,8 +50,7 @@ int runThreadSlices(Machine& m) {
   std::vector<Thread*> list;
   for (const auto& t : m.threads()) list.push_back(t.get());
   for (Thread* t : list) {
-    // Threads are freed only after the slices, so every pointer taken here stays valid.
-    if (t->state == ThreadState::AskedToEnd || t->state == ThreadState::ToBeFreed) continue;
+    // A slice frees at most its own thread, so the pointers still to come stay valid.
     m.makeCurrent(t);
     m.runSlice();
     int stop = m.stopCode();

@@ -30,9 +30,9 @@ class ThreadIds {
 // call would leave them. A child is ended when its parent ends. Returns its id.
 int32_t beginThread(Machine& m, uint32_t function, int32_t first, int count, bool child);
 
-// One slice of every thread, newest first and the main thread last. Threads already asked to end
-// wait for the end-of-pass handling instead of running on. Returns the stop code that must end
-// the frame loop (load, script ended, restart) or 0.
+// One slice of every thread, newest first and the main thread last; a thread asked to end during
+// the pass still runs its slice (its waits end). Returns the stop code that must end the frame
+// loop (load, script ended, restart) or 0.
 int runThreadSlices(Machine& m);
 
 // Asks a thread to end (`thread_end`). Reports the main thread; returns true when the current

@@ -52,10 +52,12 @@ class Waits {
         deadline = -1;
       }
     }
+    // The first call always yields (unless the deadline is absurdly far), so a wait in a loop
+    // gives the slice back even while skip mode or the thread's end answers every later call.
     Thread& thread = *m_.current();
     bool skipping = s_.input->skipMode && thread.id == 0;
-    bool done = thread.state != ThreadState::Running || skipping ||
-                (first ? farAhead(deadline, now) : passed(deadline, now));
+    bool done = first ? farAhead(deadline, now)
+                      : thread.state != ThreadState::Running || skipping || passed(deadline, now);
     if (!done) return false;
     call.waitDeadline() = 0;
     s_.time->setHold(false);
@@ -68,7 +70,7 @@ class Waits {
     int32_t now = s_.time->now();
     if (deadline == 0) {
       int64_t time = call.intArgOr(0, 0), duration = call.intArgOr(1, 0);
-      bool near = std::llabs(time - now) <= 10 * std::llabs(duration);
+      bool near = std::llabs(time - now) <= 10 * duration;  // never for a negative duration
       deadline = static_cast<int32_t>(near ? time + duration : now + duration);
       return false;
     }

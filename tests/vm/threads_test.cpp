@@ -265,6 +265,48 @@ TEST_F(ThreadTest, EndingRunsReturnTargetsInnermostFirstThenTheEndFunction) {
   EXPECT_EQ(m.threads().size(), 1u);
 }
 
+TEST_F(ThreadTest, AThreadAskedToEndEarlierInThePassStillRunsItsSlice) {
+  Code c;
+  beginThread(c, "$worker@GLOBAL").global(0x210, "@worker@GLOBAL");
+  waitMs(c, -1);
+  c.ret();
+  c.label("worker");
+  beginThread(c, "$ender@GLOBAL");
+  waitMs(c, -1);  // waits until the thread is asked to end
+  probeInt(c, 7).pushInt(0).ret();
+  c.label("ender");  // newer, so it runs before the worker in the same pass
+  c.global(0x802, "@worker@GLOBAL").builtin("thread_end", 1, false);
+  c.pushInt(0).ret();
+  begin(c, {{"$worker@GLOBAL", "worker"}, {"$ender@GLOBAL", "ender"}});
+  passes(4);
+  EXPECT_EQ(ints(), (std::vector<int32_t>{7}));
+  EXPECT_EQ(m.threads().size(), 1u);
+}
+
+TEST_F(ThreadTest, TheMainThreadsEndFunctionReturningEndsTheScriptInThatPass) {
+  Code c;
+  beginThread(c, "$other@GLOBAL").op(0x82F);
+  c.pushInt(static_cast<int32_t>(fn("$atEnd@GLOBAL"))).builtin("thread_set_end_function", 1, false);
+  waitMs(c, 1);
+  c.pushInt(0).ret();
+  c.label("atEnd").pushInt(0).ret();
+  c.label("other");
+  c.pushInt(static_cast<int32_t>(fn("$otherEnd@GLOBAL"))).builtin("thread_set_end_function", 1, false);
+  c.label("loop");
+  waitMs(c, 1);
+  c.jump(0x82C, "loop");
+  c.label("otherEnd");
+  probeInt(c, 9);
+  waitMs(c, 50);
+  c.pushInt(0).ret();
+  begin(c, {{"$other@GLOBAL", "other"}, {"$atEnd@GLOBAL", "atEnd"}, {"$otherEnd@GLOBAL", "otherEnd"}});
+  int stop = 0, passesRun = 0;
+  while (stop == 0 && passesRun < 20) stop = pass(), ++passesRun;
+  EXPECT_EQ(stop, kScriptEnded);
+  EXPECT_LT(passesRun, 10);  // the other thread's end function waits 50 ms and is cut short
+  EXPECT_EQ(m.mainThread(), nullptr);
+}
+
 TEST_F(ThreadTest, ThreadEndOfTheMainThreadIsReportedAndIgnored) {
   Code c;
   c.pushInt(0).builtin("thread_end", 1, false);
@@ -308,8 +350,9 @@ TEST_P(WaitCases, EndAfterTheirTime) {
   Code c;
   if (!w.inMainThread) {
     beginThread(c, "$waiter@GLOBAL").op(0x82F);
+    c.label("idle");  // stays alive: in skip mode its own waits end
     waitMs(c, -1);
-    c.ret();
+    c.jump(0x82C, "idle");
   }
   c.label("waiter");
   waitMs(c, w.ms);
@@ -331,9 +374,68 @@ INSTANTIATE_TEST_SUITE_P(Table, WaitCases, ::testing::Values(
     WaitCase{"TwelveHoursEndsAtOnce", 43'200'000, false, true, 1},
     WaitCase{"JustBelowTwelveHoursWaits", 43'199'000, false, true, -1},
     WaitCase{"ForeverWaits", -1, false, true, -1},
-    WaitCase{"SkipModeEndsMainThreadWait", 1000, true, true, 1},
+    WaitCase{"SkipModeEndsMainThreadWaitInTheNextPass", 1000, true, true, 2},
     WaitCase{"SkipModeLeavesOtherThreadsWaiting", 1000, true, false, -1}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// A wait that every later call answers at once (skip mode, a thread being ended) must still give
+// the slice back on its first call, or a wait loop never lets the frame loop run again.
+class WaitLoops : public ThreadTest, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(WaitLoops, YieldOncePerPassWhenEveryLaterCallIsDone) {
+  bool inReturnTarget = GetParam();
+  Code c;
+  std::map<std::string, std::string> functions;
+  if (inReturnTarget) {
+    beginThread(c, "$worker@GLOBAL").global(0x210, "@worker@GLOBAL");
+    waitMs(c, 2);
+    c.global(0x802, "@worker@GLOBAL").builtin("thread_end", 1, false);
+    waitMs(c, -1);
+    c.ret();
+    c.label("worker").jump(0x847, "loop");
+    waitMs(c, -1);
+    c.pushInt(0).ret();
+    functions["$worker@GLOBAL"] = "worker";
+  }
+  c.label("loop");
+  probeInt(c, 1);
+  waitMs(c, 100);
+  c.jump(0x82C, "loop");
+  begin(c, functions);
+  input.skipMode = !inReturnTarget;
+  m.instructionBudget = 100'000;  // only a guard: a loop that never yields ends here
+  passes(10);
+  EXPECT_GE(probes.size(), 1u);
+  EXPECT_LE(probes.size(), 10u);
+}
+
+INSTANTIATE_TEST_SUITE_P(MainThreadInSkipModeAndReturnTargetOfAnEndingThread, WaitLoops, ::testing::Bool());
+
+struct WaitUntilCase {
+  int32_t time, duration, result;
+};
+
+void PrintTo(const WaitUntilCase& w, std::ostream* os) { *os << w.time << ", " << w.duration; }
+
+class WaitUntilCases : public ThreadTest, public ::testing::WithParamInterface<WaitUntilCase> {};
+
+// The first call is made at clock 1001 and each pass moves the clock on by 1 ms.
+TEST_P(WaitUntilCases, CountFromTheGivenTimeWhenItIsNearElseFromNow) {
+  const WaitUntilCase& k = GetParam();
+  Code c;
+  c.pushInt(k.duration).pushInt(k.time).builtin("wait_until", 2).builtin("probe", 1);
+  c.pushInt(0).ret();
+  begin(c, {});
+  time.clock = 1000;
+  passes(10);
+  EXPECT_EQ(ints(), (std::vector<int32_t>{k.result}));
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, WaitUntilCases, ::testing::Values(
+    WaitUntilCase{995, 5, 1000},   // near: deadline 1000, passed at the next call
+    WaitUntilCase{0, 5, 1006},     // far: deadline 1001 + 5
+    WaitUntilCase{900, 20, 992},   // near, long passed: the clock - 10 is later than the deadline
+    WaitUntilCase{1000, -5, 996}));  // a negative duration is never near: 1001 - 5
 
 TEST_F(ThreadTest, WaitMinusTwoHoldsTheClockUntilItEnds) {
   Code c;
