@@ -2,6 +2,8 @@
 // The script clock: real milliseconds scaled by a rate around a base, plus an offset, and a
 // hold that stops it while threads run pass after pass without frames.
 
+#include <algorithm>
+#include <cmath>
 #include <cstdint>
 
 namespace sorven::shell {
@@ -28,7 +30,7 @@ class ScriptClock {
       base_ = realMs == 0 ? 1 : realMs;  // the offset is kept
     }
   }
-  void addOffset(int32_t delta) { offset_ += delta; }
+  void addOffset(int32_t delta) { offset_ = static_cast<int32_t>(static_cast<uint32_t>(offset_) + static_cast<uint32_t>(delta)); }
   void setHold(bool hold) { hold_ = hold; }
   bool held() const { return hold_; }
   void reset() { rate_ = 1.0, base_ = 0, offset_ = 0, hold_ = false; }
@@ -38,8 +40,11 @@ class ScriptClock {
   int32_t compute(uint32_t realMs) const {
     if (rate_ == 1.0) return static_cast<int32_t>(realMs + static_cast<uint32_t>(offset_));
     uint32_t elapsed = realMs - base_;  // unsigned: the timer wraps
-    return static_cast<int32_t>(base_ + static_cast<uint32_t>(static_cast<int64_t>(elapsed * rate_)) +
-                                static_cast<uint32_t>(offset_));
+    // A script may set any rate, NaN and infinities included: the product is kept in range so
+    // the conversion is defined, and the clock wraps like the timer.
+    double scaled = elapsed * rate_;
+    int64_t ticks = std::isfinite(scaled) ? static_cast<int64_t>(std::clamp(scaled, -9.0e18, 9.0e18)) : 0;
+    return static_cast<int32_t>(base_ + static_cast<uint32_t>(ticks) + static_cast<uint32_t>(offset_));
   }
 
   double rate_ = 1.0;
