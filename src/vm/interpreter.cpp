@@ -235,7 +235,9 @@ __attribute__((noinline)) void Interpreter::hotLoop(ScriptObject* o) {
   Value* sp = t->stack.data() + f->top;      // the next free entry
   Value* const room = t->stack.data() + t->stack.size() - 9;  // a push below it needs no growth
   Value* const frameBase = t->stack.data() + f->base;
-  const bool linesInline = t->id != 0 && !m.debuggerLine;  // main-thread lines keep read marks
+  // A line goes to `step` only for the debugger link or a forced-read name.
+  const bool linesInline = !m.debuggerLine && (t->id != 0 || m.forcedReadName.empty());
+  const bool marksRead = t->id == 0;  // read marks follow the main thread only
   // With an instruction budget (fuzzing) every jump goes to `step`, which counts it.
   const bool jumpsInline = m.instructionBudget < 0;
   // Globals are only created in the slow path, so the table neither grows nor moves here.
@@ -475,6 +477,10 @@ variableAddAssign: {
 lineOp:
   if (!linesInline) goto slow;
   f->line = rd16(ip + 2);
+  if (marksRead) {
+    if (o->readMarks) m.readMarkFlag = o->readMarks->mark(static_cast<uint32_t>(f->line)) ? 1 : 0;
+    else if (t->depth == 0) m.readMarkFlag = 0;
+  }
   ip += 4;
   SORVEN_NEXT();
 #undef SORVEN_INT_RESULT
