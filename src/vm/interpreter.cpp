@@ -220,10 +220,10 @@ void Interpreter::run() {
 // a jump target once against the same bound (a target beyond it, or outside the object, goes to
 // `step`, which takes it or reports it).
 //
-// Common pairs run as one: a pushed int constant or int variable that an int operator or an
-// assignment consumes at once is never stored, and an int operator's result goes straight into
-// a following conditional jump or assignment. What is left above the stack top differs; nothing
-// reads it.
+// Common sequences run as one: a pushed int constant or int variable that an int operator or an
+// assignment consumes at once is never stored (nor are both operands when a variable push and
+// another push feed an operator), and an int operator's result goes straight into a following
+// conditional jump or assignment. What is left above the stack top differs; nothing reads it.
 __attribute__((noinline)) void Interpreter::hotLoop(ScriptObject* o) {
   constexpr uint32_t kLongest = 12;  // opcode and varref, and the next opcode
   const uint32_t size = static_cast<uint32_t>(o->code.size());
@@ -288,15 +288,18 @@ __attribute__((noinline)) void Interpreter::hotLoop(ScriptObject* o) {
   static void* budgetTable[0x851];
   static void* afterConstant[0x851];
   static void* afterVariable[0x851];
+  static void* afterTwoPushes[0x851];
   static bool tablesReady = false;
   if (!tablesReady) {
     for (void*& entry : plainTable) entry = &&slow;
     for (void*& entry : afterConstant) entry = &&pushIntAlone;
     for (void*& entry : afterVariable) entry = &&pushVarAlone;
+    for (void*& entry : afterTwoPushes) entry = &&pushVarAlone;
 #define SORVEN_TABLE_ENTRIES(code_, name_, expr_) \
   plainTable[code_] = &&op##name_;                \
   afterConstant[code_] = &&constant##name_;       \
-  afterVariable[code_] = &&variable##name_;
+  afterVariable[code_] = &&variable##name_;       \
+  afterTwoPushes[code_] = &&twoPushes##name_;
     SORVEN_INT_OPERATORS(SORVEN_TABLE_ENTRIES)
 #undef SORVEN_TABLE_ENTRIES
     plainTable[0x800] = &&pushInt;
@@ -308,6 +311,8 @@ __attribute__((noinline)) void Interpreter::hotLoop(ScriptObject* o) {
     afterConstant[0x230] = &&constantAddAssign;
     afterVariable[0x210] = &&variableAssign;
     afterVariable[0x230] = &&variableAddAssign;
+    afterVariable[0x800] = &&variableThenConstant;
+    afterVariable[0x802] = &&variableThenVariable;
     std::memcpy(budgetTable, plainTable, sizeof plainTable);
     plainTable[0x82C] = &&jump;
     plainTable[0x82D] = &&jumpIfTrue;
@@ -317,6 +322,8 @@ __attribute__((noinline)) void Interpreter::hotLoop(ScriptObject* o) {
   void* const* const table = jumpsInline ? plainTable : budgetTable;
   uint16_t op;
   const Value* variable = nullptr;  // the variable of a push that is paired with what follows
+  int32_t second = 0;               // the int of a second push that follows it
+  uint32_t secondEnd = 0;           // the offset from the first push to the operator after both
   // The operand of such a push of a constant, read again where it is used so that it needs no
   // register across the dispatch.
   auto constant = [&]() __attribute__((always_inline)) { return static_cast<int32_t>(rd32(ip + 2)); };
@@ -341,7 +348,7 @@ __attribute__((noinline)) void Interpreter::hotLoop(ScriptObject* o) {
 // Finishes an int operator whose result `x` belongs in `left` (the new top entry), with ip at the
 // next instruction: a conditional jump or an int assignment that follows takes the result
 // directly; otherwise it is stored.
-#define SORVEN_INT_RESULT(left, x)                                                            \
+#define SORVEN_INT_RESULT(left, x, store)                                                     \
   do {                                                                                        \
     if (bytesLeft() >= 10) {                                                                     \
       uint16_t next = rd16(ip);                                                               \
@@ -366,11 +373,13 @@ __attribute__((noinline)) void Interpreter::hotLoop(ScriptObject* o) {
         }                                                                                     \
       }                                                                                       \
     }                                                                                         \
-    left->scope = Scope::Local;                                                               \
-    left->word = static_cast<uint32_t>(x);                                                    \
+    store;                                                                                    \
     sp = left + 1;                                                                            \
     SORVEN_NEXT();                                                                            \
   } while (0)
+// The result replaces the left operand's value, or fills a new entry for the pushed variable.
+#define SORVEN_REPLACE(left, x) (left->scope = Scope::Local, left->word = static_cast<uint32_t>(x))
+#define SORVEN_FILL(left, x) (*left = Value{variable->id, ValueType::Int, Scope::Local, static_cast<uint32_t>(x)})
 
   SORVEN_NEXT();
 
@@ -405,7 +414,7 @@ pushVarAlone:
     int32_t a = left->asInt(), b = sp[-1].asInt();             \
     int32_t x = expr_;                                         \
     ip += 2;                                                   \
-    SORVEN_INT_RESULT(left, x);                                \
+    SORVEN_INT_RESULT(left, x, SORVEN_REPLACE(left, x));                                \
   }                                                            \
   constant##name_: {                                           \
     if (depth() < 1 || sp[-1].type != ValueType::Int) goto pushIntAlone; \
@@ -413,7 +422,7 @@ pushVarAlone:
     int32_t a = left->asInt(), b = constant();                   \
     int32_t x = expr_;                                         \
     ip += 8;                                                   \
-    SORVEN_INT_RESULT(left, x);                                \
+    SORVEN_INT_RESULT(left, x, SORVEN_REPLACE(left, x));                                \
   }                                                            \
   variable##name_: {                                           \
     if (depth() < 1 || sp[-1].type != ValueType::Int) goto pushVarAlone; \
@@ -421,11 +430,42 @@ pushVarAlone:
     int32_t a = left->asInt(), b = variable->asInt();          \
     int32_t x = expr_;                                         \
     ip += 12;                                                  \
-    SORVEN_INT_RESULT(left, x);                                \
+    SORVEN_INT_RESULT(left, x, SORVEN_REPLACE(left, x));                                \
+  }
+  SORVEN_INT_OPERATORS(SORVEN_OPERATOR_HANDLERS)
+#undef SORVEN_OPERATOR_HANDLERS
+
+  // A pushed variable and a pushed constant or variable that an operator consumes at once: none
+  // of the three touches the stack until the result. The second push must fit below `room` as
+  // it would alone, and a second local must not be the entry the first push would have filled.
+variableThenConstant:
+  if (bytesLeft() < 18 || sp + 1 >= room) goto pushVarAlone;
+  second = static_cast<int32_t>(rd32(ip + 12));
+  secondEnd = 16;
+  goto twoPushes;
+variableThenVariable: {
+  const Value* w = bytesLeft() >= 22 && sp + 1 < room ? intVariable(ip + 12, sp) : nullptr;
+  if (!w) goto pushVarAlone;
+  second = w->asInt();
+  secondEnd = 20;
+}
+twoPushes:
+  op = rd16(ip + secondEnd);
+  if (op > 0x850) goto pushVarAlone;
+  goto *afterTwoPushes[op];
+#define SORVEN_OPERATOR_HANDLERS(code_, name_, expr_)          \
+  twoPushes##name_: {                                          \
+    Value* left = sp;                                          \
+    int32_t a = variable->asInt(), b = second;                 \
+    int32_t x = expr_;                                         \
+    ip += secondEnd + 2;                                       \
+    SORVEN_INT_RESULT(left, x, SORVEN_FILL(left, x));          \
   }
   SORVEN_INT_OPERATORS(SORVEN_OPERATOR_HANDLERS)
 #undef SORVEN_OPERATOR_HANDLERS
 #undef SORVEN_INT_OPERATORS
+#undef SORVEN_FILL
+#undef SORVEN_REPLACE
 
 jump:
   SORVEN_JUMP();

@@ -108,6 +108,13 @@ TEST_F(PairedInstructions, CountingLoop) {
             (std::vector<int32_t>{10, 5}));
 }
 
+TEST_F(PairedInstructions, ASecondPushMayReadTheEntryTheFirstFilled) {
+  // Slot 3 lies just above the three locals: the entry the push of _0 fills (an old 100 is
+  // left there first).
+  EXPECT_EQ(ints({pushInt(100), op(0x82F), local(kPushVar, 0), local(kPushVar, 3), op(0x118), probe()}),
+            (std::vector<int32_t>{14}));
+}
+
 TEST_F(PairedInstructions, OperandsOfOtherTypesTakeTheGeneralPath) {
   EXPECT_EQ(ints({
                 local(kPushVar, 0), local(kPushVar, 2, ValueType::Float), op(0x118), probe(),  // 7 + (int)2.5
