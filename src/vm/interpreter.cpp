@@ -311,8 +311,6 @@ __attribute__((noinline)) void Interpreter::hotLoop(ScriptObject* o) {
     afterConstant[0x230] = &&constantAddAssign;
     afterVariable[0x210] = &&variableAssign;
     afterVariable[0x230] = &&variableAddAssign;
-    afterVariable[0x800] = &&variableThenConstant;
-    afterVariable[0x802] = &&variableThenVariable;
     std::memcpy(budgetTable, plainTable, sizeof plainTable);
     plainTable[0x82C] = &&jump;
     plainTable[0x82D] = &&jumpIfTrue;
@@ -398,6 +396,9 @@ pushVar:
   variable = intVariable(ip + 2, sp);
   if (!variable) goto slow;
   op = rd16(ip + 10);
+  // A second push is tested for directly: the pair of pushes is the most common case.
+  if (op == 0x800) goto variableThenConstant;
+  if (op == 0x802) goto variableThenVariable;
   if (op > 0x850) goto pushVarAlone;
   goto *afterVariable[op];
 pushVarAlone:
