@@ -384,6 +384,7 @@ __attribute__((noinline)) void Interpreter::hotLoop(ScriptObject* o) {
 pushInt:
   if (sp >= room) goto slow;
   op = rd16(ip + 6);
+  if ((op | 0x20) == 0x230) goto constantAssign;  // assign or add-assign: the commonest pair
   if (op > 0x850) goto pushIntAlone;
   goto *afterConstant[op];
 pushIntAlone:
