@@ -348,7 +348,7 @@ __attribute__((noinline)) void Interpreter::hotLoop(ScriptObject* o) {
 // directly; otherwise it is stored.
 #define SORVEN_INT_RESULT(left, x, store)                                                     \
   do {                                                                                        \
-    if (bytesLeft() >= 10) {                                                                     \
+    if (bytesLeft() >= 10) {                                                                  \
       uint16_t next = rd16(ip);                                                               \
       if ((next == 0x82E || next == 0x82D) && jumpsInline) {                                  \
         if ((x != 0) != (next == 0x82D)) {                                                    \
@@ -407,32 +407,32 @@ pushVarAlone:
   ip += 10;
   SORVEN_NEXT();
 
-  // Each operator three times: both operands on the stack, or the right one a constant or a
-  // variable that is never pushed.
-#define SORVEN_OPERATOR_HANDLERS(code_, name_, expr_)          \
-  op##name_: {                                                 \
-    if (depth() < 2 || !bothInts()) goto slow;                 \
-    Value* left = sp - 2;                                      \
-    int32_t a = left->asInt(), b = sp[-1].asInt();             \
-    int32_t x = expr_;                                         \
-    ip += 2;                                                   \
-    SORVEN_INT_RESULT(left, x, SORVEN_REPLACE(left, x));                                \
-  }                                                            \
-  constant##name_: {                                           \
-    if (depth() < 1 || sp[-1].type != ValueType::Int) goto pushIntAlone; \
-    Value* left = sp - 1;                                      \
-    int32_t a = left->asInt(), b = constant();                   \
-    int32_t x = expr_;                                         \
-    ip += 8;                                                   \
-    SORVEN_INT_RESULT(left, x, SORVEN_REPLACE(left, x));                                \
-  }                                                            \
-  variable##name_: {                                           \
-    if (depth() < 1 || sp[-1].type != ValueType::Int) goto pushVarAlone; \
-    Value* left = sp - 1;                                      \
-    int32_t a = left->asInt(), b = variable->asInt();          \
-    int32_t x = expr_;                                         \
-    ip += 12;                                                  \
-    SORVEN_INT_RESULT(left, x, SORVEN_REPLACE(left, x));                                \
+  // Each operator with both operands on the stack, and with the right one a constant or a
+  // variable that is never pushed (and below, with neither operand pushed).
+#define SORVEN_OPERATOR_HANDLERS(code_, name_, expr_)                            \
+  op##name_: {                                                                   \
+    if (depth() < 2 || !bothInts()) goto slow;                                   \
+    Value* left = sp - 2;                                                        \
+    int32_t a = left->asInt(), b = sp[-1].asInt();                               \
+    int32_t x = expr_;                                                           \
+    ip += 2;                                                                     \
+    SORVEN_INT_RESULT(left, x, SORVEN_REPLACE(left, x));                         \
+  }                                                                              \
+  constant##name_: {                                                             \
+    if (depth() < 1 || sp[-1].type != ValueType::Int) goto pushIntAlone;         \
+    Value* left = sp - 1;                                                        \
+    int32_t a = left->asInt(), b = constant();                                   \
+    int32_t x = expr_;                                                           \
+    ip += 8;                                                                     \
+    SORVEN_INT_RESULT(left, x, SORVEN_REPLACE(left, x));                         \
+  }                                                                              \
+  variable##name_: {                                                             \
+    if (depth() < 1 || sp[-1].type != ValueType::Int) goto pushVarAlone;         \
+    Value* left = sp - 1;                                                        \
+    int32_t a = left->asInt(), b = variable->asInt();                            \
+    int32_t x = expr_;                                                           \
+    ip += 12;                                                                    \
+    SORVEN_INT_RESULT(left, x, SORVEN_REPLACE(left, x));                         \
   }
   SORVEN_INT_OPERATORS(SORVEN_OPERATOR_HANDLERS)
 #undef SORVEN_OPERATOR_HANDLERS
