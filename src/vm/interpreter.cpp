@@ -307,6 +307,7 @@ __attribute__((noinline)) void Interpreter::hotLoop(ScriptObject* o) {
     plainTable[0x210] = &&assign;
     plainTable[0x230] = &&addAssign;
     plainTable[0x83A] = &&lineOp;
+    plainTable[0x82F] = &&pop;
     afterConstant[0x210] = &&constantAssign;
     afterConstant[0x230] = &&constantAddAssign;
     afterVariable[0x210] = &&variableAssign;
@@ -515,6 +516,13 @@ variableAddAssign: {
   ip += 20;
   SORVEN_NEXT();
 }
+
+  // Dropping an int or a float; strings and arrays are released in `step`.
+pop:
+  if (depth() < 1 || sp[-1].ownsObject()) goto slow;
+  --sp;
+  ip += 2;
+  SORVEN_NEXT();
 
 lineOp:
   if (!linesInline) goto slow;

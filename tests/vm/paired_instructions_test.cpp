@@ -46,15 +46,19 @@ Code assemble(const std::vector<Step>& body, bool separated) {
 
 class PairedInstructions : public MachineTest {
  protected:
-  // The probed ints of the program, checked to be the same with and without pairing.
+  // The probed ints of the program, checked to be the same with and without pairing, as is the
+  // number of live strings and arrays afterwards.
   std::vector<int32_t> ints(const std::vector<Step>& body) {
     std::vector<int32_t> results[2];
+    size_t liveObjects[2];
     for (bool separated : {false, true}) {
       probes.clear();
       run(assemble(body, separated));
       for (const Probe& p : probes) results[separated].push_back(p.i);
+      liveObjects[separated] = m.heap.liveObjects();
     }
     EXPECT_EQ(results[0], results[1]);
+    EXPECT_EQ(liveObjects[0], liveObjects[1]);
     EXPECT_TRUE(errors.reports.empty());
     return results[0];
   }
@@ -120,8 +124,10 @@ TEST_F(PairedInstructions, OperandsOfOtherTypesTakeTheGeneralPath) {
                 local(kPushVar, 0), local(kPushVar, 2, ValueType::Float), op(0x118), probe(),  // 7 + (int)2.5
                 pushFloat(1.5f), pushInt(2), op(0x140), probe(),                              // (int)1.5 < 2
                 pushFloat(2.5f), local(kAddAssign, 0), local(kPushVar, 0), probe(),           // _0 += (int)2.5
+                pushFloat(1.0f), op(0x82F), [](Code& c) { c.pushString("dropped"); }, op(0x82F),
+                local(kPushVar, 0), probe(),
             }),
-            (std::vector<int32_t>{9, 1, 9}));
+            (std::vector<int32_t>{9, 1, 9, 9}));
 }
 
 TEST_F(PairedInstructions, MalformedPairsAreReportedNotExecuted) {
@@ -135,6 +141,13 @@ TEST_F(PairedInstructions, MalformedPairsAreReportedNotExecuted) {
   errors.reports.clear();
   run(Code().pushInt(1).pushInt(2).op(0x140).op(kJumpIfFalse).u16(0));
   EXPECT_EQ(errors.reports.size(), 1u);
+
+  // A pop with nothing above entry 0: the frame is abandoned.
+  errors.reports.clear();
+  probes.clear();
+  run(Code().op(0x82F).pushInt(0).op(0x82F).pushInt(9).builtin("probe", 1).ret());
+  EXPECT_EQ(errors.reports.size(), 1u);
+  EXPECT_TRUE(probes.empty());
 
   // A constant assigned to a local beyond the stack top: the frame is abandoned.
   errors.reports.clear();
