@@ -157,6 +157,27 @@ TEST_F(PairedInstructions, MalformedPairsAreReportedNotExecuted) {
   EXPECT_TRUE(probes.empty());
 }
 
+TEST_F(PairedInstructions, PushesBeyondTheStackCapacityGrowTheStack) {
+  // _0 = 0; while (_0 < 3000) { push _0 * 2; _0 += 1 }: 3000 entries stay on the stack.
+  std::vector<Step> body = {
+      pushInt(0), local(kAssign, 0), label("loop"),
+      local(kPushVar, 0), pushInt(3000), op(0x140), jump(kJumpIfFalse, "end"),
+      local(kPushVar, 0), pushInt(2), op(0x100), pushInt(1), local(kAddAssign, 0), jump(kJump, "loop"),
+      label("end"), [](Code& c) {
+        c.builtin("probe", 1, false).builtin("probe", 1, false).builtin("probe", 2998, false);
+      }};
+  for (bool separated : {false, true}) {
+    probes.clear();
+    run(assemble(body, separated));
+    ASSERT_EQ(probes.size(), 3000u);
+    EXPECT_EQ(probes[0].i, 5998);
+    EXPECT_EQ(probes[1].i, 5996);
+    EXPECT_EQ(probes[2].i, 5994);  // the last probe's first argument is the top entry
+    EXPECT_EQ(probes.back().i, 0);
+    EXPECT_GE(m.mainThread()->stack.size(), 3000u);
+  }
+}
+
 TEST_F(PairedInstructions, LoopsStillYieldWhenTheInstructionBudgetRunsOut) {
   Code loop;
   loop.label("loop").pushInt(1).pushInt(1).op(0x158).jump(kJumpIfTrue, "loop").ret();
