@@ -29,7 +29,8 @@ constexpr uint16_t kJumpIfTrue = 0x82D, kJumpIfFalse = 0x82E, kJump = 0x82C;
 // Locals: _0 = 7 (int), _1 = 0 (int), _2 = 2.5 (float); @g = 5.
 std::vector<Step> prologue() {
   return {[](Code& c) { c.locals(std::string("\0\0\1", 3)); },
-          pushInt(7), local(kAssign, 0), pushInt(5), global(kAssign), pushFloat(2.5f), local(0x211, 2, ValueType::Float)};
+          pushInt(7), local(kAssign, 0), pushInt(5), global(kAssign),
+          pushFloat(2.5f), local(0x211, 2, ValueType::Float)};
 }
 
 Code assemble(const std::vector<Step>& body, bool separated) {
