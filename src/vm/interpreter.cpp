@@ -210,149 +210,336 @@ void Interpreter::run() {
   }
 }
 
-// Runs the hot instructions with the machine state in locals; writes the stack top and code
-// position back at the first instruction it does not handle. Kept out of line so that its
-// registers are not shared with the slow path.
+// Runs the hot instructions with the machine state in registers and writes the stack top and code
+// position back at the first instruction it does not handle, which `step` then runs with every
+// check. A handler either completes its instructions exactly as `step` would or leaves before it
+// has changed anything. Kept out of line so that its registers are not shared with the slow path.
+//
+// Cheap checks instead of per-operand ones: the code position is checked once per instruction
+// against the last offset at which the longest hot instruction and the next opcode still fit, and
+// a jump target once against the same bound (a target beyond it, or outside the object, goes to
+// `step`, which takes it or reports it).
+//
+// Common sequences run as one: a pushed int constant or int variable that an int operator or an
+// assignment consumes at once is never stored (nor are both operands when a variable push and
+// another push feed an operator), and an int operator's result goes straight into a following
+// conditional jump or assignment. What is left above the stack top differs; nothing reads it.
 __attribute__((noinline)) void Interpreter::hotLoop(ScriptObject* o) {
-      uint8_t* code = o->code.data();
-      const uint32_t size = static_cast<uint32_t>(o->code.size());
-      uint32_t pc = f->position - o->base;
-      Value* s = t->stack.data();
-      int32_t topIdx = f->top;
-      const int32_t room = static_cast<int32_t>(t->stack.size()) - 9;
-      const int32_t base = f->base;
-      const bool budgeted = m.instructionBudget >= 0;
-      std::vector<Value>& g = m.globals.records();  // only grows in the slow path
-      // Threaded dispatch over a table of the whole opcode range: every handler ends with its own
-      // jump to the next one. Anything not handled here goes to `step` untouched.
-      static void* table[0x851];
-      static bool tableReady = false;
-      if (!tableReady) {
-        for (void*& entry : table) entry = &&slow;
-        table[0x800] = &&pushInt;
-        table[0x802] = &&pushVar;
-        table[0x118] = &&add;
-        table[0x120] = &&sub;
-        table[0x100] = &&mul;
-        table[0x138] = &&le;
-        table[0x140] = &&lt;
-        table[0x148] = &&ge;
-        table[0x150] = &&gt;
-        table[0x158] = &&eq;
-        table[0x160] = &&ne;
-        table[0x82C] = &&jump;
-        table[0x82D] = &&branch;
-        table[0x82E] = &&branch;
-        table[0x210] = &&assign;
-        table[0x230] = &&assign;
-        table[0x83A] = &&lineOp;
-        tableReady = true;
-      }
-      uint16_t op;
-#define SORVEN_NEXT()                  \
-  do {                                 \
-    if (pc + 2 > size) goto slow;      \
-    op = rd16(code + pc);              \
-    if (op > 0x850) goto slow;         \
-    goto *table[op];                   \
-  } while (0)
-      SORVEN_NEXT();
-    pushInt:
-      if (pc + 6 > size || topIdx >= room) goto slow;
-      s[topIdx++] = Value::ofInt(static_cast<int32_t>(rd32(code + pc + 2)));
-      pc += 6;
-      SORVEN_NEXT();
-    pushVar: {  // a plain int local or global
-      if (pc + 10 > size || topIdx >= room) goto slow;
-      uint16_t flags = rd16(code + pc + 2);
-      uint32_t id = rd32(code + pc + 4);
-      uint16_t slot = rd16(code + pc + 8);
-      const Value* v;
-      if (flags == (3 << 5)) {
-        int32_t index = base + static_cast<int16_t>(slot);
-        if (index < 1 || index >= topIdx) goto slow;
-        v = &s[index];
-      } else if (flags == (1 << 5)) {
-        if (slot >= g.size() || g[slot].id != id) goto slow;
-        v = &g[slot];
-      } else {
-        goto slow;
-      }
-      if (v->type != ValueType::Int) goto slow;
-      s[topIdx++] = Value{id, ValueType::Int, Scope::Local, v->word};
-      pc += 10;
-      SORVEN_NEXT();
+  constexpr uint32_t kLongest = 12;  // opcode and varref, and the next opcode
+  const uint32_t size = static_cast<uint32_t>(o->code.size());
+  if (size < kLongest) return;
+  uint8_t* const code = o->code.data();
+  const uint8_t* const last = code + (size - kLongest);
+  uint8_t* ip = code + (f->position - o->base);
+  Value* const first = t->stack.data() + 1;  // entry 0 stays below everything
+  Value* sp = t->stack.data() + f->top;      // the next free entry
+  Value* const room = t->stack.data() + t->stack.size() - 9;  // a push below it needs no growth
+  Value* const frameBase = t->stack.data() + f->base;
+  // A line goes to `step` only for the debugger link or a forced-read name.
+  const bool linesInline = !m.debuggerLine && (t->id != 0 || m.forcedReadName.empty());
+  const bool marksRead = t->id == 0;  // read marks follow the main thread only
+  // With an instruction budget (fuzzing) every jump goes to `step`, which counts it.
+  const bool jumpsInline = m.instructionBudget < 0;
+  // Globals are only created in the slow path, so the table neither grows nor moves here.
+  Value* const globals = m.globals.records().data();
+  const uint32_t globalCount = static_cast<uint32_t>(m.globals.size());
+  constexpr uint16_t kLocalInt = static_cast<uint16_t>(Scope::Local) << 5;
+  constexpr uint16_t kGlobalInt = static_cast<uint16_t>(Scope::Global) << 5;
+  auto depth = [&]() __attribute__((always_inline)) { return sp - first; };  // entries above entry 0
+  auto bytesLeft = [&]() __attribute__((always_inline)) { return (last - ip) + kLongest; };
+
+  // The plain int variable of the varref at `operand`, or null when `step` must handle it.
+  // Local slots must lie below `stackEnd`: the top, or the right-hand value of an assignment.
+  auto intVariable = [&](const uint8_t* operand, const Value* stackEnd) __attribute__((always_inline)) -> Value* {
+    uint16_t flags = rd16(operand);
+    int16_t slot = static_cast<int16_t>(rd16(operand + 6));
+    Value* v;
+    if (flags == kLocalInt) {
+      v = frameBase + slot;
+      if (static_cast<uintptr_t>(v - first) >= static_cast<uintptr_t>(stackEnd - first)) return nullptr;
+    } else if (flags == kGlobalInt) {
+      uint16_t index = static_cast<uint16_t>(slot);
+      if (index >= globalCount || globals[index].id != rd32(operand + 2)) return nullptr;
+      v = &globals[index];
+    } else {
+      return nullptr;
     }
-#define SORVEN_INT_BINARY(label_, expr)                                                        \
-  label_: {                                                                                    \
-    if (topIdx < 3) goto slow;                                                                 \
-    Value& l = s[topIdx - 2];                                                                  \
-    const Value& r = s[topIdx - 1];                                                            \
-    if (l.type != ValueType::Int || r.type != ValueType::Int) goto slow;                       \
-    int32_t a = l.asInt(), b = r.asInt();                                                      \
-    l.word = static_cast<uint32_t>(expr);                                                      \
-    --topIdx;                                                                                  \
-    pc += 2;                                                                                   \
-    SORVEN_NEXT();                                                                             \
+    return v->type == ValueType::Int ? v : nullptr;
+  };
+  auto bothInts = [&]() __attribute__((always_inline)) {
+    return (static_cast<uint32_t>(sp[-2].type) | static_cast<uint32_t>(sp[-1].type)) == 0;
+  };
+
+  // Int operators of the hot loop: opcode, name, result of a (left) and b (right).
+#define SORVEN_INT_OPERATORS(X)        \
+  X(0x118, Add, wrapAdd(a, b))         \
+  X(0x120, Sub, wrapSub(a, b))         \
+  X(0x100, Mul, wrapMul(a, b))         \
+  X(0x138, Le, a <= b ? 1 : 0)         \
+  X(0x140, Lt, a < b ? 1 : 0)          \
+  X(0x148, Ge, a >= b ? -1 : 0)        \
+  X(0x150, Gt, a > b ? 1 : 0)          \
+  X(0x158, Eq, a == b ? 1 : 0)         \
+  X(0x160, Ne, a != b ? 1 : 0)
+
+  // Threaded dispatch over tables of the whole opcode range: every handler ends with its own
+  // jump to the next one. The pair tables choose by the opcode that follows a push.
+  static void* plainTable[0x851];
+  static void* budgetTable[0x851];
+  static void* afterConstant[0x851];
+  static void* afterVariable[0x851];
+  static void* afterTwoPushes[0x851];
+  static bool tablesReady = false;
+  if (!tablesReady) {
+    for (void*& entry : plainTable) entry = &&slow;
+    for (void*& entry : afterConstant) entry = &&pushIntAlone;
+    for (void*& entry : afterVariable) entry = &&pushVarAlone;
+    for (void*& entry : afterTwoPushes) entry = &&pushVarAlone;
+#define SORVEN_TABLE_ENTRIES(code_, name_, expr_) \
+  plainTable[code_] = &&op##name_;                \
+  afterConstant[code_] = &&constant##name_;       \
+  afterVariable[code_] = &&variable##name_;       \
+  afterTwoPushes[code_] = &&twoPushes##name_;
+    SORVEN_INT_OPERATORS(SORVEN_TABLE_ENTRIES)
+#undef SORVEN_TABLE_ENTRIES
+    plainTable[0x800] = &&pushInt;
+    plainTable[0x802] = &&pushVar;
+    plainTable[0x210] = &&assign;
+    plainTable[0x230] = &&addAssign;
+    plainTable[0x83A] = &&lineOp;
+    plainTable[0x82F] = &&pop;
+    afterConstant[0x210] = &&constantAssign;
+    afterConstant[0x230] = &&constantAddAssign;
+    afterVariable[0x210] = &&variableAssign;
+    afterVariable[0x230] = &&variableAddAssign;
+    std::memcpy(budgetTable, plainTable, sizeof plainTable);
+    plainTable[0x82C] = &&jump;
+    plainTable[0x82D] = &&jumpIfTrue;
+    plainTable[0x82E] = &&jumpIfFalse;
+    tablesReady = true;
   }
-    SORVEN_INT_BINARY(add, wrapAdd(a, b))
-    SORVEN_INT_BINARY(sub, wrapSub(a, b))
-    SORVEN_INT_BINARY(mul, wrapMul(a, b))
-    SORVEN_INT_BINARY(le, a <= b ? 1 : 0)
-    SORVEN_INT_BINARY(lt, a < b ? 1 : 0)
-    SORVEN_INT_BINARY(ge, a >= b ? -1 : 0)
-    SORVEN_INT_BINARY(gt, a > b ? 1 : 0)
-    SORVEN_INT_BINARY(eq, a == b ? 1 : 0)
-    SORVEN_INT_BINARY(ne, a != b ? 1 : 0)
-#undef SORVEN_INT_BINARY
-    jump: {
-      if (pc + 6 > size || budgeted) goto slow;
-      int64_t target = int64_t{pc} + 6 + static_cast<int32_t>(rd32(code + pc + 2));
-      if (target < 0 || target >= size) goto slow;
-      pc = static_cast<uint32_t>(target);
-      SORVEN_NEXT();
-    }
-    branch: {  // conditional jump on an int
-      if (pc + 6 > size || topIdx < 2 || s[topIdx - 1].type != ValueType::Int || budgeted) goto slow;
-      int64_t target = int64_t{pc} + 6 + static_cast<int32_t>(rd32(code + pc + 2));
-      if (target < 0 || target >= size) goto slow;
-      bool taken = (s[topIdx - 1].word != 0) == (op == 0x82D);
-      --topIdx;
-      pc = taken ? static_cast<uint32_t>(target) : pc + 6;
-      SORVEN_NEXT();
-    }
-    assign: {  // int assign / add-assign to an int local or global, popping
-      if (pc + 10 > size || topIdx < 2) goto slow;
-      uint16_t flags = rd16(code + pc + 2);
-      uint32_t id = rd32(code + pc + 4);
-      uint16_t slot = rd16(code + pc + 8);
-      Value* v;
-      if (flags == (3 << 5)) {
-        int32_t index = base + static_cast<int16_t>(slot);
-        if (index < 1 || index >= topIdx - 1) goto slow;
-        v = &s[index];
-      } else if (flags == (1 << 5)) {
-        if (slot >= g.size() || g[slot].id != id) goto slow;
-        v = &g[slot];
-      } else {
-        goto slow;
-      }
-      const Value& r = s[topIdx - 1];
-      if (v->type != ValueType::Int || r.type != ValueType::Int) goto slow;
-      v->word = op == 0x210 ? r.word : static_cast<uint32_t>(wrapAdd(v->asInt(), r.asInt()));
-      --topIdx;
-      pc += 10;
-      SORVEN_NEXT();
-    }
-    lineOp:  // outside the main thread
-      if (pc + 4 > size || t->id == 0 || m.debuggerLine) goto slow;
-      f->line = rd16(code + pc + 2);
-      pc += 4;
-      SORVEN_NEXT();
+  void* const* const table = jumpsInline ? plainTable : budgetTable;
+  uint16_t op;
+  const Value* variable = nullptr;  // the variable of a push that is paired with what follows
+  int32_t second = 0;               // the int of a second push that follows it
+  uint32_t secondEnd = 0;           // the offset from the first push to the operator after both
+  // The operand of such a push of a constant, read again where it is used so that it needs no
+  // register across the dispatch.
+  auto constant = [&]() __attribute__((always_inline)) { return static_cast<int32_t>(rd32(ip + 2)); };
+#define SORVEN_DISPATCH()      \
+  do {                         \
+    op = rd16(ip);             \
+    if (op > 0x850) goto slow; \
+    goto *table[op];           \
+  } while (0)
+#define SORVEN_NEXT()           \
+  do {                          \
+    if (ip > last) goto slow;   \
+    SORVEN_DISPATCH();          \
+  } while (0)
+// A jump by the off32 at ip + 2, to a target at or before `last`.
+#define SORVEN_JUMP()                                                                         \
+  do {                                                                                        \
+    int64_t target = (ip - code) + 6 + static_cast<int32_t>(rd32(ip + 2));                    \
+    if (static_cast<uint64_t>(target) > static_cast<uint64_t>(last - code)) goto slow;        \
+    ip = code + target;                                                                       \
+  } while (0)
+// Finishes an int operator whose result `x` belongs in `left` (the new top entry), with ip at the
+// next instruction: a conditional jump or an int assignment that follows takes the result
+// directly; otherwise it is stored.
+#define SORVEN_INT_RESULT(left, x, store)                                                     \
+  do {                                                                                        \
+    if (bytesLeft() >= 10) {                                                                  \
+      uint16_t next = rd16(ip);                                                               \
+      if ((next == 0x82E || next == 0x82D) && jumpsInline) {                                  \
+        if ((x != 0) != (next == 0x82D)) {                                                    \
+          sp = left;                                                                          \
+          ip += 6;                                                                            \
+          SORVEN_NEXT();                                                                      \
+        }                                                                                     \
+        int64_t target = (ip - code) + 6 + static_cast<int32_t>(rd32(ip + 2));                \
+        if (static_cast<uint64_t>(target) <= static_cast<uint64_t>(last - code)) {            \
+          sp = left;                                                                          \
+          ip = code + target;                                                                 \
+          SORVEN_DISPATCH();                                                                  \
+        }                                                                                     \
+      } else if (next == 0x210 || next == 0x230) {                                            \
+        if (Value* v = intVariable(ip + 2, left)) {                                           \
+          v->word = static_cast<uint32_t>(next == 0x210 ? x : wrapAdd(v->asInt(), x));       \
+          sp = left;                                                                          \
+          ip += 10;                                                                           \
+          SORVEN_NEXT();                                                                      \
+        }                                                                                     \
+      }                                                                                       \
+    }                                                                                         \
+    store;                                                                                    \
+    sp = left + 1;                                                                            \
+    SORVEN_NEXT();                                                                            \
+  } while (0)
+// The result replaces the left operand's value, or fills a new entry for the pushed variable.
+#define SORVEN_REPLACE(left, x) (left->scope = Scope::Local, left->word = static_cast<uint32_t>(x))
+#define SORVEN_FILL(left, x) (*left = Value{variable->id, ValueType::Int, Scope::Local, static_cast<uint32_t>(x)})
+
+  SORVEN_NEXT();
+
+pushInt:
+  if (sp >= room) goto slow;
+  op = rd16(ip + 6);
+  if ((op | 0x20) == 0x230) goto constantAssign;  // assign or add-assign: the commonest pair
+  if (op > 0x850) goto pushIntAlone;
+  goto *afterConstant[op];
+pushIntAlone:
+  *sp++ = Value::ofInt(constant());
+  ip += 6;
+  SORVEN_NEXT();
+
+pushVar:
+  if (sp >= room) goto slow;
+  variable = intVariable(ip + 2, sp);
+  if (!variable) goto slow;
+  op = rd16(ip + 10);
+  // A second push is tested for directly: the pair of pushes is the most common case.
+  if (op == 0x800) goto variableThenConstant;
+  if (op == 0x802) goto variableThenVariable;
+  if (op > 0x850) goto pushVarAlone;
+  goto *afterVariable[op];
+pushVarAlone:
+  *sp++ = Value{variable->id, ValueType::Int, Scope::Local, variable->word};
+  ip += 10;
+  SORVEN_NEXT();
+
+  // Each operator with both operands on the stack, and with the right one a constant or a
+  // variable that is never pushed (and below, with neither operand pushed).
+#define SORVEN_OPERATOR_HANDLERS(code_, name_, expr_)                            \
+  op##name_: {                                                                   \
+    if (depth() < 2 || !bothInts()) goto slow;                                   \
+    Value* left = sp - 2;                                                        \
+    int32_t a = left->asInt(), b = sp[-1].asInt();                               \
+    int32_t x = expr_;                                                           \
+    ip += 2;                                                                     \
+    SORVEN_INT_RESULT(left, x, SORVEN_REPLACE(left, x));                         \
+  }                                                                              \
+  constant##name_: {                                                             \
+    if (depth() < 1 || sp[-1].type != ValueType::Int) goto pushIntAlone;         \
+    Value* left = sp - 1;                                                        \
+    int32_t a = left->asInt(), b = constant();                                   \
+    int32_t x = expr_;                                                           \
+    ip += 8;                                                                     \
+    SORVEN_INT_RESULT(left, x, SORVEN_REPLACE(left, x));                         \
+  }                                                                              \
+  variable##name_: {                                                             \
+    if (depth() < 1 || sp[-1].type != ValueType::Int) goto pushVarAlone;         \
+    Value* left = sp - 1;                                                        \
+    int32_t a = left->asInt(), b = variable->asInt();                            \
+    int32_t x = expr_;                                                           \
+    ip += 12;                                                                    \
+    SORVEN_INT_RESULT(left, x, SORVEN_REPLACE(left, x));                         \
+  }
+  SORVEN_INT_OPERATORS(SORVEN_OPERATOR_HANDLERS)
+#undef SORVEN_OPERATOR_HANDLERS
+
+  // A pushed variable and a pushed constant or variable that an operator consumes at once: none
+  // of the three touches the stack until the result. The second push must fit below `room` as
+  // it would alone, and a second local must not be the entry the first push would have filled.
+variableThenConstant:
+  if (bytesLeft() < 18 || sp + 1 >= room) goto pushVarAlone;
+  second = static_cast<int32_t>(rd32(ip + 12));
+  secondEnd = 16;
+  goto twoPushes;
+variableThenVariable: {
+  const Value* w = bytesLeft() >= 22 && sp + 1 < room ? intVariable(ip + 12, sp) : nullptr;
+  if (!w) goto pushVarAlone;
+  second = w->asInt();
+  secondEnd = 20;
+}
+twoPushes:
+  op = rd16(ip + secondEnd);
+  if (op > 0x850) goto pushVarAlone;
+  goto *afterTwoPushes[op];
+#define SORVEN_OPERATOR_HANDLERS(code_, name_, expr_)          \
+  twoPushes##name_: {                                          \
+    Value* left = sp;                                          \
+    int32_t a = variable->asInt(), b = second;                 \
+    int32_t x = expr_;                                         \
+    ip += secondEnd + 2;                                       \
+    SORVEN_INT_RESULT(left, x, SORVEN_FILL(left, x));          \
+  }
+  SORVEN_INT_OPERATORS(SORVEN_OPERATOR_HANDLERS)
+#undef SORVEN_OPERATOR_HANDLERS
+#undef SORVEN_INT_OPERATORS
+#undef SORVEN_FILL
+#undef SORVEN_REPLACE
+
+jump:
+  SORVEN_JUMP();
+  SORVEN_DISPATCH();
+jumpIfTrue:
+jumpIfFalse: {
+  if (depth() < 1 || sp[-1].type != ValueType::Int) goto slow;
+  if ((sp[-1].word != 0) == (op == 0x82D)) {
+    SORVEN_JUMP();
+    --sp;
+    SORVEN_DISPATCH();
+  }
+  --sp;
+  ip += 6;
+  SORVEN_NEXT();
+}
+
+  // Int assign and add-assign to a plain int variable, popping the int right-hand value.
+assign:
+addAssign: {
+  if (depth() < 1 || sp[-1].type != ValueType::Int) goto slow;
+  Value* v = intVariable(ip + 2, sp - 1);
+  if (!v) goto slow;
+  int32_t r = sp[-1].asInt();
+  v->word = static_cast<uint32_t>(op == 0x210 ? r : wrapAdd(v->asInt(), r));
+  --sp;
+  ip += 10;
+  SORVEN_NEXT();
+}
+  // The same with the right-hand value a pushed constant or variable, which is never stored.
+constantAssign:
+constantAddAssign: {
+  Value* v = bytesLeft() >= 16 ? intVariable(ip + 8, sp) : nullptr;
+  if (!v) goto pushIntAlone;
+  v->word = static_cast<uint32_t>(op == 0x210 ? constant() : wrapAdd(v->asInt(), constant()));
+  ip += 16;
+  SORVEN_NEXT();
+}
+variableAssign:
+variableAddAssign: {
+  Value* v = bytesLeft() >= 20 ? intVariable(ip + 12, sp) : nullptr;
+  if (!v) goto pushVarAlone;
+  int32_t r = variable->asInt();
+  v->word = static_cast<uint32_t>(op == 0x210 ? r : wrapAdd(v->asInt(), r));
+  ip += 20;
+  SORVEN_NEXT();
+}
+
+  // Dropping an int or a float; strings and arrays are released in `step`.
+pop:
+  if (depth() < 1 || sp[-1].ownsObject()) goto slow;
+  --sp;
+  ip += 2;
+  SORVEN_NEXT();
+
+lineOp:
+  if (!linesInline) goto slow;
+  f->line = rd16(ip + 2);
+  if (marksRead) {
+    if (o->readMarks) m.readMarkFlag = o->readMarks->mark(static_cast<uint32_t>(f->line)) ? 1 : 0;
+    else if (t->depth == 0) m.readMarkFlag = 0;
+  }
+  ip += 4;
+  SORVEN_NEXT();
+#undef SORVEN_INT_RESULT
+#undef SORVEN_JUMP
 #undef SORVEN_NEXT
-    slow:
-      f->top = topIdx;
-      f->position = o->base + pc;
+#undef SORVEN_DISPATCH
+slow:
+  f->top = static_cast<int32_t>(sp - t->stack.data());
+  f->position = o->base + static_cast<uint32_t>(ip - code);
 }
 
 bool Interpreter::step() {

@@ -367,5 +367,36 @@ TEST_F(MachineTest, LineInstructionSetsReadMarksInTheMainThread) {
   EXPECT_EQ(o2.readMarks->bitmap.size(), (10u + 7) / 8 + 16);
 }
 
+TEST_F(MachineTest, LinesOfObjectsWithoutReadMarksAndTheForcedReadName) {
+  std::vector<int> flags;
+  m.addPlain("flag", [&](BuiltinCall&) { flags.push_back(m.readMarkFlag); });
+  // A library without read marks, called from a frame above the bottom: the flag stays as it was.
+  ScriptObject& library = load("library", Code().label("f").line(1).builtin("flag", 0).pushInt(0).ret()
+                                               .label("bottom").line(2).builtin("flag", 0).ret()
+                                               .image({{"$f@GLOBAL", "f"}, {"$bottom@GLOBAL", "bottom"}}));
+  ScriptObject& story = load("story", Code().line(4).line(4).builtin("flag", 0).call("$f@GLOBAL", 0, false)
+                                           .line(5).builtin("flag", 0).ret().image({}, 10));
+  ScriptObject& tortoise = load("tortoise", Code().line(7).builtin("flag", 0).pushInt(0).op(0x82F).ret().image({}, 10));
+  ASSERT_EQ(library.readMarks, nullptr);
+  start(story);
+  EXPECT_EQ(flags, (std::vector<int>{1, 1, 0}));
+
+  // In the bottom frame an object without read marks clears the flag.
+  flags.clear();
+  m.reset();
+  m.readMarkFlag = 1;
+  m.frame().position = library.findFunction(crc32("$bottom@GLOBAL"));
+  m.runSlice();
+  EXPECT_EQ(flags, (std::vector<int>{0}));
+  // A forced-read name contained in the object's name reads an unread line as read.
+  flags.clear();
+  m.reset();
+  m.forcedReadName = "TOR";
+  m.frame().position = tortoise.entryAddress();
+  m.runSlice();
+  EXPECT_EQ(flags, (std::vector<int>{1}));
+  EXPECT_EQ(tortoise.readMarks->bitmap[0], 0x80);
+}
+
 }  // namespace
 }  // namespace sorven::vm::test
