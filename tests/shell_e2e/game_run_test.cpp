@@ -322,6 +322,70 @@ main:
   EXPECT_NE(errors.find("メモリ容量が不足しています。処理を中断します。"), std::string::npos) << errors;
 }
 
+// A packed game: start object and settings in a version 3 fastdata.arc (distribution mode), a
+// picture in a version 2 data.arc. The picture is a 2 x 2 24-bit BMP written here byte by byte
+// (rows bottom-up, B, G, R, padded to 4 bytes); the script copies it to (10, 20) of the front
+// page, provokes an error (silent in distribution mode) and ends.
+TEST_F(GameRun, PackedGameRunsFromArchivesInDistributionMode) {
+  std::ofstream(dir / "game" / "update" / "sorven.env") << "TITLEBAR\tPACKED\n[EOF]\n";
+  script(R"(
+.entry main
+.function $init@GLOBAL
+    push.i 0
+    return
+main:
+    line 1
+    push.s "tile"
+    builtin page_create_file, 1
+    set.i.pop @tile@GLOBAL
+    push.i 20
+    push.i 10
+    builtin get_frontbuffer, 0
+    push.i 2
+    push.i 2
+    push.i 0
+    push.i 0
+    push.var @tile@GLOBAL
+    builtin.pop grp_copy, 8
+    builtin.pop no_such_builtin, 0
+    builtin.pop system_end, 0
+    push.i 0
+    return
+)");
+  fs::rename(dir / "game" / "update", dir / "fast");
+  const uint8_t bmp[] = {
+      'B', 'M', 70, 0, 0, 0, 0, 0, 0, 0, 54, 0, 0, 0,                // file header
+      40, 0, 0, 0, 2, 0, 0, 0, 2, 0, 0, 0, 1, 0, 24, 0, 0, 0, 0, 0,  // info header: 2 x 2, 24 bits
+      16, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,
+      // bottom row: (0,1) blue 255, (1,1) green 255; then the top row: (0,0) red 255, (1,0) 10,20,30
+      255, 0, 0, 0, 255, 0, 0, 0,
+      0, 0, 255, 30, 20, 10, 0, 0};
+  fs::create_directories(dir / "data");
+  std::ofstream(dir / "data" / "tile.bmp", std::ios::binary).write(reinterpret_cast<const char*>(bmp), sizeof bmp);
+  auto pack = [&](const std::string& folder, const std::string& archive, int version) {
+    std::string command = std::string(SVARC_EXECUTABLE) + " pack " + (dir / folder).string() + " " +
+                          (dir / "game" / archive).string() + " --version " + std::to_string(version);
+    return std::system(command.c_str());
+  };
+  ASSERT_EQ(pack("fast", "fastdata.arc", 3), 0);
+  ASSERT_EQ(pack("data", "data.arc", 2), 0);
+
+  ASSERT_EQ(run("--dump-screen " + (dir / "screen.bmp").string()), 0) << errors;
+  EXPECT_EQ(errors.find("[retry]"), std::string::npos) << "errors are silent in distribution mode: " << errors;
+  std::ifstream in(dir / "screen.bmp", std::ios::binary);
+  std::vector<uint8_t> screen(std::istreambuf_iterator<char>(in), {});
+  ASSERT_EQ(screen.size(), 54u + 640u * 480u * 4u + 2u);
+  auto pixel = [&](int x, int y) {
+    size_t at = 54 + (static_cast<size_t>(479 - y) * 640 + x) * 4;
+    return std::vector<int>{screen[at], screen[at + 1], screen[at + 2]};
+  };
+  EXPECT_EQ(pixel(10, 20), (std::vector<int>{0, 0, 255}));
+  EXPECT_EQ(pixel(11, 20), (std::vector<int>{30, 20, 10}));
+  EXPECT_EQ(pixel(10, 21), (std::vector<int>{255, 0, 0}));
+  EXPECT_EQ(pixel(11, 21), (std::vector<int>{0, 255, 0}));
+  EXPECT_EQ(pixel(12, 20), (std::vector<int>{0, 0, 0}));
+}
+
 // The demo game draws its scene and ends; the dumped screen is a bottom-up 32-bit BMP of
 // B, G, R, X pixels after a 54-byte header.
 class DemoRun : public GameRun {
