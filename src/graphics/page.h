@@ -1,8 +1,8 @@
 #pragma once
 // A page: an off-screen picture. Row 0 is the top row; 32-bit pixels are B, G, R, X with X
 // meaningless (transparency lives in a separate 8-bit alpha page, 0 opaque ... 255 clear);
-// 8-bit pixels index the colour table. The pixel memory is a plain buffer that a QImage can
-// wrap without copying (32-bit pages as QImage::Format_RGB32).
+// 8-bit pixels index the colour table. The pixel memory is a plain buffer that the window
+// paints without copying (page_view.h).
 
 #include <array>
 #include <cstdint>

@@ -23,6 +23,14 @@ std::string desktopFolder() {
   return folder.toStdString();
 }
 
+std::string documentsFolder() { return QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation).toStdString(); }
+
+std::string runtimeFolder() {
+  QString folder = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
+  if (folder.isEmpty()) folder = QDir::tempPath();
+  return folder.toStdString();
+}
+
 int localeIdOf(const std::string& localeName) {
   static const std::map<std::string, int> exact = {
       {"ja_JP", 0x0411}, {"en_US", 0x0409}, {"en_GB", 0x0809}, {"en_AU", 0x0C09}, {"en_CA", 0x1009},

@@ -1,5 +1,5 @@
 #pragma once
-// Desktop services: the default handler for links, the desktop folder and the system locale.
+// Desktop services: the default handler for links, the user's folders and the system locale.
 
 #include <string>
 
@@ -11,6 +11,10 @@ bool openWebAddress(const std::string& utf8Url);
 
 // The user's desktop folder as a UTF-8 path, "" when there is none.
 std::string desktopFolder();
+// The user's documents folder as a UTF-8 path, whether or not it exists yet.
+std::string documentsFolder();
+// The folder for the user's runtime files (sockets, locks), else the temporary folder.
+std::string runtimeFolder();
 
 // The Windows locale identifier of a locale named like "ja_JP" (0x0411); the language's
 // default sublanguage when the territory is unknown, and 0x0409 (en-US) for unknown languages.

@@ -1,11 +1,11 @@
 #include "shell/config_session.h"
 
-#include <QDir>
-#include <QLockFile>
-#include <QStandardPaths>
+#include <cinttypes>
+#include <cstdio>
 
 #include "common/format.h"
 #include "common/hash.h"
+#include "platform/desktop.h"
 #include "platform/message_box.h"
 #include "shell/config_keys.h"
 #include "shell/config_registry.h"
@@ -16,18 +16,18 @@ namespace {
 
 constexpr std::string_view kMultiplePrefix = "(*)";
 
-QString lockPath(const std::string& sjisName) {
-  QString folder = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
-  if (folder.isEmpty()) folder = QDir::tempPath();
+std::string lockPath(const std::string& sjisName) {
   // Titles may hold any character: the lock is named by a hash of the title.
-  return folder + QString("/sorven-%1.lock").arg(nameHash64(sjisName), 16, 16, QChar('0'));
+  char name[40];
+  std::snprintf(name, sizeof name, "/sorven-%016" PRIx64 ".lock", nameHash64(sjisName));
+  return platform::runtimeFolder() + name;
 }
 
 class LockFileInstanceProbe final : public InstanceProbe {
  public:
   bool otherInstanceRuns(const std::string& sjisName) override {
-    QLockFile lock(lockPath(sjisName));
-    if (!lock.tryLock(0)) return true;
+    platform::LockFile lock(lockPath(sjisName));
+    if (lock.tryLock() != LockState::Acquired) return true;
     lock.unlock();
     return false;
   }
@@ -36,13 +36,10 @@ class LockFileInstanceProbe final : public InstanceProbe {
 class HeldLockFile final : public InstanceLock {
  public:
   explicit HeldLockFile(const std::string& sjisName) : lock_(lockPath(sjisName)) {}
-  LockState take() {
-    if (lock_.tryLock(0)) return LockState::Acquired;
-    return lock_.error() == QLockFile::LockFailedError ? LockState::HeldElsewhere : LockState::Unavailable;
-  }
+  LockState take() { return lock_.tryLock(); }
 
  private:
-  QLockFile lock_;  // unlocked (and removed) when the run ends
+  platform::LockFile lock_;  // unlocked (and removed) when the run ends
 };
 
 }  // namespace

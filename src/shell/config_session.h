@@ -5,6 +5,8 @@
 #include <memory>
 #include <string>
 
+#include "platform/lock_file.h"
+
 namespace sorven::platform {
 class MessageBoxes;
 }
@@ -27,7 +29,7 @@ class InstanceLock {
  public:
   virtual ~InstanceLock() = default;
 };
-enum class LockState { Acquired, HeldElsewhere, Unavailable };
+using platform::LockState;
 struct InstanceLockResult {
   LockState state;
   std::unique_ptr<InstanceLock> lock;  // set when acquired

@@ -1,8 +1,5 @@
 #include "shell/runtime.h"
 
-#include <QApplication>
-#include <QGuiApplication>
-
 #include <cstdio>
 #include <ctime>
 #include <fstream>
@@ -12,6 +9,9 @@
 #include "common/random.h"
 #include "common/hash.h"
 #include "common/sjis.h"
+#include "graphics/page_view.h"
+#include "platform/application.h"
+#include "platform/screen_window.h"
 #include "platform/settings_store.h"
 #include "shell/config_file.h"
 #include "shell/config_keys.h"
@@ -20,7 +20,6 @@
 #include "shell/runtime_machine.h"
 #include "shell/config_settings.h"
 #include "shell/runtime_graphics.h"
-#include "shell/screen_window.h"
 #include "storage/boot_dialog.h"
 #include "storage/builtins.h"
 #include "storage/file_access.h"
@@ -28,7 +27,7 @@
 #include "vm/error_report.h"
 #include "vm/loader.h"
 #include "vm/machine.h"
-#include "vm/qt_script_compiler.h"
+#include "vm/process_script_compiler.h"
 #include "vm/threads.h"
 #include "vm/variable_builtins.h"
 
@@ -83,7 +82,7 @@ struct Runtime::State {
   explicit State(RuntimeOptions o) : options(std::move(o)) {}
 
   RuntimeOptions options;
-  std::unique_ptr<QApplication> app;
+  std::unique_ptr<platform::Application> app;
   std::unique_ptr<platform::MessageBoxes> boxes;
   std::unique_ptr<platform::Clock> clock;
   std::unique_ptr<storage::FileAccess> files;
@@ -100,7 +99,7 @@ struct Runtime::State {
   std::unique_ptr<vm::ScriptCompiler> compiler;
   std::unique_ptr<RuntimeMachine> scripts;
   std::unique_ptr<RuntimeGraphics> graphics;
-  std::unique_ptr<ScreenWindow> window;
+  std::unique_ptr<platform::ScreenWindow> window;
   std::string title;
   std::string startObject = "start";
   std::string restartObject;
@@ -129,10 +128,10 @@ struct Runtime::State {
   void storeWindowRecord();
   void dumpScreen();
   void present() {
-    if (graphics && graphics->takeFrontDamage() && window && !options.headless) window->update();
+    if (graphics && graphics->takeFrontDamage() && window && !options.headless) window->repaint();
   }
   void pumpMessages() {
-    if (app) QApplication::processEvents();
+    if (app) app->processEvents();
   }
   void checkTimeGuard() {
     if (options.maxMs && scriptClock.now() > *options.maxMs) {
@@ -166,7 +165,7 @@ void Runtime::State::startUp() {
   bool discardCache = beginRun(*registry, files->developmentMode(), *boxes);
   // The name cache is built behind a small window in development mode, when there is a screen.
   std::unique_ptr<storage::BootDialog> bootDialog;
-  if (files->developmentMode() && !options.headless) bootDialog = storage::makeQtBootDialog();
+  if (files->developmentMode() && !options.headless) bootDialog = storage::makeWindowBootDialog();
   storage::registerResourceSets(*files, bootDialog.get(), discardCache, envText(env::CACHEFOLDER));
 
   int width = envInt(env::CLIENT_WIDTH), height = envInt(env::CLIENT_HEIGHT);
@@ -230,15 +229,18 @@ void Runtime::State::openRegistry() {
 }
 
 void Runtime::State::createWindow(int width, int height) {
-  window = std::make_unique<ScreenWindow>([this] { return graphics ? graphics->front() : nullptr; });
+  window = platform::makeScreenWindow([this]() -> std::optional<platform::PixelView> {
+    graphics::Page* front = graphics ? graphics->front() : nullptr;
+    if (!front) return std::nullopt;
+    return graphics::pageView(*front);
+  });
   window->onClose([this] { closeRequested = true; });
-  window->setWindowTitle(QString::fromStdString(sjis::toUtf8(title)));
+  window->setTitle(title);
   window->resize(width, height);
   // A stored position is used only where a screen still shows it.
-  QPoint stored(windowRecord.winPosX, windowRecord.winPosY);
   if (settings->get(reg::SaveScreenpos) != 0 && windowRecord.winPosX != reg::WinPosX.defaultValue &&
-      QGuiApplication::screenAt(stored))
-    window->move(stored);
+      app->screenShows(windowRecord.winPosX, windowRecord.winPosY))
+    window->move({windowRecord.winPosX, windowRecord.winPosY});
   window->show();
 }
 
@@ -352,7 +354,7 @@ void Runtime::State::shutdown(bool normal) {
   }
   // Development runs show in the title that the cleanup is under way, and when it is done.
   bool development = files && files->developmentMode();
-  if (window && development) window->setWindowTitle("KATAZUKE");
+  if (window && development) window->setTitle("KATAZUKE");
   if (machine && files && !machine->readMarks.empty() && envInt(env::LOADSAVEDISABLE) != 1) {
     writeFileAtomically(files->userDataPath(kReadMarkFile), machine->readMarks.writeFile());
     machine->objects.detachReadMarks();
@@ -361,15 +363,16 @@ void Runtime::State::shutdown(bool normal) {
   dumpScreen();
   if (graphics) graphics->releaseAll();
   if (window) {
-    if (development) window->setWindowTitle("KATAZUKE - END");
+    if (development) window->setTitle("KATAZUKE - END");
     window->hide();
   }
 }
 
 void Runtime::State::storeWindowRecord() {
   if (window) {
-    windowRecord.winPosX = window->pos().x();
-    windowRecord.winPosY = window->pos().y();
+    platform::WindowPosition position = window->position();
+    windowRecord.winPosX = position.x;
+    windowRecord.winPosY = position.y;
   }
   endRun(*registry, windowRecord, envInt(env::DELETEREGISTORYATEXIST) == 1);
 }
@@ -385,14 +388,8 @@ Runtime::Runtime(RuntimeOptions options) : s_(std::make_unique<State>(std::move(
 Runtime::~Runtime() = default;
 
 int Runtime::run() {
-  if (s_->options.headless) {
-    setenv("QT_QPA_PLATFORM", "offscreen", 1);
-    setenv("SDL_AUDIODRIVER", "dummy", 1);
-  }
-  static int argc = 1;
-  static char name[] = "sorven";
-  static char* argv[] = {name, nullptr};
-  s_->app = std::make_unique<QApplication>(argc, argv);
+  if (s_->options.headless) setenv("SDL_AUDIODRIVER", "dummy", 1);
+  s_->app = std::make_unique<platform::Application>(s_->options.headless);
   try {
     s_->startUp();
     s_->mainLoop();

@@ -16,7 +16,7 @@ class BootDialog {
   virtual void close() = 0;
 };
 
-// The Qt window "BOOTING SORVEN..."; needs a QApplication.
-std::unique_ptr<BootDialog> makeQtBootDialog();
+// The window "BOOTING SORVEN..."; needs a platform::Application.
+std::unique_ptr<BootDialog> makeWindowBootDialog();
 
 }  // namespace sorven::storage

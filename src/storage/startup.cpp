@@ -3,9 +3,9 @@
 #include <sys/stat.h>
 #include <sys/statvfs.h>
 
-#include <QStandardPaths>
 #include <fstream>
 
+#include "platform/desktop.h"
 #include "platform/paths.h"
 #include "storage/archive_cache.h"
 #include "storage/boot_dialog.h"
@@ -121,7 +121,7 @@ void setUpFolders(FileAccess& files, const UserFolderSettings& settings, const D
 }
 
 fs::path documentsFolder() {
-  return QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation).toStdString();
+  return platform::documentsFolder();
 }
 
 void registerResourceSets(FileAccess& files, BootDialog* dialog, bool discardCachedArchives,

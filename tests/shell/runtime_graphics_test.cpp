@@ -1,15 +1,11 @@
 // The graphics as the runtime owns them: pictures read through the file access layer, the
-// front page and what tells the window to repaint it, and the window's painting.
+// front page and what tells the window to repaint it.
 
 #include "shell/runtime_graphics.h"
 
 #include <gtest/gtest.h>
 
-#include <QApplication>
-#include <QImage>
-
 #include "graphics/pictures/support.h"
-#include "shell/screen_window.h"
 #include "storage/fixtures.h"
 #include "support/scripted_boxes.h"
 
@@ -99,42 +95,6 @@ TEST_F(RuntimeGraphicsTest, OnlyChangesOfTheFrontPageAskForARepaint) {
   EXPECT_EQ(shownFronts, std::vector<uint32_t>{static_cast<uint32_t>(other)});
   EXPECT_EQ(graphics->front()->width, 8);
   EXPECT_FALSE(graphics->pages().contains(static_cast<graphics::PageHandle>(front)));
-}
-
-QApplication& application() {
-  static int argc = 1;
-  static char name[] = "shell_tests";
-  static char* argv[] = {name, nullptr};
-  static QApplication app(argc, argv);
-  return app;
-}
-
-TEST(ScreenWindowTest, PaintsTheFrontPageOrBlack) {
-  application();
-  auto page = graphics::makePage(3, 2, 32);
-  const uint32_t colours[] = {0x00102030, 0x00405060, 0x00708090, 0x00A0B0C0, 0x00D0E0F0, 0x00010203};
-  for (int i = 0; i < 6; ++i) page->row32(i / 3)[i % 3] = colours[i];
-  graphics::Page* shown = page.get();
-  ScreenWindow window([&] { return shown; });
-  window.resize(3, 2);
-  QImage painted = window.grab().toImage().convertToFormat(QImage::Format_RGB32);
-  ASSERT_EQ(painted.size(), QSize(3, 2));
-  for (int i = 0; i < 6; ++i) EXPECT_EQ(painted.pixel(i % 3, i / 3) & 0xFFFFFF, colours[i]) << i;
-
-  shown = nullptr;
-  painted = window.grab().toImage().convertToFormat(QImage::Format_RGB32);
-  EXPECT_EQ(painted.pixel(1, 1) & 0xFFFFFF, 0u);
-}
-
-TEST(ScreenWindowTest, ClosingAsksTheRuntimeAndTheWindowStays) {
-  application();
-  ScreenWindow window([] { return nullptr; });
-  int asked = 0;
-  window.onClose([&] { ++asked; });
-  window.show();
-  EXPECT_FALSE(window.close());
-  EXPECT_EQ(asked, 1);
-  EXPECT_TRUE(window.isVisible());
 }
 
 }  // namespace

@@ -1,8 +1,9 @@
 #include <gtest/gtest.h>
 
 #include "graphics/page_builtins.h"
-#include "graphics/page_image.h"
 #include "graphics/page_registry.h"
+#include "graphics/page_view.h"
+#include "platform/qt_image.h"
 
 namespace sorven::graphics {
 namespace {
@@ -52,12 +53,12 @@ TEST(PageTest, ConvertTo32KeepsColoursAndClearsX) {
 TEST(PageTest, QImageWrapsThePixelsWithoutCopying) {
   auto colour = makePage(3, 2, 32);
   colour->row32(1)[2] = 0x00102030;
-  QImage image = pageImage(*colour);
+  QImage image = platform::imageOver(pageView(*colour));
   EXPECT_EQ(image.constBits(), colour->bits.get());
   EXPECT_EQ(image.pixel(2, 1), 0xFF102030u);
   auto grey = makePage(5, 1, 8);
   grey->row(0)[4] = 9;
-  QImage indexed = pageImage(*grey);
+  QImage indexed = platform::imageOver(pageView(*grey));
   EXPECT_EQ(indexed.bytesPerLine(), 8);
   EXPECT_EQ(indexed.pixel(4, 0), 0xFF090909u);
 }

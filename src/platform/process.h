@@ -1,0 +1,20 @@
+#pragma once
+// Outside programs, started with an argument vector: never through a shell command line.
+
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace sorven::platform {
+
+struct ProcessExit {
+  bool normal = true;  // false when the process crashed or was killed
+  int status = 0;      // the exit status of a normal end
+};
+
+// Runs `program` in `workingFolder` (all UTF-8) with the runtime's standard output and error,
+// and waits for it, dispatching events every 10 ms meanwhile. Nothing when it cannot start.
+std::optional<ProcessExit> runProcess(const std::string& program, const std::vector<std::string>& arguments,
+                                      const std::string& workingFolder);
+
+}  // namespace sorven::platform

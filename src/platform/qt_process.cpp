@@ -1,0 +1,24 @@
+#include "platform/process.h"
+
+#include <QProcess>
+#include <QStringList>
+
+#include "platform/application.h"
+
+namespace sorven::platform {
+
+std::optional<ProcessExit> runProcess(const std::string& program, const std::vector<std::string>& arguments,
+                                      const std::string& workingFolder) {
+  QProcess process;
+  QStringList args;
+  for (const std::string& a : arguments) args << QString::fromUtf8(a.c_str());
+  process.setWorkingDirectory(QString::fromUtf8(workingFolder.c_str()));
+  process.setProcessChannelMode(QProcess::ForwardedChannels);
+  process.start(QString::fromUtf8(program.c_str()), args);
+  if (!process.waitForStarted(5000)) return std::nullopt;
+  while (!process.waitForFinished(10)) processPendingEvents();
+  if (process.exitStatus() != QProcess::NormalExit) return ProcessExit{false, 0};
+  return ProcessExit{true, process.exitCode()};
+}
+
+}  // namespace sorven::platform
