@@ -24,7 +24,9 @@ TEST(ScriptClock, AnyRateAScriptSetsGivesADefinedClock) {
     ScriptClock clock;
     clock.setRate(rate, 10);
     clock.update(5000);  // must not be undefined behaviour (checked under the sanitizers)
-    if (rate != rate) EXPECT_EQ(clock.now(), 10) << "NaN scales nothing";
+    if (rate != rate) {
+      EXPECT_EQ(clock.now(), 10) << "NaN scales nothing";
+    }
   }
 }
 

@@ -9,8 +9,8 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
-#include <regex>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -19,6 +19,31 @@
 namespace {
 
 namespace fs = std::filesystem;
+
+// Removes the "YYMMDD_HHMM " stamp from every line that starts with one; returns how many.
+int stripTimeStamps(std::string& text) {
+  auto stamped = [](std::string_view line) {
+    if (line.size() < 12 || line[6] != '_' || line[11] != ' ') return false;
+    for (int i : {0, 1, 2, 3, 4, 5, 7, 8, 9, 10})
+      if (line[i] < '0' || line[i] > '9') return false;
+    return true;
+  };
+  std::string out;
+  int count = 0;
+  for (size_t pos = 0; pos < text.size();) {
+    size_t end = text.find('\n', pos);
+    end = end == std::string::npos ? text.size() : end + 1;
+    std::string_view line(text.data() + pos, end - pos);
+    if (stamped(line)) {
+      line.remove_prefix(12);
+      ++count;
+    }
+    out += line;
+    pos = end;
+  }
+  text = out;
+  return count;
+}
 
 class GameRun : public ::testing::Test {
  protected:
@@ -161,9 +186,8 @@ main:
   std::ifstream in(log, std::ios::binary);
   std::string text(std::istreambuf_iterator<char>(in), {});
   // The key is CRC-32("$no_such_builtin@SORVEN_INTER"). Each entry starts with the local time as YYMMDD_HHMM and a blank.
-  std::regex stamp("(^|\n)[0-9]{6}_[0-9]{4} ");
-  std::string plain = std::regex_replace(text, stamp, "$1");
-  EXPECT_EQ(std::distance(std::sregex_iterator(text.begin(), text.end(), stamp), std::sregex_iterator()), 2) << text;
+  std::string plain = text;
+  EXPECT_EQ(stripTimeStamps(plain), 2) << text;
   std::string error = sorven::sjis::fromUtf8("START.SVO(9) : 組み込み関数[8C75D946]は定義されていません");
   EXPECT_EQ(plain, "1 2.500000 a \nstart.svs(5)\nstart.svs(2)\n-------------------\n" + error + "\n");
 }
