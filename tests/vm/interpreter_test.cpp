@@ -94,6 +94,19 @@ TEST_F(MachineTest, LocalsStepsAndCompoundAssignments) {
   EXPECT_TRUE(errors.reports.empty());
 }
 
+TEST_F(MachineTest, IntCompoundAssignmentsTakeAFloatRightHandWordAsItIs) {
+  // _0 = 1; _0 += 1.0 (word 0x3F800000); probe(_0); _1 = 3; probe(_1 *= 2.0 (word 0x40000000))
+  run(Code()
+          .locals(std::string("\0\0", 2))
+          .pushInt(1).local(0x210, 0).pushFloat(1.0f).local(0x230, 0).local(0x802, 0).builtin("probe", 1)
+          .pushInt(3).local(0x210, 1).pushFloat(2.0f).local(0x1B8, 1).builtin("probe", 1)
+          .ret());
+  ASSERT_EQ(probes.size(), 2u);
+  EXPECT_EQ(probes[0].i, 1065353217);
+  EXPECT_EQ(probes[1].type, VT::Int);
+  EXPECT_EQ(probes[1].i, -1073741824);
+}
+
 TEST_F(MachineTest, ArrayIndicesWrapAndAssignmentShares) {
   // @a = array_create_int(10); @a[-1] = 9; probe(@a[9], @a[12] after @a[2] = 22)
   const VT E = VT::Int;
