@@ -137,6 +137,31 @@ TEST_F(MachineTest, ArrayIndicesWrapAndAssignmentShares) {
   EXPECT_TRUE(errors.reports.empty());
 }
 
+TEST_F(MachineTest, CopiedStringArrayHasItsOwnStrings) {
+  // Large enough that the copy's new strings outgrow the object table while it copies.
+  const VT E = VT::String;
+  Value* source = m.persistent.create(m.heap, crc32("#s#@GLOBAL"), Scope::Persistent, VT::StringArray);
+  m.heap.release(source->word);
+  source->word = m.heap.newArray(VT::StringArray, 1, 1, 3000);
+  for (uint32_t& e : m.heap.array(source->word)->elements) {
+    m.heap.release(e);
+    e = m.heap.newString("element");
+  }
+  run(Code()
+          .var(0x802, varFlags(Scope::Persistent, VT::StringArray), crc32("#s#@GLOBAL"))
+          .builtin("array_copy_string", 1).global(0x215, "@t#@GLOBAL", VT::StringArray)
+          .pushString("changed").pushInt(0).element(0x2D2, Scope::Global, "@t#@GLOBAL", E, 1)
+          .pushInt(0).element(0x837, Scope::Persistent, "#s#@GLOBAL", E, 1).builtin("probe", 1)
+          .pushInt(0).element(0x837, Scope::Global, "@t#@GLOBAL", E, 1).builtin("probe", 1)
+          .ret());
+  ASSERT_EQ(probes.size(), 2u);
+  EXPECT_EQ(probes[0].s, "element");
+  EXPECT_EQ(probes[1].s, "changed");
+  const auto& copied = m.heap.array(m.globals.find(crc32("@t#@GLOBAL"))->word)->elements;
+  for (size_t i = 1; i < copied.size(); ++i) ASSERT_EQ(m.heap.text(copied[i]), "element") << i;
+  EXPECT_TRUE(errors.reports.empty());
+}
+
 TEST_F(MachineTest, MissingArrayIsReportedAndCreated) {
   run(Code().pushInt(3).element(0x837, Scope::Global, "@none#@GLOBAL", VT::String, 1).builtin("probe", 1).ret());
   ASSERT_EQ(errors.reports.size(), 1u);
