@@ -718,6 +718,7 @@ bool Interpreter::step() {
       int16_t n = s16();
       std::string_view bytes(reinterpret_cast<const char*>(&obj->code[at]), static_cast<size_t>(n));
       at += static_cast<uint32_t>(n);
+      bytes = bytes.substr(0, bytes.find('\0'));  // the compiler stores the text with its zero
       if (m.text.append) m.text.append(bytes);
       else m.pendingText.append(bytes);
       break;

@@ -384,6 +384,11 @@ TEST_F(MachineTest, SkipTargetJumpsAtOnceWhenItsClickFlagIsSet) {
   EXPECT_EQ(m.mainThread()->clickA, 0);
 }
 
+TEST_F(MachineTest, TextEndsAtItsTerminatingZero) {
+  run(Code().op(0x840).bytes(std::string("ab\0", 3)).op(0x840).bytes(std::string("cd\0x", 4)).ret());
+  EXPECT_EQ(m.pendingText, "abcd");
+}
+
 TEST_F(MachineTest, BreakMovesTheFrameToItsBreakTarget) {
   run(Code().jump(0x845, "out").label("loop").pushInt(1).builtin("probe", 1).op(0x846).jump(0x82C, "loop")
           .label("out").pushInt(2).builtin("probe", 1).ret());
