@@ -718,6 +718,7 @@ bool Interpreter::step() {
       int16_t n = s16();
       std::string_view bytes(reinterpret_cast<const char*>(&obj->code[at]), static_cast<size_t>(n));
       at += static_cast<uint32_t>(n);
+      bytes = bytes.substr(0, bytes.find('\0'));  // the compiler stores the text with its zero
       if (m.text.append) m.text.append(bytes);
       else m.pendingText.append(bytes);
       break;
@@ -869,8 +870,8 @@ void Interpreter::assignVariable(uint16_t op) {
     result = Value{rhs.id, ValueType::String, Scope::Local, fresh.word};
   } else if (isIntCompound(sub)) {
     int32_t a = var->type == ValueType::Int ? var->asInt() : var->type == ValueType::Float ? truncate(var->asFloat()) : 0;
-    int32_t b = rhs.type == ValueType::Float ? truncate(rhs.asFloat()) : rhs.asInt();
-    Value x{0, ValueType::Int, Scope::Local, static_cast<uint32_t>(compoundInt(sub, a, b))};
+    // The right-hand word is taken as an int whatever its type; only plain assignment converts.
+    Value x{0, ValueType::Int, Scope::Local, static_cast<uint32_t>(compoundInt(sub, a, rhs.asInt()))};
     assignInto(m.heap, *var, x);
     result = Value{rhs.id, ValueType::Int, Scope::Local, x.word};
   } else {  // float compounds: 0x09, 0x11, 0x21, 0x29

@@ -80,6 +80,8 @@ int ObjectLoader::loadObject(const std::string& name) {
       compile(source.string());
       return 1;
     }
+    // Found, but in an archive: there is no source beside it, so it is used unchanged.
+    if (source_.exists(base + ".svo")) return 0;
     std::optional<std::string> sourcePath = source_.locateLoose(base + ".txt");
     if (!sourcePath) sourcePath = source_.locateLoose(base + ".svs");
     if (sourcePath) {

@@ -27,11 +27,16 @@ Handle Heap::allocate() {
 }
 
 Handle Heap::newString(std::string_view text) {
+  // Copied before a slot is taken: `text` may be another string of this table, which moves
+  // when the table grows.
+  std::string bytes;
+  bytes.reserve(text.size() + 1);
+  bytes.assign(text);
+  bytes.push_back('\0');
   Handle h = allocate();
   Slot& s = slots_[h - 1];
   s.isArray = false;
-  s.bytes.assign(text);
-  s.bytes.push_back('\0');
+  s.bytes = std::move(bytes);
   return h;
 }
 

@@ -94,6 +94,19 @@ TEST_F(MachineTest, LocalsStepsAndCompoundAssignments) {
   EXPECT_TRUE(errors.reports.empty());
 }
 
+TEST_F(MachineTest, IntCompoundAssignmentsTakeAFloatRightHandWordAsItIs) {
+  // _0 = 1; _0 += 1.0 (word 0x3F800000); probe(_0); _1 = 3; probe(_1 *= 2.0 (word 0x40000000))
+  run(Code()
+          .locals(std::string("\0\0", 2))
+          .pushInt(1).local(0x210, 0).pushFloat(1.0f).local(0x230, 0).local(0x802, 0).builtin("probe", 1)
+          .pushInt(3).local(0x210, 1).pushFloat(2.0f).local(0x1B8, 1).builtin("probe", 1)
+          .ret());
+  ASSERT_EQ(probes.size(), 2u);
+  EXPECT_EQ(probes[0].i, 1065353217);
+  EXPECT_EQ(probes[1].type, VT::Int);
+  EXPECT_EQ(probes[1].i, -1073741824);
+}
+
 TEST_F(MachineTest, ArrayIndicesWrapAndAssignmentShares) {
   // @a = array_create_int(10); @a[-1] = 9; probe(@a[9], @a[12] after @a[2] = 22)
   const VT E = VT::Int;
@@ -121,6 +134,31 @@ TEST_F(MachineTest, ArrayIndicesWrapAndAssignmentShares) {
   EXPECT_EQ(probes[1].i, 22);
   EXPECT_EQ(probes[2].i, 5);
   EXPECT_EQ(probes[3].i, 42);
+  EXPECT_TRUE(errors.reports.empty());
+}
+
+TEST_F(MachineTest, CopiedStringArrayHasItsOwnStrings) {
+  // Large enough that the copy's new strings outgrow the object table while it copies.
+  const VT E = VT::String;
+  Value* source = m.persistent.create(m.heap, crc32("#s#@GLOBAL"), Scope::Persistent, VT::StringArray);
+  m.heap.release(source->word);
+  source->word = m.heap.newArray(VT::StringArray, 1, 1, 3000);
+  for (uint32_t& e : m.heap.array(source->word)->elements) {
+    m.heap.release(e);
+    e = m.heap.newString("element");
+  }
+  run(Code()
+          .var(0x802, varFlags(Scope::Persistent, VT::StringArray), crc32("#s#@GLOBAL"))
+          .builtin("array_copy_string", 1).global(0x215, "@t#@GLOBAL", VT::StringArray)
+          .pushString("changed").pushInt(0).element(0x2D2, Scope::Global, "@t#@GLOBAL", E, 1)
+          .pushInt(0).element(0x837, Scope::Persistent, "#s#@GLOBAL", E, 1).builtin("probe", 1)
+          .pushInt(0).element(0x837, Scope::Global, "@t#@GLOBAL", E, 1).builtin("probe", 1)
+          .ret());
+  ASSERT_EQ(probes.size(), 2u);
+  EXPECT_EQ(probes[0].s, "element");
+  EXPECT_EQ(probes[1].s, "changed");
+  const auto& copied = m.heap.array(m.globals.find(crc32("@t#@GLOBAL"))->word)->elements;
+  for (size_t i = 1; i < copied.size(); ++i) ASSERT_EQ(m.heap.text(copied[i]), "element") << i;
   EXPECT_TRUE(errors.reports.empty());
 }
 
@@ -344,6 +382,11 @@ TEST_F(MachineTest, SkipTargetJumpsAtOnceWhenItsClickFlagIsSet) {
   ASSERT_EQ(probes.size(), 1u);
   EXPECT_EQ(probes[0].i, 2);
   EXPECT_EQ(m.mainThread()->clickA, 0);
+}
+
+TEST_F(MachineTest, TextEndsAtItsTerminatingZero) {
+  run(Code().op(0x840).bytes(std::string("ab\0", 3)).op(0x840).bytes(std::string("cd\0x", 4)).ret());
+  EXPECT_EQ(m.pendingText, "abcd");
 }
 
 TEST_F(MachineTest, BreakMovesTheFrameToItsBreakTarget) {

@@ -178,6 +178,10 @@ TEST_F(LoaderTest, CompileCheckRunsTheCompilerOnNewerSources) {
   source.loose["t.svs"] = (dir / "t.svs").string();
   EXPECT_EQ(loader.loadObject("t"), 1);  // only a source: compiled, sets registered again
   EXPECT_EQ(source.registered.back(), "scenario9");
+  source.files["packed.svo"] = {};  // an archive member: found, but with no path on disk
+  EXPECT_EQ(loader.loadObject("packed"), 0);
+  EXPECT_EQ(compiler.calls.size(), 2u);
+  EXPECT_TRUE(errors.reports.empty());
   fs::remove_all(dir);
 }
 

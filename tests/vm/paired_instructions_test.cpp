@@ -124,11 +124,11 @@ TEST_F(PairedInstructions, OperandsOfOtherTypesTakeTheGeneralPath) {
   EXPECT_EQ(ints({
                 local(kPushVar, 0), local(kPushVar, 2, ValueType::Float), op(0x118), probe(),  // 7 + (int)2.5
                 pushFloat(1.5f), pushInt(2), op(0x140), probe(),                              // (int)1.5 < 2
-                pushFloat(2.5f), local(kAddAssign, 0), local(kPushVar, 0), probe(),           // _0 += (int)2.5
+                pushFloat(2.5f), local(kAddAssign, 0), local(kPushVar, 0), probe(),           // _0 += word of 2.5
                 pushFloat(1.0f), op(0x82F), [](Code& c) { c.pushString("dropped"); }, op(0x82F),
                 local(kPushVar, 0), probe(),
             }),
-            (std::vector<int32_t>{9, 1, 9, 9}));
+            (std::vector<int32_t>{9, 1, 7 + 0x40200000, 7 + 0x40200000}));
 }
 
 TEST_F(PairedInstructions, MalformedPairsAreReportedNotExecuted) {
