@@ -1,12 +1,9 @@
 #include "graphics/screen_capture.h"
 
 #include <algorithm>
-#include <cstdio>
 #include <cstring>
-#include <fstream>
-#include <system_error>
-#include <unistd.h>
 
+#include "common/file_write.h"
 #include "common/format.h"
 #include "graphics/picture_compose.h"
 
@@ -41,23 +38,7 @@ Bytes captureBmp(const Page& page, int32_t firstColumn, int32_t firstRow) {
 bool writeCaptureFile(const Page& page, const std::filesystem::path& path, int32_t firstColumn, int32_t firstRow) {
   if (page.bpp != 32) return false;
   Bytes bytes = captureBmp(page, firstColumn, firstRow);
-  std::filesystem::path temporary = path;
-  temporary += ".tmp" + std::to_string(::getpid());
-  {
-    std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
-    if (!out) return false;
-    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-    out.close();
-    if (!out) {
-      std::error_code ignored;
-      std::filesystem::remove(temporary, ignored);
-      return false;
-    }
-  }
-  std::error_code error;
-  std::filesystem::rename(temporary, path, error);
-  if (error) std::filesystem::remove(temporary, error);
-  return !error;
+  return writeFileAtomically(path, bytes);
 }
 
 bool captureScreen(const Page* front, PictureLoader& pictures, const std::filesystem::path& path, int32_t offsetX,

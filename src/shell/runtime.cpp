@@ -5,6 +5,7 @@
 #include <fstream>
 #include <new>
 
+#include "common/file_write.h"
 #include "common/format.h"
 #include "common/random.h"
 #include "common/hash.h"
@@ -55,21 +56,6 @@ class FileAccessSource final : public vm::ObjectSource {
  private:
   storage::FileAccess& files_;
 };
-
-// Written beside the target and renamed into place, so a crash never leaves half a file.
-bool writeFileAtomically(const std::filesystem::path& path, const std::vector<uint8_t>& bytes) {
-  std::error_code ec;
-  std::filesystem::create_directories(path.parent_path(), ec);
-  std::filesystem::path temporary = path;
-  temporary += ".tmp";
-  {
-    std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
-    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-    if (!out.flush()) return false;
-  }
-  std::filesystem::rename(temporary, path, ec);
-  return !ec;
-}
 
 std::vector<uint8_t> readWholeFile(const std::filesystem::path& path) {
   std::ifstream in(path, std::ios::binary);
@@ -356,7 +342,10 @@ void Runtime::State::shutdown(bool normal) {
   bool development = files && files->developmentMode();
   if (window && development) window->setTitle("KATAZUKE");
   if (machine && files && !machine->readMarks.empty() && envInt(env::LOADSAVEDISABLE) != 1) {
-    writeFileAtomically(files->userDataPath(kReadMarkFile), machine->readMarks.writeFile());
+    std::filesystem::path marks = files->userDataPath(kReadMarkFile);
+    std::error_code ignored;
+    std::filesystem::create_directories(marks.parent_path(), ignored);
+    writeFileAtomically(marks, machine->readMarks.writeFile());
     machine->objects.detachReadMarks();
     machine->readMarks.clear();
   }

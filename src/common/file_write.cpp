@@ -1,0 +1,21 @@
+#include "common/file_write.h"
+
+#include <cstdio>
+#include <system_error>
+
+namespace sorven {
+
+bool writeFileAtomically(const std::filesystem::path& path, std::span<const uint8_t> bytes) {
+  std::filesystem::path temporary = path;
+  temporary += ".tmp";
+  std::FILE* out = std::fopen(temporary.c_str(), "wb");
+  if (!out) return false;
+  bool written = std::fwrite(bytes.data(), 1, bytes.size(), out) == bytes.size();
+  written = std::fclose(out) == 0 && written;
+  std::error_code error;
+  if (written) std::filesystem::rename(temporary, path, error);
+  if (!written || error) std::filesystem::remove(temporary, error);
+  return written && !error;
+}
+
+}  // namespace sorven
