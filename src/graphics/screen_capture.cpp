@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "common/file_write.h"
+#include "common/whole_file.h"
 #include "common/format.h"
 #include "graphics/picture_compose.h"
 

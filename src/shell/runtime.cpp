@@ -2,14 +2,13 @@
 
 #include <cstdio>
 #include <ctime>
-#include <fstream>
 #include <new>
 
-#include "common/file_write.h"
 #include "common/format.h"
-#include "common/random.h"
 #include "common/hash.h"
+#include "common/random.h"
 #include "common/sjis.h"
+#include "common/whole_file.h"
 #include "graphics/page_view.h"
 #include "platform/application.h"
 #include "platform/screen_window.h"
@@ -56,11 +55,6 @@ class FileAccessSource final : public vm::ObjectSource {
  private:
   storage::FileAccess& files_;
 };
-
-std::vector<uint8_t> readWholeFile(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), {});
-}
 
 }  // namespace
 
@@ -264,7 +258,7 @@ void Runtime::State::registerBuiltins() {
 
 void Runtime::State::resetMachine() {
   if (firstReset) {
-    machine->readMarks.readFile(readWholeFile(files->userDataPath(kReadMarkFile)));
+    machine->readMarks.readFile(readWholeFile(files->userDataPath(kReadMarkFile)).value_or(std::vector<uint8_t>{}));
     machine->objects.reattachReadMarks(machine->readMarks);
   }
   keepSound = false;

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "common/file_write.h"
+#include "common/whole_file.h"
 #include "common/sjis.h"
 #include "graphics/picture_formats.h"
 #include "graphics/picture_loader.h"
@@ -126,7 +126,7 @@ std::unique_ptr<Page> toIndexed(const Page& page) {
 }
 
 int fromPng(const Options& options) {
-  auto bytes = readFile(options.positional[1]);
+  auto bytes = readWholeFile(options.positional[1]);
   auto picture = bytes ? decodePng(*bytes) : std::nullopt;
   if (!picture) return fail("cannot read a PNG from " + options.positional[1]);
   const fs::path out = options.positional[2];

@@ -1,9 +1,19 @@
-#include "common/file_write.h"
+#include "common/whole_file.h"
 
 #include <cstdio>
+#include <fstream>
+#include <iterator>
 #include <system_error>
 
 namespace sorven {
+
+std::optional<std::vector<uint8_t>> readWholeFile(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return std::nullopt;
+  std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  if (in.bad()) return std::nullopt;
+  return bytes;
+}
 
 bool writeFileAtomically(const std::filesystem::path& path, std::span<const uint8_t> bytes) {
   std::filesystem::path temporary = path;
