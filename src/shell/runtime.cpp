@@ -95,10 +95,13 @@ struct Runtime::State {
   std::string envText(const EnvTextKey& key) const { return env.getString(key.name, sjis::fromUtf8(key.utf8Default)); }
 
   void startUp();
+  void openStorage();
   void openRegistry();
   void createWindow(int width, int height);
+  void createMachine();
   void createGraphics(int width, int height);
   void registerBuiltins();
+  void runGlobalInit();
   void resetMachine();
   int frameLoop();
   void mainLoop();
@@ -126,6 +129,19 @@ void Runtime::State::startUp() {
   boxes = options.headless ? platform::makeHeadlessMessageBoxes(options.answerNo) : platform::makeQtMessageBoxes();
   clock = options.virtualClock ? std::unique_ptr<platform::Clock>(std::make_unique<platform::VirtualClock>())
                                : platform::makeSystemClock();
+  openStorage();
+  int width = envInt(env::CLIENT_WIDTH), height = envInt(env::CLIENT_HEIGHT);
+  createWindow(width, height);
+  createMachine();
+  createGraphics(width, height);
+  registerBuiltins();
+  startObject = envText(env::STARTUP);
+  runGlobalInit();
+}
+
+// The file access layer, the settings file, the player's folders and settings, and the
+// resource sets.
+void Runtime::State::openStorage() {
   files = std::make_unique<storage::FileAccess>(*boxes, options.gameFolder,
                                                 [](int code) { throw vm::RuntimeExit{code, true}; });
   // Patch and start-up sets fix the mode; the settings file must be found in them.
@@ -147,10 +163,9 @@ void Runtime::State::startUp() {
   std::unique_ptr<storage::BootDialog> bootDialog;
   if (files->developmentMode() && !options.headless) bootDialog = storage::makeWindowBootDialog();
   storage::registerResourceSets(*files, bootDialog.get(), discardCache, envText(env::CACHEFOLDER));
+}
 
-  int width = envInt(env::CLIENT_WIDTH), height = envInt(env::CLIENT_HEIGHT);
-  createWindow(width, height);
-
+void Runtime::State::createMachine() {
   bool development = files->developmentMode();
   report = std::make_unique<vm::ErrorReport>(*boxes, development, title);
   machine = std::make_unique<vm::Machine>(*report);
@@ -161,10 +176,11 @@ void Runtime::State::startUp() {
     compiler = vm::makeProcessScriptCompiler();
     loader->setCompiler(compiler.get());
   }
-  createGraphics(width, height);
-  registerBuiltins();
-  startObject = envText(env::STARTUP);
+}
 
+// $init@GLOBAL of the start object runs once; the frame loop returns when the main thread is
+// gone. The pages it made survive every later reset.
+void Runtime::State::runGlobalInit() {
   resetMachine();
   loader->loadObject(startObject);
   vm::ScriptObject& start = loader->readObject(startObject);
@@ -174,7 +190,6 @@ void Runtime::State::startUp() {
     shutdown(true);
     throw vm::RuntimeExit{0, false};
   }
-  // Global initialisation runs once; the frame loop returns when the main thread is gone.
   machine->frame().position = init;
   scripts->beginGlobalInit();
   frameLoop();
