@@ -11,6 +11,7 @@
 #include "common/whole_file.h"
 #include "graphics/page_view.h"
 #include "platform/application.h"
+#include "platform/desktop.h"
 #include "platform/screen_window.h"
 #include "platform/settings_store.h"
 #include "shell/config_file.h"
@@ -155,7 +156,7 @@ void Runtime::State::openStorage() {
   folders.saveToMyDocuments = envInt(env::SAVETOMYDOC) == 1;
   folders.installFolder = envText(env::INSTFOL);
   folders.installTo = envText(env::INSTTO);
-  folders.documentsFolder = storage::documentsFolder();
+  folders.documentsFolder = platform::documentsFolder();
   storage::setUpFolders(*files, folders, storage::systemDriveProbe());
   openRegistry();
   bool discardCache = beginRun(*registry, files->developmentMode(), *boxes);
