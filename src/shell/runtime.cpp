@@ -296,7 +296,7 @@ int Runtime::State::frameLoop() {
     if (int stop = vm::runThreadSlices(m)) return stop;
     m.handleEndingThreads();
     if (!scriptClock.held()) {
-      ++frames.counter;  // composition arrives with the page and sprite subsystems
+      ++frames.counter;  // until sprites compose the frame, the front page is shown as it is
       frames.requested = false;
       present();
       pumpMessages();
