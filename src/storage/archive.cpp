@@ -87,9 +87,11 @@ std::string_view memberFileName(std::string_view name) {
 uint32_t memberKey32(std::string_view name) { return crc32(sjis::toLower(memberFileName(name))); }
 uint64_t memberKey64(std::string_view name) { return nameHash64(sjis::toLower(memberFileName(name))); }
 
-std::optional<Member> Archive::find(std::string_view name) const {
-  return findKey(wideKeys() ? memberKey64(name) : memberKey32(name));
+uint64_t memberKey(ArchiveVersion version, std::string_view name) {
+  return version == ArchiveVersion::V3 ? memberKey64(name) : memberKey32(name);
 }
+
+std::optional<Member> Archive::find(std::string_view name) const { return findKey(memberKey(version_, name)); }
 
 std::optional<Member> Archive::findKey(uint64_t key) const {
   auto it = std::lower_bound(entries_.begin(), entries_.end(), key,
