@@ -38,6 +38,25 @@ void setBytes(benchmark::State& state, size_t bytesPerIteration) {
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * bytesPerIteration));
 }
 
+// pixman OVER of a whole 32-bit page through an a8 mask, as the benchmark loop.
+void pixmanOverLoop(benchmark::State& state, Page& src, Page& mask, Page& dst) {
+  auto image = [](pixman_format_code_t format, Page& page) {
+    return pixman_image_create_bits(format, page.width, page.height, reinterpret_cast<uint32_t*>(page.bits.get()),
+                                    page.stride);
+  };
+  pixman_image_t* s = image(PIXMAN_x8r8g8b8, src);
+  pixman_image_t* m = image(PIXMAN_a8, mask);
+  pixman_image_t* d = image(PIXMAN_x8r8g8b8, dst);
+  for (auto _ : state) {
+    pixman_image_composite32(PIXMAN_OP_OVER, s, m, d, 0, 0, 0, 0, 0, 0, src.width, src.height);
+    benchmark::ClobberMemory();
+  }
+  pixman_image_unref(s);
+  pixman_image_unref(m);
+  pixman_image_unref(d);
+  setBytes(state, src.byteSize());
+}
+
 // ---- The memory-bandwidth limit ----
 
 void BM_MemcpyFrame(benchmark::State& state) {
@@ -93,20 +112,7 @@ void BM_PixmanOverSpriteFrame(benchmark::State& state) {
   // pixman's mask counts coverage (255 opaque), the reverse of a transparency map.
   auto alpha = discAlphaPage(kWidth, kHeight);
   for (size_t i = 0; i < alpha->byteSize(); ++i) alpha->bits[i] = static_cast<uint8_t>(255 - alpha->bits[i]);
-  auto* s = pixman_image_create_bits(PIXMAN_x8r8g8b8, kWidth, kHeight, reinterpret_cast<uint32_t*>(src->bits.get()),
-                                     src->stride);
-  auto* m = pixman_image_create_bits(PIXMAN_a8, kWidth, kHeight, reinterpret_cast<uint32_t*>(alpha->bits.get()),
-                                     alpha->stride);
-  auto* d = pixman_image_create_bits(PIXMAN_x8r8g8b8, kWidth, kHeight, reinterpret_cast<uint32_t*>(dst->bits.get()),
-                                     dst->stride);
-  for (auto _ : state) {
-    pixman_image_composite32(PIXMAN_OP_OVER, s, m, d, 0, 0, 0, 0, 0, 0, kWidth, kHeight);
-    benchmark::ClobberMemory();
-  }
-  pixman_image_unref(s);
-  pixman_image_unref(m);
-  pixman_image_unref(d);
-  setBytes(state, src->byteSize());
+  pixmanOverLoop(state, *src, *alpha, *dst);
 }
 BENCHMARK(BM_PixmanOverSpriteFrame);
 
@@ -126,20 +132,7 @@ BENCHMARK(BM_AlphaCompositeFrameScalar);
 void BM_PixmanOverFrame(benchmark::State& state) {
   auto src = noisePage(kWidth, kHeight, 32, 1), dst = noisePage(kWidth, kHeight, 32, 2);
   auto alpha = alphaPage(kWidth, kHeight);
-  auto* s = pixman_image_create_bits(PIXMAN_x8r8g8b8, kWidth, kHeight, reinterpret_cast<uint32_t*>(src->bits.get()),
-                                     src->stride);
-  auto* m = pixman_image_create_bits(PIXMAN_a8, kWidth, kHeight, reinterpret_cast<uint32_t*>(alpha->bits.get()),
-                                     alpha->stride);
-  auto* d = pixman_image_create_bits(PIXMAN_x8r8g8b8, kWidth, kHeight, reinterpret_cast<uint32_t*>(dst->bits.get()),
-                                     dst->stride);
-  for (auto _ : state) {
-    pixman_image_composite32(PIXMAN_OP_OVER, s, m, d, 0, 0, 0, 0, 0, 0, kWidth, kHeight);
-    benchmark::ClobberMemory();
-  }
-  pixman_image_unref(s);
-  pixman_image_unref(m);
-  pixman_image_unref(d);
-  setBytes(state, src->byteSize());
+  pixmanOverLoop(state, *src, *alpha, *dst);
 }
 BENCHMARK(BM_PixmanOverFrame);
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "common/little_endian.h"
 #include "graphics/picture_formats.h"
 
 namespace sorven::graphics {
@@ -17,28 +18,22 @@ struct BmpLayout {
   size_t tableAt = 0, tableEntries = 0, entrySize = 4;
 };
 
-uint32_t le(std::span<const uint8_t> b, size_t at, int bytes) {
-  uint32_t v = 0;
-  for (int i = bytes - 1; i >= 0; --i) v = v << 8 | b[at + i];
-  return v;
-}
-
 std::optional<BmpLayout> readLayout(std::span<const uint8_t> file) {
   if (file.size() < kFileHeader + 12 || file[0] != 'B' || file[1] != 'M') return std::nullopt;
   BmpLayout layout;
-  const uint32_t headerSize = le(file, 14, 4);
+  const uint32_t headerSize = loadLe32(file, 14);
   const size_t at = kFileHeader;
   if (headerSize == 12) {
-    layout.width = le(file, at + 4, 2);
-    layout.height = static_cast<int16_t>(le(file, at + 6, 2));
-    layout.bitCount = static_cast<int>(le(file, at + 10, 2));
+    layout.width = loadLe16(file, at + 4);
+    layout.height = static_cast<int16_t>(loadLe16(file, at + 6));
+    layout.bitCount = static_cast<int>(loadLe16(file, at + 10));
     layout.entrySize = 3;
     layout.tableEntries = layout.bitCount <= 8 ? size_t{1} << layout.bitCount : 0;
   } else if (headerSize >= 40 && file.size() >= kFileHeader + 40) {
-    layout.width = static_cast<int32_t>(le(file, at + 4, 4));
-    layout.height = static_cast<int32_t>(le(file, at + 8, 4));
-    layout.bitCount = static_cast<int>(le(file, at + 14, 2));
-    uint32_t used = le(file, at + 32, 4);
+    layout.width = static_cast<int32_t>(loadLe32(file, at + 4));
+    layout.height = static_cast<int32_t>(loadLe32(file, at + 8));
+    layout.bitCount = static_cast<int>(loadLe16(file, at + 14));
+    uint32_t used = loadLe32(file, at + 32);
     layout.tableEntries = used != 0 ? used : layout.bitCount <= 8 ? size_t{1} << layout.bitCount : 0;
   } else {
     return std::nullopt;

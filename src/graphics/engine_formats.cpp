@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "common/hash.h"
+#include "common/little_endian.h"
 #include "graphics/picture_formats.h"
 
 namespace sorven::graphics {
@@ -14,19 +15,6 @@ constexpr uint8_t kKanji[4] = {0x98, 0x5A, 0x92, 0x9A};  // 六丁
 constexpr size_t kHeaderSize = 20;
 constexpr size_t kRc8HeaderSize = 788;
 constexpr size_t kMaxBaseName = 259;
-
-uint32_t u32(std::span<const uint8_t> b, size_t at) {
-  return b[at] | b[at + 1] << 8 | b[at + 2] << 16 | uint32_t{b[at + 3]} << 24;
-}
-
-void put16(Bytes& out, uint32_t v) {
-  out.push_back(v & 0xFF);
-  out.push_back(v >> 8 & 0xFF);
-}
-void put32(Bytes& out, uint32_t v) {
-  put16(out, v & 0xFFFF);
-  put16(out, v >> 16);
-}
 
 bool hasMagic(std::span<const uint8_t> file, const char* tag) {
   return file.size() >= kHeaderSize && std::memcmp(file.data(), kKanji, 4) == 0 &&
@@ -143,9 +131,9 @@ std::optional<RctHeader> readRctHeader(std::span<const uint8_t> file) {
   else if (hasMagic(file, "TC01") || hasMagic(file, "TS01")) difference = true;
   else return std::nullopt;
   header.scrambled = file[5] == 'S';
-  header.width = u32(file, 8);
-  header.height = u32(file, 12);
-  uint32_t size = u32(file, 16);
+  header.width = loadLe32(file, 8);
+  header.height = loadLe32(file, 12);
+  uint32_t size = loadLe32(file, 16);
   size_t start = kHeaderSize;
   if (difference) {
     if (file.size() < start + 2) return std::nullopt;
@@ -207,7 +195,7 @@ std::optional<Picture> decodeRct(std::span<const uint8_t> file, const KeyStream&
 
 std::optional<Picture> decodeRc8(std::span<const uint8_t> file) {
   if (file.size() < kRc8HeaderSize || !hasMagic(file, "8_00")) return std::nullopt;
-  uint32_t w = u32(file, 8), h = u32(file, 12), size = u32(file, 16);
+  uint32_t w = loadLe32(file, 8), h = loadLe32(file, 12), size = loadLe32(file, 16);
   if (!acceptableSize(w, h)) return std::nullopt;
   auto stream = file.subspan(kRc8HeaderSize, std::min<size_t>(size, file.size() - kRc8HeaderSize));
   Bytes packed(size_t{w} * h, 0);
@@ -233,8 +221,8 @@ std::optional<PictureInfo> readRctInfo(std::span<const uint8_t> file) {
 
 std::optional<PictureInfo> readRc8Info(std::span<const uint8_t> file) {
   if (file.size() < kRc8HeaderSize || !hasMagic(file, "8_00")) return std::nullopt;
-  return PictureInfo{static_cast<int32_t>(std::min<uint32_t>(u32(file, 8), INT32_MAX)),
-                     static_cast<int32_t>(std::min<uint32_t>(u32(file, 12), INT32_MAX)), false};
+  return PictureInfo{static_cast<int32_t>(std::min<uint32_t>(loadLe32(file, 8), INT32_MAX)),
+                     static_cast<int32_t>(std::min<uint32_t>(loadLe32(file, 12), INT32_MAX)), false};
 }
 
 // ---- encoding ----
@@ -256,7 +244,7 @@ Bytes encodeLz(int64_t total, const LzShape& shape, const std::array<int64_t, N>
       size_t count = std::min<size_t>(pending.size() - done, 128 + 0xFFFF);
       if (count >= 128) {
         out.push_back(0x7F);
-        put16(out, static_cast<uint32_t>(count - 128));
+        appendLe16(out, static_cast<uint32_t>(count - 128));
       } else {
         out.push_back(static_cast<uint8_t>(count - 1));
       }
@@ -290,7 +278,7 @@ Bytes encodeLz(int64_t total, const LzShape& shape, const std::array<int64_t, N>
       out.push_back(static_cast<uint8_t>(command | (bestLength - shape.shortCopy)));
     } else {
       out.push_back(static_cast<uint8_t>(command | shape.countMask));
-      put16(out, static_cast<uint32_t>(bestLength - shape.longCopy));
+      appendLe16(out, static_cast<uint32_t>(bestLength - shape.longCopy));
     }
     pos += bestLength;
   }
@@ -323,12 +311,12 @@ Bytes encodeRct(const Page& page, const RctOptions& options) {
   } else {
     putMagic(out, difference ? "TC01" : "TC00");
   }
-  put32(out, static_cast<uint32_t>(page.width));
-  put32(out, static_cast<uint32_t>(page.height));
-  put32(out, static_cast<uint32_t>(stream.size()));
+  appendLe32(out, static_cast<uint32_t>(page.width));
+  appendLe32(out, static_cast<uint32_t>(page.height));
+  appendLe32(out, static_cast<uint32_t>(stream.size()));
   if (difference) {
     std::string name = options.baseName.substr(0, kMaxBaseName - 1);
-    put16(out, static_cast<uint32_t>(name.size() + 1));
+    appendLe16(out, static_cast<uint32_t>(name.size() + 1));
     out.insert(out.end(), name.begin(), name.end());
     out.push_back(0);
   }
@@ -344,9 +332,9 @@ Bytes encodeRc8(const Page& page) {
       [&](Bytes& out, int64_t i) { out.push_back(index(i)); });
   Bytes out;
   putMagic(out, "8_00");
-  put32(out, static_cast<uint32_t>(page.width));
-  put32(out, static_cast<uint32_t>(page.height));
-  put32(out, static_cast<uint32_t>(stream.size()));
+  appendLe32(out, static_cast<uint32_t>(page.width));
+  appendLe32(out, static_cast<uint32_t>(page.height));
+  appendLe32(out, static_cast<uint32_t>(stream.size()));
   for (uint32_t entry : page.palette)
     out.insert(out.end(), {uint8_t(entry), uint8_t(entry >> 8), uint8_t(entry >> 16)});
   out.insert(out.end(), stream.begin(), stream.end());

@@ -1,21 +1,12 @@
 #include "graphics/picture_source.h"
 
-#include <fstream>
-#include <iterator>
 #include <system_error>
 
 #include "common/sjis.h"
+#include "common/whole_file.h"
 #include "graphics/picture_names.h"
 
 namespace sorven::graphics {
-
-std::optional<Bytes> readFile(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return std::nullopt;
-  Bytes bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  if (in.bad()) return std::nullopt;
-  return bytes;
-}
 
 std::optional<std::filesystem::path> FolderPictureSource::locate(std::string_view name) const {
   // Only a plain file name: anything that could step out of the folder is not found.
@@ -34,7 +25,7 @@ std::optional<std::filesystem::path> FolderPictureSource::locate(std::string_vie
 std::optional<Bytes> FolderPictureSource::readAll(std::string_view name) const {
   auto path = locate(name);
   if (!path) return std::nullopt;
-  return readFile(*path);
+  return readWholeFile(*path);
 }
 
 }  // namespace sorven::graphics

@@ -31,7 +31,4 @@ class FolderPictureSource final : public PictureSource {
   std::filesystem::path folder_;
 };
 
-// Reads a whole file; nullopt when it cannot be read.
-std::optional<Bytes> readFile(const std::filesystem::path& path);
-
 }  // namespace sorven::graphics

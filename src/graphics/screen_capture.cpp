@@ -1,23 +1,14 @@
 #include "graphics/screen_capture.h"
 
 #include <algorithm>
-#include <cstdio>
 #include <cstring>
-#include <fstream>
-#include <system_error>
-#include <unistd.h>
 
 #include "common/format.h"
+#include "common/little_endian.h"
+#include "common/whole_file.h"
 #include "graphics/picture_compose.h"
 
 namespace sorven::graphics {
-namespace {
-
-void put16(uint8_t* at, uint32_t v) { at[0] = uint8_t(v), at[1] = uint8_t(v >> 8); }
-void put32(uint8_t* at, uint32_t v) { put16(at, v & 0xFFFF), put16(at + 2, v >> 16); }
-
-}  // namespace
-
 Bytes captureBmp(const Page& page, int32_t firstColumn, int32_t firstRow) {
   firstColumn = std::clamp(firstColumn, 0, page.width);
   firstRow = std::clamp(firstRow, 0, page.height);
@@ -25,13 +16,13 @@ Bytes captureBmp(const Page& page, int32_t firstColumn, int32_t firstRow) {
   Bytes out(size_t{4} * w * h + 56, 0);  // the reserved words and the two trailing bytes stay 0
   uint8_t* p = out.data();
   p[0] = 'B', p[1] = 'M';
-  put32(p + 2, 4 * w * h + 56);
-  put32(p + 10, 54);
-  put32(p + 14, 40);  // BITMAPINFOHEADER: size, width, height (bottom-up), planes, bit count
-  put32(p + 18, w);
-  put32(p + 22, h);
-  put16(p + 26, 1);
-  put16(p + 28, 32);
+  storeLe32(p + 2, 4 * w * h + 56);
+  storeLe32(p + 10, 54);
+  storeLe32(p + 14, 40);  // BITMAPINFOHEADER: size, width, height (bottom-up), planes, bit count
+  storeLe32(p + 18, w);
+  storeLe32(p + 22, h);
+  storeLe16(p + 26, 1);
+  storeLe16(p + 28, 32);
   uint8_t* rows = p + 54;
   for (int32_t y = page.height - 1; y >= firstRow; --y, rows += 4 * w)
     std::memcpy(rows, page.row(y) + 4 * firstColumn, 4 * w);
@@ -41,23 +32,7 @@ Bytes captureBmp(const Page& page, int32_t firstColumn, int32_t firstRow) {
 bool writeCaptureFile(const Page& page, const std::filesystem::path& path, int32_t firstColumn, int32_t firstRow) {
   if (page.bpp != 32) return false;
   Bytes bytes = captureBmp(page, firstColumn, firstRow);
-  std::filesystem::path temporary = path;
-  temporary += ".tmp" + std::to_string(::getpid());
-  {
-    std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
-    if (!out) return false;
-    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-    out.close();
-    if (!out) {
-      std::error_code ignored;
-      std::filesystem::remove(temporary, ignored);
-      return false;
-    }
-  }
-  std::error_code error;
-  std::filesystem::rename(temporary, path, error);
-  if (error) std::filesystem::remove(temporary, error);
-  return !error;
+  return writeFileAtomically(path, bytes);
 }
 
 bool captureScreen(const Page* front, PictureLoader& pictures, const std::filesystem::path& path, int32_t offsetX,

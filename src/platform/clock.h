@@ -23,7 +23,6 @@ class VirtualClock final : public Clock {
   explicit VirtualClock(uint32_t startMs = 0) : now_(startMs) {}
   uint32_t nowMs() override { return now_; }
   void sleepMs(uint32_t ms) override { now_ += ms; }
-  void advance(uint32_t ms) { now_ += ms; }
 
  private:
   uint32_t now_;

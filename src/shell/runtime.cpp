@@ -2,15 +2,16 @@
 
 #include <cstdio>
 #include <ctime>
-#include <fstream>
 #include <new>
 
 #include "common/format.h"
-#include "common/random.h"
 #include "common/hash.h"
+#include "common/random.h"
 #include "common/sjis.h"
+#include "common/whole_file.h"
 #include "graphics/page_view.h"
 #include "platform/application.h"
+#include "platform/desktop.h"
 #include "platform/screen_window.h"
 #include "platform/settings_store.h"
 #include "shell/config_file.h"
@@ -56,26 +57,6 @@ class FileAccessSource final : public vm::ObjectSource {
   storage::FileAccess& files_;
 };
 
-// Written beside the target and renamed into place, so a crash never leaves half a file.
-bool writeFileAtomically(const std::filesystem::path& path, const std::vector<uint8_t>& bytes) {
-  std::error_code ec;
-  std::filesystem::create_directories(path.parent_path(), ec);
-  std::filesystem::path temporary = path;
-  temporary += ".tmp";
-  {
-    std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
-    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-    if (!out.flush()) return false;
-  }
-  std::filesystem::rename(temporary, path, ec);
-  return !ec;
-}
-
-std::vector<uint8_t> readWholeFile(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), {});
-}
-
 }  // namespace
 
 struct Runtime::State {
@@ -115,10 +96,13 @@ struct Runtime::State {
   std::string envText(const EnvTextKey& key) const { return env.getString(key.name, sjis::fromUtf8(key.utf8Default)); }
 
   void startUp();
+  void openStorage();
   void openRegistry();
   void createWindow(int width, int height);
+  void createMachine();
   void createGraphics(int width, int height);
   void registerBuiltins();
+  void runGlobalInit();
   void resetMachine();
   int frameLoop();
   void mainLoop();
@@ -146,6 +130,19 @@ void Runtime::State::startUp() {
   boxes = options.headless ? platform::makeHeadlessMessageBoxes(options.answerNo) : platform::makeQtMessageBoxes();
   clock = options.virtualClock ? std::unique_ptr<platform::Clock>(std::make_unique<platform::VirtualClock>())
                                : platform::makeSystemClock();
+  openStorage();
+  int width = envInt(env::CLIENT_WIDTH), height = envInt(env::CLIENT_HEIGHT);
+  createWindow(width, height);
+  createMachine();
+  createGraphics(width, height);
+  registerBuiltins();
+  startObject = envText(env::STARTUP);
+  runGlobalInit();
+}
+
+// The file access layer, the settings file, the player's folders and settings, and the
+// resource sets.
+void Runtime::State::openStorage() {
   files = std::make_unique<storage::FileAccess>(*boxes, options.gameFolder,
                                                 [](int code) { throw vm::RuntimeExit{code, true}; });
   // Patch and start-up sets fix the mode; the settings file must be found in them.
@@ -159,7 +156,7 @@ void Runtime::State::startUp() {
   folders.saveToMyDocuments = envInt(env::SAVETOMYDOC) == 1;
   folders.installFolder = envText(env::INSTFOL);
   folders.installTo = envText(env::INSTTO);
-  folders.documentsFolder = storage::documentsFolder();
+  folders.documentsFolder = platform::documentsFolder();
   storage::setUpFolders(*files, folders, storage::systemDriveProbe());
   openRegistry();
   bool discardCache = beginRun(*registry, files->developmentMode(), *boxes);
@@ -167,10 +164,9 @@ void Runtime::State::startUp() {
   std::unique_ptr<storage::BootDialog> bootDialog;
   if (files->developmentMode() && !options.headless) bootDialog = storage::makeWindowBootDialog();
   storage::registerResourceSets(*files, bootDialog.get(), discardCache, envText(env::CACHEFOLDER));
+}
 
-  int width = envInt(env::CLIENT_WIDTH), height = envInt(env::CLIENT_HEIGHT);
-  createWindow(width, height);
-
+void Runtime::State::createMachine() {
   bool development = files->developmentMode();
   report = std::make_unique<vm::ErrorReport>(*boxes, development, title);
   machine = std::make_unique<vm::Machine>(*report);
@@ -181,10 +177,11 @@ void Runtime::State::startUp() {
     compiler = vm::makeProcessScriptCompiler();
     loader->setCompiler(compiler.get());
   }
-  createGraphics(width, height);
-  registerBuiltins();
-  startObject = envText(env::STARTUP);
+}
 
+// $init@GLOBAL of the start object runs once; the frame loop returns when the main thread is
+// gone. The pages it made survive every later reset.
+void Runtime::State::runGlobalInit() {
   resetMachine();
   loader->loadObject(startObject);
   vm::ScriptObject& start = loader->readObject(startObject);
@@ -194,7 +191,6 @@ void Runtime::State::startUp() {
     shutdown(true);
     throw vm::RuntimeExit{0, false};
   }
-  // Global initialisation runs once; the frame loop returns when the main thread is gone.
   machine->frame().position = init;
   scripts->beginGlobalInit();
   frameLoop();
@@ -278,7 +274,7 @@ void Runtime::State::registerBuiltins() {
 
 void Runtime::State::resetMachine() {
   if (firstReset) {
-    machine->readMarks.readFile(readWholeFile(files->userDataPath(kReadMarkFile)));
+    machine->readMarks.readFile(readWholeFile(files->userDataPath(kReadMarkFile)).value_or(std::vector<uint8_t>{}));
     machine->objects.reattachReadMarks(machine->readMarks);
   }
   keepSound = false;
@@ -300,7 +296,7 @@ int Runtime::State::frameLoop() {
     if (int stop = vm::runThreadSlices(m)) return stop;
     m.handleEndingThreads();
     if (!scriptClock.held()) {
-      ++frames.counter;  // composition arrives with the page and sprite subsystems
+      ++frames.counter;  // until sprites compose the frame, the front page is shown as it is
       frames.requested = false;
       present();
       pumpMessages();
@@ -356,7 +352,10 @@ void Runtime::State::shutdown(bool normal) {
   bool development = files && files->developmentMode();
   if (window && development) window->setTitle("KATAZUKE");
   if (machine && files && !machine->readMarks.empty() && envInt(env::LOADSAVEDISABLE) != 1) {
-    writeFileAtomically(files->userDataPath(kReadMarkFile), machine->readMarks.writeFile());
+    std::filesystem::path marks = files->userDataPath(kReadMarkFile);
+    std::error_code ignored;
+    std::filesystem::create_directories(marks.parent_path(), ignored);
+    writeFileAtomically(marks, machine->readMarks.writeFile());
     machine->objects.detachReadMarks();
     machine->readMarks.clear();
   }

@@ -6,6 +6,7 @@
 
 #include "common/format.h"
 #include "common/hash.h"
+#include "common/little_endian.h"
 #include "common/sjis.h"
 
 namespace sorven::storage {
@@ -14,14 +15,6 @@ namespace {
 struct FileCloser {
   void operator()(std::FILE* file) const { std::fclose(file); }
 };
-
-uint32_t readU32(const uint8_t* bytes) {
-  return uint32_t(bytes[0]) | uint32_t(bytes[1]) << 8 | uint32_t(bytes[2]) << 16 | uint32_t(bytes[3]) << 24;
-}
-
-void putU32(std::vector<uint8_t>& out, uint32_t value) {
-  for (int shift = 0; shift < 32; shift += 8) out.push_back(uint8_t(value >> shift));
-}
 
 size_t entrySize(ArchiveVersion version) {
   switch (version) {
@@ -54,27 +47,27 @@ std::vector<ArchiveEntry> decodeTable(ArchiveVersion version, const std::vector<
   std::vector<ArchiveEntry> entries(count);
   const uint8_t* bytes = raw.data();
   if (version == ArchiveVersion::V1) {
-    uint32_t end = readU32(bytes + 8 * count + 4);
+    uint32_t end = loadLe32(bytes + 8 * count + 4);
     for (uint32_t i = 0; i < count; ++i) {
-      uint32_t offset = readU32(bytes + 8 * i + 4), next = readU32(bytes + 8 * (i + 1) + 4);
+      uint32_t offset = loadLe32(bytes + 8 * i + 4), next = loadLe32(bytes + 8 * (i + 1) + 4);
       uint32_t start = std::min(offset, end);
-      entries[i] = {readU32(bytes + 8 * i), start, std::min(next - offset, end - start)};
+      entries[i] = {loadLe32(bytes + 8 * i), start, std::min(next - offset, end - start)};
     }
   } else {
     size_t stride = entrySize(version);
     for (uint32_t i = 0; i < count; ++i) {
       const uint8_t* entry = bytes + stride * i;
       if (version == ArchiveVersion::V2)
-        entries[i] = {readU32(entry), readU32(entry + 4), readU32(entry + 8)};
+        entries[i] = {loadLe32(entry), loadLe32(entry + 4), loadLe32(entry + 8)};
       else
-        entries[i] = {uint64_t(readU32(entry + 4)) << 32 | readU32(entry), readU32(entry + 8), readU32(entry + 12)};
+        entries[i] = {uint64_t(loadLe32(entry + 4)) << 32 | loadLe32(entry), loadLe32(entry + 8), loadLe32(entry + 12)};
     }
   }
   return entries;
 }
 
 uint64_t dataEnd(ArchiveVersion version, const std::vector<ArchiveEntry>& entries, const std::vector<uint8_t>& raw) {
-  if (version == ArchiveVersion::V1) return readU32(raw.data() + 8 * entries.size() + 4);
+  if (version == ArchiveVersion::V1) return loadLe32(raw.data() + 8 * entries.size() + 4);
   uint64_t end = 0;
   for (const ArchiveEntry& entry : entries) end = std::max(end, uint64_t(entry.offset) + entry.size);
   return end;
@@ -94,9 +87,11 @@ std::string_view memberFileName(std::string_view name) {
 uint32_t memberKey32(std::string_view name) { return crc32(sjis::toLower(memberFileName(name))); }
 uint64_t memberKey64(std::string_view name) { return nameHash64(sjis::toLower(memberFileName(name))); }
 
-std::optional<Member> Archive::find(std::string_view name) const {
-  return findKey(wideKeys() ? memberKey64(name) : memberKey32(name));
+uint64_t memberKey(ArchiveVersion version, std::string_view name) {
+  return version == ArchiveVersion::V3 ? memberKey64(name) : memberKey32(name);
 }
+
+std::optional<Member> Archive::find(std::string_view name) const { return findKey(memberKey(version_, name)); }
 
 std::optional<Member> Archive::findKey(uint64_t key) const {
   auto it = std::lower_bound(entries_.begin(), entries_.end(), key,
@@ -123,7 +118,7 @@ LoadResult loadArchive(std::FILE* file, const std::filesystem::path& path) {
   std::optional<ArchiveVersion> version = versionOfMagic(header);
   if (!version) return damaged();
 
-  uint32_t count = readU32(header + 16);
+  uint32_t count = loadLe32(header + 16);
   uint64_t tableEntries = uint64_t(count) + (*version == ArchiveVersion::V1 ? 1 : 0);
   uint64_t tableBytes = tableEntries * entrySize(*version);
   // A table longer than the rest of the file cannot be read in full: damage, before allocating.
@@ -146,17 +141,17 @@ std::string damageMessage(std::string_view setName) {
 std::vector<uint8_t> archiveHeaderAndTable(ArchiveVersion version, const std::vector<ArchiveEntry>& entries,
                                            uint32_t dataEnd) {
   std::vector<uint8_t> out(kArchiveMagics[int(version) - 1], kArchiveMagics[int(version) - 1] + kArchiveMagicSize);
-  putU32(out, uint32_t(entries.size()));
+  appendLe32(out, uint32_t(entries.size()));
   out.resize(kArchiveHeaderSize, 0);
   for (const ArchiveEntry& entry : entries) {
-    putU32(out, uint32_t(entry.key));
-    if (version == ArchiveVersion::V3) putU32(out, uint32_t(entry.key >> 32));
-    putU32(out, entry.offset);
-    if (version != ArchiveVersion::V1) putU32(out, entry.size);
+    appendLe32(out, uint32_t(entry.key));
+    if (version == ArchiveVersion::V3) appendLe32(out, uint32_t(entry.key >> 32));
+    appendLe32(out, entry.offset);
+    if (version != ArchiveVersion::V1) appendLe32(out, entry.size);
   }
   if (version == ArchiveVersion::V1) {
-    putU32(out, 0);  // the terminator's key is never compared
-    putU32(out, dataEnd);
+    appendLe32(out, 0);  // the terminator's key is never compared
+    appendLe32(out, dataEnd);
   }
   return out;
 }

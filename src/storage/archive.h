@@ -25,6 +25,8 @@ std::string_view memberFileName(std::string_view name);
 // Lower-cased file name hashed with CRC-32 (versions 1, 2) or the 64-bit name hash (version 3).
 uint32_t memberKey32(std::string_view name);
 uint64_t memberKey64(std::string_view name);
+// The key an archive of `version` files the name under (32-bit keys zero-extended).
+uint64_t memberKey(ArchiveVersion version, std::string_view name);
 
 struct ArchiveEntry {
   uint64_t key;  // 32-bit keys are zero-extended

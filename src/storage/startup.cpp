@@ -5,7 +5,6 @@
 
 #include <fstream>
 
-#include "platform/desktop.h"
 #include "platform/paths.h"
 #include "storage/archive_cache.h"
 #include "storage/boot_dialog.h"
@@ -118,10 +117,6 @@ void setUpFolders(FileAccess& files, const UserFolderSettings& settings, const D
     fs::create_directories(folder, error);
     files.setUserDataFolder(folder);
   }
-}
-
-fs::path documentsFolder() {
-  return platform::documentsFolder();
 }
 
 void registerResourceSets(FileAccess& files, BootDialog* dialog, bool discardCachedArchives,

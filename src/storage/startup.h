@@ -49,9 +49,6 @@ struct UserFolderSettings {
 // Sets the user data, archive cache and base folders (development mode reads fastread.inf).
 void setUpFolders(FileAccess& files, const UserFolderSettings& settings, const DriveProbe& drives);
 
-// The user's documents folder of the desktop.
-std::filesystem::path documentsFolder();
-
 // scenario, data, slowdata, stream and voice sets (with the archive cache step), then the cache
 // folder set; the boot dialog is shown meanwhile in development mode when one is given.
 void registerResourceSets(FileAccess& files, BootDialog* dialog, bool discardCachedArchives,

@@ -2,19 +2,13 @@
 
 #include <cstring>
 
+#include "common/little_endian.h"
+
 namespace sorven::vm {
 namespace {
 
 constexpr size_t kSignatureSize = 16;
 constexpr size_t kHeaderSize = 28;  // signature, entry, read-mark count, N
-
-uint32_t readU32(std::span<const uint8_t> bytes, size_t pos) {
-  return bytes[pos] | bytes[pos + 1] << 8 | bytes[pos + 2] << 16 | static_cast<uint32_t>(bytes[pos + 3]) << 24;
-}
-
-void appendU32(std::vector<uint8_t>& out, uint32_t value) {
-  for (int shift = 0; shift < 32; shift += 8) out.push_back(static_cast<uint8_t>(value >> shift));
-}
 
 std::array<uint8_t, 1024> buildScrambleKey() {
   // A fixed xorshift sequence: the assembler and the loader must agree on it, nothing else.
@@ -56,15 +50,15 @@ std::optional<ObjectImage> parseObject(std::span<const uint8_t> file, std::strin
   } else {
     return fail(error, "unknown signature"), std::nullopt;
   }
-  image.entry = static_cast<int32_t>(readU32(file, 16));
-  image.readMarkCount = readU32(file, 20);
-  uint64_t count = readU32(file, 24);
+  image.entry = static_cast<int32_t>(loadLe32(file, 16));
+  image.readMarkCount = loadLe32(file, 20);
+  uint64_t count = loadLe32(file, 24);
   uint64_t tableEnd = kHeaderSize + count * 8;
   if (tableEnd + 4 > file.size()) return fail(error, "function table beyond the end of the file"), std::nullopt;
   image.functions.reserve(count);
   for (uint64_t i = 0; i < count; ++i)
-    image.functions.push_back({readU32(file, kHeaderSize + i * 8), readU32(file, kHeaderSize + i * 8 + 4)});
-  uint64_t codeSize = readU32(file, tableEnd);
+    image.functions.push_back({loadLe32(file, kHeaderSize + i * 8), loadLe32(file, kHeaderSize + i * 8 + 4)});
+  uint64_t codeSize = loadLe32(file, tableEnd);
   uint64_t codeStart = tableEnd + 4;
   if (codeStart + codeSize > file.size()) return fail(error, "code block beyond the end of the file"), std::nullopt;
   image.code.assign(file.begin() + codeStart, file.begin() + codeStart + codeSize);
@@ -82,14 +76,14 @@ std::vector<uint8_t> serializeObject(const ObjectImage& image) {
   out.reserve(kHeaderSize + image.functions.size() * 8 + 4 + image.code.size() + image.trailer.size());
   const char* signature = image.scrambled ? kScrambledSignature : kPlainSignature;
   out.insert(out.end(), signature, signature + kSignatureSize);
-  appendU32(out, static_cast<uint32_t>(image.entry));
-  appendU32(out, image.readMarkCount);
-  appendU32(out, static_cast<uint32_t>(image.functions.size()));
+  appendLe32(out, static_cast<uint32_t>(image.entry));
+  appendLe32(out, image.readMarkCount);
+  appendLe32(out, static_cast<uint32_t>(image.functions.size()));
   for (const FunctionEntry& function : image.functions) {
-    appendU32(out, function.hash);
-    appendU32(out, function.offset);
+    appendLe32(out, function.hash);
+    appendLe32(out, function.offset);
   }
-  appendU32(out, static_cast<uint32_t>(image.code.size()));
+  appendLe32(out, static_cast<uint32_t>(image.code.size()));
   size_t codeStart = out.size();
   out.insert(out.end(), image.code.begin(), image.code.end());
   if (image.scrambled) scramble(std::span<uint8_t>(out).subspan(codeStart));

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "common/little_endian.h"
 #include "common/sjis.h"
 
 namespace sorven::vm {
@@ -10,14 +11,6 @@ namespace {
 
 constexpr size_t kNameSize = 128;
 constexpr size_t kRecordHeader = 148;
-
-uint32_t readU32(std::span<const uint8_t> b, size_t pos) {
-  return b[pos] | b[pos + 1] << 8 | b[pos + 2] << 16 | static_cast<uint32_t>(b[pos + 3]) << 24;
-}
-
-void putU32(std::vector<uint8_t>& out, uint32_t v) {
-  for (int s = 0; s < 32; s += 8) out.push_back(static_cast<uint8_t>(v >> s));
-}
 
 }  // namespace
 
@@ -46,12 +39,12 @@ ReadMarkTable* ReadMarks::open(const std::string& name, uint32_t count) {
 void ReadMarks::readFile(std::span<const uint8_t> file) {
   size_t pos = 0;
   while (file.size() - pos >= kRecordHeader) {
-    uint32_t size = readU32(file, pos + 128);
+    uint32_t size = loadLe32(file, pos + 128);
     if (size > file.size() - pos - kRecordHeader) break;
     auto table = std::make_unique<ReadMarkTable>();
     const char* name = reinterpret_cast<const char*>(file.data() + pos);
     table->name.assign(name, strnlen(name, kNameSize - 1));
-    table->count = readU32(file, pos + 132);
+    table->count = loadLe32(file, pos + 132);
     table->bitmap.assign(file.begin() + pos + kRecordHeader, file.begin() + pos + kRecordHeader + size);
     tables_.push_front(std::move(table));
     pos += kRecordHeader + size;
@@ -64,8 +57,8 @@ std::vector<uint8_t> ReadMarks::writeFile() const {
     size_t start = out.size();
     out.resize(start + kNameSize, 0);
     std::copy_n(t->name.begin(), std::min(t->name.size(), kNameSize - 1), out.begin() + start);
-    putU32(out, static_cast<uint32_t>(t->bitmap.size()));
-    putU32(out, t->count);
+    appendLe32(out, static_cast<uint32_t>(t->bitmap.size()));
+    appendLe32(out, t->count);
     out.resize(out.size() + 12, 0);
     out.insert(out.end(), t->bitmap.begin(), t->bitmap.end());
   }

@@ -5,17 +5,17 @@
 
 #include <gtest/gtest.h>
 
-#include <stdlib.h>
-
 #include <filesystem>
 #include <fstream>
+
+#include "support/temp_folder.h"
 
 namespace sorven::platform {
 namespace {
 
 TEST(ProcessTest, ArgumentsAndWorkingFolderReachTheProgramAndItsStatusComesBack) {
-  std::string pattern = (std::filesystem::temp_directory_path() / "sorven-XXXXXX").string();
-  std::filesystem::path folder = mkdtemp(pattern.data());
+  testing::TempFolder temp;
+  const std::filesystem::path& folder = temp.path;
   std::ofstream(folder / "marker") << "";
   // The argument holds shell syntax: it must arrive as it is, unexpanded.
   const std::string script = "test \"$1\" = 'a b; exit 9' && test -f marker && exit 7; exit 1";
@@ -23,7 +23,6 @@ TEST(ProcessTest, ArgumentsAndWorkingFolderReachTheProgramAndItsStatusComesBack)
   ASSERT_TRUE(exit);
   EXPECT_TRUE(exit->normal);
   EXPECT_EQ(exit->status, 7);
-  std::filesystem::remove_all(folder);
 }
 
 TEST(ProcessTest, MissingProgramsDoNotStartAndKilledOnesEndAbnormally) {

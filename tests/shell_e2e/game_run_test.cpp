@@ -87,6 +87,19 @@ class GameRun : public ::testing::Test {
     return std::string(std::istreambuf_iterator<char>(in), {});
   }
 
+  // The screen written by --dump-screen: a bottom-up 640 x 480 32-bit BMP of B, G, R, X pixels
+  // after a 54-byte header.
+  fs::path screenFile() const { return dir / "screen.bmp"; }
+  std::vector<uint8_t> dumpedScreen() const {
+    std::ifstream in(screenFile(), std::ios::binary);
+    return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), {});
+  }
+  // The first `channels` bytes of pixel (x, y) of a dumped screen.
+  static std::vector<int> dumpedPixel(const std::vector<uint8_t>& bmp, int x, int y, int channels) {
+    size_t at = 54 + (static_cast<size_t>(479 - y) * 640 + x) * 4;
+    return std::vector<int>(bmp.begin() + at, bmp.begin() + at + channels);
+  }
+
   fs::path dir;
   std::string errors;
 };
@@ -394,15 +407,11 @@ main:
   ASSERT_EQ(pack("fast", "fastdata.arc", 3), 0);
   ASSERT_EQ(pack("data", "data.arc", 2), 0);
 
-  ASSERT_EQ(run("--dump-screen " + (dir / "screen.bmp").string()), 0) << errors;
+  ASSERT_EQ(run("--dump-screen " + screenFile().string()), 0) << errors;
   EXPECT_EQ(errors.find("[retry]"), std::string::npos) << "errors are silent in distribution mode: " << errors;
-  std::ifstream in(dir / "screen.bmp", std::ios::binary);
-  std::vector<uint8_t> screen(std::istreambuf_iterator<char>(in), {});
+  std::vector<uint8_t> screen = dumpedScreen();
   ASSERT_EQ(screen.size(), 54u + 640u * 480u * 4u + 2u);
-  auto pixel = [&](int x, int y) {
-    size_t at = 54 + (static_cast<size_t>(479 - y) * 640 + x) * 4;
-    return std::vector<int>{screen[at], screen[at + 1], screen[at + 2]};
-  };
+  auto pixel = [&](int x, int y) { return dumpedPixel(screen, x, y, 3); };
   EXPECT_EQ(pixel(10, 20), (std::vector<int>{0, 0, 255}));
   EXPECT_EQ(pixel(11, 20), (std::vector<int>{30, 20, 10}));
   EXPECT_EQ(pixel(10, 21), (std::vector<int>{255, 0, 0}));
@@ -410,8 +419,7 @@ main:
   EXPECT_EQ(pixel(12, 20), (std::vector<int>{0, 0, 0}));
 }
 
-// The demo game draws its scene and ends; the dumped screen is a bottom-up 32-bit BMP of
-// B, G, R, X pixels after a 54-byte header.
+// The demo game draws its scene and ends.
 class DemoRun : public GameRun {
  protected:
   void SetUp() override {
@@ -419,20 +427,13 @@ class DemoRun : public GameRun {
     fs::remove_all(dir / "game");
     fs::copy(fs::path(SORVEN_BINARY_DIR) / "examples" / "demo", dir / "game", fs::copy_options::recursive);
   }
-  std::vector<uint8_t> dump() {
-    std::ifstream in(dir / "screen.bmp", std::ios::binary);
-    return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), {});
-  }
 };
 
 TEST_F(DemoRun, DumpedScreenShowsTheScene) {
-  ASSERT_EQ(run("--dump-screen " + (dir / "screen.bmp").string()), 0) << errors;
-  std::vector<uint8_t> bmp = dump();
+  ASSERT_EQ(run("--dump-screen " + screenFile().string()), 0) << errors;
+  std::vector<uint8_t> bmp = dumpedScreen();
   ASSERT_EQ(bmp.size(), 54u + 640u * 480u * 4u + 2u);
-  auto pixel = [&](int x, int y) {
-    size_t at = 54 + (static_cast<size_t>(479 - y) * 640 + x) * 4;
-    return std::vector<int>{bmp[at], bmp[at + 1], bmp[at + 2], bmp[at + 3]};
-  };
+  auto pixel = [&](int x, int y) { return dumpedPixel(bmp, x, y, 4); };
   // Background rgb(32, 64, 96) is B 96, G 64, R 32. The logo's right half has PNG alpha 128,
   // an alpha map value of 127, so k = 128 and each channel is (d * 128 + s * 129) >> 8:
   // red over the background gives B 48, G 32, R (32 * 128 + 255 * 129) >> 8 = 144; white gives

@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "support/temp_folder.h"
+
 namespace sorven::testing {
 
 // Little-endian words and raw text appended in order: the archive layout written by hand.
@@ -38,17 +40,6 @@ inline void writeFile(const std::filesystem::path& file, const std::string& cont
 inline void writeFile(const std::filesystem::path& file, const std::vector<uint8_t>& content) {
   writeFile(file, std::string(content.begin(), content.end()));
 }
-
-// A fresh folder under the test's temporary directory, removed at the end.
-class TempFolder {
- public:
-  TempFolder() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "sorven-XXXXXX").string();
-    path = mkdtemp(pattern.data());
-  }
-  ~TempFolder() { std::filesystem::remove_all(path); }
-  std::filesystem::path path;
-};
 
 // Keys of test names, worked out with python3 (zlib.crc32 and a loop over the 64-bit table).
 inline constexpr uint32_t kCrcBg012Png = 0xcea28c1d;

@@ -27,10 +27,6 @@ struct PackedFile {
   fs::path source;
 };
 
-uint64_t keyOf(ArchiveVersion version, const std::string& sjisName) {
-  return version == ArchiveVersion::V3 ? storage::memberKey64(sjisName) : storage::memberKey32(sjisName);
-}
-
 std::string hexKey(ArchiveVersion version, uint64_t key) {
   char text[17];
   std::snprintf(text, sizeof text, version == ArchiveVersion::V3 ? "%016llx" : "%08llx",
@@ -49,7 +45,7 @@ bool collect(const fs::path& folder, ArchiveVersion version, std::vector<PackedF
       err << "svarc: " << it->path().string() << ": the file name has no Shift-JIS form\n";
       return false;
     }
-    uint64_t key = keyOf(version, sjis::fromUtf8(name));
+    uint64_t key = storage::memberKey(version, sjis::fromUtf8(name));
     auto [earlier, added] = byKey.emplace(key, it->path());
     if (!added) {
       err << "svarc: " << earlier->second.string() << " and " << it->path().string() << " have the same key "
@@ -168,7 +164,7 @@ int unpack(const fs::path& archive, const fs::path& outputFolder, const std::vec
   for (const std::string& name : names) {
     std::optional<fs::path> output = safeOutputName(name);
     if (!output) continue;
-    named.emplace(keyOf(loaded->version(), sjis::fromUtf8(name)), *output);
+    named.emplace(storage::memberKey(loaded->version(), sjis::fromUtf8(name)), *output);
   }
   std::error_code error;
   fs::create_directories(outputFolder, error);

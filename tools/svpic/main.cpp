@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "common/whole_file.h"
 #include "common/sjis.h"
 #include "graphics/picture_formats.h"
 #include "graphics/picture_loader.h"
@@ -77,19 +78,6 @@ class PictureReader {
   std::string key_;
 };
 
-bool writeBytes(const fs::path& path, const Bytes& bytes) {
-  fs::path temporary = path;
-  temporary += ".tmp";
-  std::FILE* out = std::fopen(temporary.c_str(), "wb");
-  if (!out) return false;
-  bool written = std::fwrite(bytes.data(), 1, bytes.size(), out) == bytes.size();
-  written = std::fclose(out) == 0 && written;
-  std::error_code error;
-  if (written) fs::rename(temporary, path, error);
-  if (!written || error) fs::remove(temporary, error);
-  return written && !error;
-}
-
 int toPng(const Options& options) {
   const std::string key = options.values.count("--key") ? options.values.at("--key") : "";
   PictureReader reader(key);
@@ -102,7 +90,7 @@ int toPng(const Options& options) {
       return fail("the alpha picture must be 8-bit and of the picture's size");
   }
   auto png = encodePng(*page, alpha.get());
-  if (!png || !writeBytes(options.positional[2], *png)) return fail("cannot write " + options.positional[2]);
+  if (!png || !writeFileAtomically(options.positional[2], *png)) return fail("cannot write " + options.positional[2]);
   return 0;
 }
 
@@ -138,7 +126,7 @@ std::unique_ptr<Page> toIndexed(const Page& page) {
 }
 
 int fromPng(const Options& options) {
-  auto bytes = readFile(options.positional[1]);
+  auto bytes = readWholeFile(options.positional[1]);
   auto picture = bytes ? decodePng(*bytes) : std::nullopt;
   if (!picture) return fail("cannot read a PNG from " + options.positional[1]);
   const fs::path out = options.positional[2];
@@ -169,7 +157,7 @@ int fromPng(const Options& options) {
   } else {
     return fail("the output must end in .rct or .rc8");
   }
-  if (!writeBytes(out, file)) return fail("cannot write " + out.string());
+  if (!writeFileAtomically(out, file)) return fail("cannot write " + out.string());
   return 0;
 }
 

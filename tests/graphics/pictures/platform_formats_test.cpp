@@ -6,6 +6,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "common/whole_file.h"
 #include "graphics/picture_formats.h"
 
 namespace sorven::graphics {
@@ -15,7 +16,7 @@ const std::filesystem::path kSuite = std::filesystem::path(SORVEN_TESTDATA_DIR) 
 const std::filesystem::path kFixtures = PICTURE_FIXTURES;
 
 Bytes fileBytes(const std::filesystem::path& path) {
-  auto bytes = readFile(path);
+  auto bytes = readWholeFile(path);
   EXPECT_TRUE(bytes) << path;
   return bytes.value_or(Bytes{});
 }

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "common/sjis.h"
+#include "common/whole_file.h"
 #include "graphics/screen_capture.h"
 #include "support.h"
 
@@ -15,7 +16,7 @@ TEST(ScreenCaptureTest, A640x480ScreenIsWrittenBottomRowFirst) {
   screen->row32(0)[639] = 0x00123456;
   auto path = std::filesystem::path(::testing::TempDir()) / "capture.bmp";
   ASSERT_TRUE(writeCaptureFile(*screen, path));
-  Bytes file = *readFile(path);
+  Bytes file = *readWholeFile(path);
   ASSERT_EQ(file.size(), 1228856u);
   EXPECT_EQ(file[0], 'B');
   EXPECT_EQ(file[1], 'M');
@@ -59,7 +60,7 @@ TEST(ScreenCaptureTest, CopyrightPictureShowsInTheCaptureOnly) {
   auto screen = makePage(3, 1, 32);
   auto path = std::filesystem::path(::testing::TempDir()) / "marked.bmp";
   ASSERT_TRUE(captureScreen(screen.get(), loader, path, 0, -0));
-  Bytes file = *readFile(path);
+  Bytes file = *readWholeFile(path);
   EXPECT_EQ(le32(file, 54), 0x00FF00u);
   EXPECT_EQ(le32(file, 58), 0u);
   EXPECT_EQ(screen->row32(0)[0], 0u);
