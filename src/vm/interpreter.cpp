@@ -26,6 +26,32 @@ inline uint32_t rd32(const uint8_t* p) {
 inline int32_t wrapMul(int32_t a, int32_t b) { return static_cast<int32_t>(static_cast<uint32_t>(a) * static_cast<uint32_t>(b)); }
 inline int32_t wrapAdd(int32_t a, int32_t b) { return static_cast<int32_t>(static_cast<uint32_t>(a) + static_cast<uint32_t>(b)); }
 inline int32_t wrapSub(int32_t a, int32_t b) { return static_cast<int32_t>(static_cast<uint32_t>(a) - static_cast<uint32_t>(b)); }
+
+// A load's step: pre forms change the stored value before it is taken, post forms after.
+inline int32_t takeStepped(int32_t& stored, int step) {
+  if (step == 1) stored = wrapAdd(stored, 1);
+  if (step == 2) stored = wrapSub(stored, 1);
+  int32_t taken = stored;
+  if (step == 3) stored = wrapAdd(stored, 1);
+  if (step == 4) stored = wrapSub(stored, 1);
+  return taken;
+}
+inline float takeStepped(float& stored, int step) {
+  if (step == 1) stored += 1.0f;
+  if (step == 2) stored -= 1.0f;
+  float taken = stored;
+  if (step == 3) stored += 1.0f;
+  if (step == 4) stored -= 1.0f;
+  return taken;
+}
+// A load's unary operator, applied to the pushed value only: negate, logical not, bitwise not.
+inline int32_t unaryInt(int32_t v, int unary) {
+  if (unary == 1) return wrapSub(0, v);
+  if (unary == 2) return v == 0 ? 1 : 0;
+  if (unary == 3) return ~v;
+  return v;
+}
+inline float unaryFloat(float v, int unary) { return unary == 1 ? -v : v; }
 // Division never fails: a zero divisor gives left x 10000; INT_MIN / -1 wraps.
 inline int32_t safeDiv(int32_t a, int32_t b) {
   if (b == 0) return wrapMul(a, 10000);
@@ -1007,36 +1033,17 @@ void Interpreter::pushVariable() {
     if (var->type != ValueType::Int) {
       out.word = var->word;
     } else {
-      if (ref.step == 1) x = wrapAdd(x, 1);
-      if (ref.step == 2) x = wrapSub(x, 1);
-      int32_t v = x;
-      if (ref.step == 3) x = wrapAdd(x, 1);
-      if (ref.step == 4) x = wrapSub(x, 1);
-      if (ref.unary == 1) v = wrapSub(0, v);
-      if (ref.unary == 2) v = v == 0 ? 1 : 0;
-      if (ref.unary == 3) v = ~v;
-      out.word = static_cast<uint32_t>(v);
+      out.word = static_cast<uint32_t>(unaryInt(takeStepped(x, ref.step), ref.unary));
     }
   } else if (ref.type == ValueType::Float && var->type == ValueType::Int) {
     // An int variable read as a float: the value is converted, the variable stays an int.
     int32_t& x = *reinterpret_cast<int32_t*>(&var->word);
-    if (ref.step == 1) x = wrapAdd(x, 1);
-    if (ref.step == 2) x = wrapSub(x, 1);
-    float v = static_cast<float>(x);
-    if (ref.step == 3) x = wrapAdd(x, 1);
-    if (ref.step == 4) x = wrapSub(x, 1);
-    if (ref.unary == 1) v = -v;
-    out.word = floatBits(v);
+    out.word = floatBits(unaryFloat(static_cast<float>(takeStepped(x, ref.step)), ref.unary));
   } else if (ref.type == ValueType::Float) {
     float x = var->asFloat();
-    if (ref.step == 1) x += 1.0f;
-    if (ref.step == 2) x -= 1.0f;
-    float v = x;
-    if (ref.step == 3) x += 1.0f;
-    if (ref.step == 4) x -= 1.0f;
+    float v = takeStepped(x, ref.step);
     var->word = floatBits(x);
-    if (ref.unary == 1) v = -v;
-    out.word = floatBits(v);
+    out.word = floatBits(unaryFloat(v, ref.unary));
   } else {
     m.heap.retain(var->word);
     out.word = var->word;
@@ -1065,26 +1072,14 @@ void Interpreter::pushElement() {
     out.word = *e;
   } else if (elementType == ValueType::Int) {
     int32_t x = static_cast<int32_t>(*e);
-    if (ref.step == 1) x = wrapAdd(x, 1);
-    if (ref.step == 2) x = wrapSub(x, 1);
-    int32_t v = x;
-    if (ref.step == 3) x = wrapAdd(x, 1);
-    if (ref.step == 4) x = wrapSub(x, 1);
+    int32_t v = takeStepped(x, ref.step);
     *e = static_cast<uint32_t>(x);
-    if (ref.unary == 1) v = wrapSub(0, v);
-    if (ref.unary == 2) v = v == 0 ? 1 : 0;
-    if (ref.unary == 3) v = ~v;
-    out.word = static_cast<uint32_t>(v);
+    out.word = static_cast<uint32_t>(unaryInt(v, ref.unary));
   } else {
     float x = bitsFloat(*e);
-    if (ref.step == 1) x += 1.0f;
-    if (ref.step == 2) x -= 1.0f;
-    float v = x;
-    if (ref.step == 3) x += 1.0f;
-    if (ref.step == 4) x -= 1.0f;
+    float v = takeStepped(x, ref.step);
     *e = floatBits(x);
-    if (ref.unary == 1) v = -v;
-    out.word = floatBits(v);
+    out.word = floatBits(unaryFloat(v, ref.unary));
   }
   pushValue(out);
 }
