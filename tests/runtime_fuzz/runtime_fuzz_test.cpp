@@ -35,13 +35,30 @@ TEST(RuntimeFuzzTest, ProgramsUseTheWholeTable) {
     EXPECT_TRUE(std::binary_search(tables.builtinKeys.begin(), tables.builtinKeys.end(), builtinKey(name))) << name;
 }
 
-TEST(RuntimeFuzzTest, HandWrittenProgramsRun) {
+// Programs the fuzzer found, each once a sanitizer report or a crash; under the asan preset a
+// regression fails here.
+struct Found {
+  const char* what;
   ScriptWriter script;
-  script.call("page_create", {int32_t{8}, int32_t{8}}, 0)
+};
+
+std::vector<Found> foundPrograms() {
+  std::vector<Found> found;
+  auto add = [&](const char* what) -> ScriptWriter& { return found.emplace_back(Found{what, {}}).script; };
+  add("a stale page handle").call("page_create", {int32_t{8}, int32_t{8}}, 0)
       .call("grp_boxfill", {Local{0}, int32_t{0}, int32_t{0}, int32_t{8}, int32_t{8}, int32_t{0xFF}})
       .call("page_release", {Local{0}})
       .call("grp_boxfill", {Local{0}, int32_t{0}, int32_t{0}, int32_t{8}, int32_t{8}, int32_t{0xFF}});
-  EXPECT_GT(runImage(script.finish(), {}), 0);
+  add("a page bigger than a 32-bit word").call("page_create", {int32_t{65536}, int32_t{65536}});
+  add("a wait whose deadline passes the clock's wrap").call("wait", {int32_t{0x7FFFFFFE}});
+  return found;
+}
+
+TEST(RuntimeFuzzTest, FoundProgramsRun) {
+  for (Found& f : foundPrograms()) {
+    SCOPED_TRACE(f.what);
+    EXPECT_GT(runImage(f.script.finish(), {}), 0);
+  }
 }
 
 }  // namespace
