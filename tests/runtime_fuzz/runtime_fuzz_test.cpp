@@ -51,6 +51,8 @@ std::vector<Found> foundPrograms() {
       .call("grp_boxfill", {Local{0}, int32_t{0}, int32_t{0}, int32_t{8}, int32_t{8}, int32_t{0xFF}});
   add("a page bigger than a 32-bit word").call("page_create", {int32_t{65536}, int32_t{65536}});
   add("a wait whose deadline passes the clock's wrap").call("wait", {int32_t{0x7FFFFFFE}});
+  add("an array whose three sizes multiply past 64 bits")
+      .call("array_create_float", {int32_t{0x7FFFFFFF}, int32_t{0x7FFFFFFF}, int32_t{0x7FFFFFFF}});
   return found;
 }
 
