@@ -39,8 +39,9 @@ Handle Heap::newArray(ValueType arrayType, int32_t d1, int32_t d2, int32_t d3) {
   // Sizes below 1 make an empty array; element access reports it instead of dividing by zero.
   auto clampDim = [](int32_t d) { return d < 0 ? 0 : d; };
   // Refuses absurd sizes rather than exhausting memory; checked after each factor, so the
-  // product of three large sizes cannot overflow.
-  constexpr int64_t kMaxElements = int64_t{1} << 26;
+  // product of three large sizes cannot overflow. Every element of a string array is a heap
+  // object of its own (some 80 bytes), so those stop at a sixteenth of the count.
+  const int64_t kMaxElements = arrayType == ValueType::StringArray ? int64_t{1} << 22 : int64_t{1} << 26;
   int64_t count = 1;
   for (int32_t d : {d1, d2, d3})
     if (count <= kMaxElements) count *= clampDim(d);

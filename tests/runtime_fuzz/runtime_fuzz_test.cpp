@@ -53,6 +53,7 @@ std::vector<Found> foundPrograms() {
   add("a wait whose deadline passes the clock's wrap").call("wait", {int32_t{0x7FFFFFFE}});
   add("an array whose three sizes multiply past 64 bits")
       .call("array_create_float", {int32_t{0x7FFFFFFF}, int32_t{0x7FFFFFFF}, int32_t{0x7FFFFFFF}});
+  add("a string array of 2^26 strings").call("array_create_string", {int32_t{0x4000000}});
   return found;
 }
 
