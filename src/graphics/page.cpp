@@ -17,10 +17,12 @@ int32_t strideFor(int32_t width, int32_t bpp) {
 std::unique_ptr<Page> makePage(int32_t width, int32_t height, int32_t bpp, bool cleared) {
   // A negative height asks for that many rows, as for a top-down bitmap.
   const int64_t rows = height < 0 ? -int64_t{height} : height;
-  // A size whose stride or byte count does not fit the record cannot be had, like any memory.
+  // A size whose stride or byte count does not fit a 32-bit word cannot be had, like any
+  // memory: the engine's pages never held more, and a script must not make the runtime commit
+  // all the machine's memory before the out-of-memory message.
   const int64_t bytesPerPixel = bpp == 8 ? 1 : bpp == 24 ? 3 : 4;
   if (width < 1 || rows < 1 || rows > INT32_MAX || width * bytesPerPixel + 3 > INT32_MAX ||
-      (width * bytesPerPixel + 3) * rows > int64_t{1} << 40)
+      (width * bytesPerPixel + 3) * rows > INT32_MAX)
     throw std::bad_alloc();
   auto page = std::make_unique<Page>();
   page->width = width;

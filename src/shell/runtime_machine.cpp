@@ -1,5 +1,7 @@
 #include "shell/runtime_machine.h"
 
+#include <cstdio>
+
 #include "platform/clipboard.h"
 #include "platform/clock.h"
 #include "platform/input_dialogs.h"
@@ -61,6 +63,12 @@ vm::MachineServices RuntimeMachine::machineServices() {
     return std::string(bytes->begin(), bytes->end());
   };
   s.random = [random = p_.random] { return random->next(); };
+  // A headless run never starts the desktop's browser: the address goes to standard error.
+  if (p_.headless)
+    s.openUrl = [](const std::string& url) {
+      std::fprintf(stderr, "[open_url] %s\n", url.c_str());
+      return true;
+    };
   s.readRegistry = [registry = p_.registry](const std::string& name) { return registry->find(name); };
   s.writeRegistry = [registry = p_.registry](const std::string& name, const std::string& value) {
     registry->setString(name, value);

@@ -71,6 +71,14 @@ void Machine::addMachinePlain(std::string_view name, std::function<void(MachineC
   builtins_[builtinKey(name)] = {BuiltinEntry::Group::Plain, std::move(handler), {}, {}};
 }
 
+std::vector<uint32_t> Machine::builtinKeys() const {
+  std::vector<uint32_t> keys;
+  keys.reserve(builtins_.size());
+  for (const auto& [key, entry] : builtins_) keys.push_back(key);
+  std::sort(keys.begin(), keys.end());
+  return keys;
+}
+
 void Machine::addWaiting(std::string_view name, WaitingBuiltin handler) {
   builtins_[builtinKey(name)] = {BuiltinEntry::Group::Waiting, {}, std::move(handler), {}};
 }

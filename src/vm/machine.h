@@ -84,6 +84,8 @@ class Machine final : public BuiltinRegistry {
   void addWaiting(std::string_view name, WaitingBuiltin handler) override;
   void addSelfManaging(std::string_view name, SelfManagingBuiltin handler) override;
   void addMachinePlain(std::string_view name, std::function<void(MachineCall&)> handler);
+  // Keys of every registered built-in, in ascending order (for tools that drive the table).
+  std::vector<uint32_t> builtinKeys() const;
 
   // --- threads
   Thread& createThread(int32_t id);  // put at the head of the list

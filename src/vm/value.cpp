@@ -43,8 +43,14 @@ Handle Heap::newString(std::string_view text) {
 Handle Heap::newArray(ValueType arrayType, int32_t d1, int32_t d2, int32_t d3) {
   // Sizes below 1 make an empty array; element access reports it instead of dividing by zero.
   auto clampDim = [](int32_t d) { return d < 0 ? 0 : d; };
-  int64_t count = int64_t{clampDim(d1)} * clampDim(d2) * clampDim(d3);
-  if (count > (int64_t{1} << 26)) count = 0, d1 = 0;  // refuses absurd sizes rather than exhausting memory
+  // Refuses absurd sizes rather than exhausting memory; checked after each factor, so the
+  // product of three large sizes cannot overflow. Every element of a string array is a heap
+  // object of its own (some 80 bytes), so those stop at a sixteenth of the count.
+  const int64_t kMaxElements = arrayType == ValueType::StringArray ? int64_t{1} << 22 : int64_t{1} << 26;
+  int64_t count = 1;
+  for (int32_t d : {d1, d2, d3})
+    if (count <= kMaxElements) count *= clampDim(d);
+  if (count > kMaxElements) count = 0, d1 = 0;
   std::vector<uint32_t> elements(static_cast<size_t>(count), 0);
   if (arrayType == ValueType::StringArray)
     for (uint32_t& e : elements) e = newString("");

@@ -14,6 +14,11 @@ int32_t ahead(int32_t deadline, int32_t now) {
 }
 
 // A deadline twelve hours or more ahead is taken as a clock that jumped: it counts as passed.
+// The clock wraps like the timer, so deadlines are reckoned modulo 2^32 too.
+int32_t shifted(int32_t now, int32_t ms) {
+  return static_cast<int32_t>(static_cast<uint32_t>(now) + static_cast<uint32_t>(ms));
+}
+
 bool farAhead(int32_t deadline, int32_t now) { return deadline != -1 && ahead(deadline, now) >= kFarDeadlineMs; }
 
 bool passed(int32_t deadline, int32_t now) {
@@ -43,11 +48,11 @@ class Waits {
     if (first) {
       int32_t t = call.intArgOr(0, 0);
       if (t >= 0) {
-        deadline = now + t;
+        deadline = shifted(now, t);
         if (t == 0 && s_.noUpdateOnWait0) s_.time->setHold(true);
       } else if (t == -2) {
         s_.time->setHold(true);
-        deadline = now - 10;
+        deadline = shifted(now, -10);
       } else {
         deadline = -1;
       }
@@ -71,11 +76,11 @@ class Waits {
     if (deadline == 0) {
       int64_t time = call.intArgOr(0, 0), duration = call.intArgOr(1, 0);
       bool near = std::llabs(time - now) <= 10 * duration;  // never for a negative duration
-      deadline = static_cast<int32_t>(near ? time + duration : now + duration);
+      deadline = static_cast<int32_t>(near ? time + duration : now + duration);  // int64: wraps on the cast
       return false;
     }
     if (!passed(deadline, now)) return false;
-    int32_t result = ahead(now - 10, deadline) > 0 ? now - 10 : deadline;
+    int32_t result = ahead(shifted(now, -10), deadline) > 0 ? shifted(now, -10) : deadline;
     deadline = 0;
     call.returnInt(result);
     return true;
@@ -84,7 +89,7 @@ class Waits {
   bool drawWait(BuiltinCall& call) {
     int32_t now = s_.time->now();
     if (call.waitDeadline() == 0) {
-      call.waitDeadline() = now + 1;
+      call.waitDeadline() = shifted(now, 1);
       call.waitFrame() = s_.frames->counter;
       if (call.intArgOr(1, 0) == 0) s_.frames->requested = true;
       return false;
@@ -92,7 +97,7 @@ class Waits {
     bool done = s_.frames->updateLock > 0;
     if (!done && passed(call.waitDeadline(), now)) {
       done = s_.frames->counter != call.waitFrame();
-      if (!done) call.waitDeadline() = now + 1;
+      if (!done) call.waitDeadline() = shifted(now, 1);
     }
     if (!done) return false;
     call.waitDeadline() = call.waitFrame() = 0;
@@ -107,14 +112,14 @@ class Waits {
       input.consume(PlayInput::kPageUp);
       input.consume(PlayInput::kPageDown);
       input.consume(PlayInput::kWheelOrPage);
-      call.waitDeadline() = now + 1;
+      call.waitDeadline() = shifted(now, 1);
       return false;
     }
     if (!passed(call.waitDeadline(), now)) return false;
     Thread& thread = *m_.current();
     int32_t bits = clickBits(thread, input);
     if (bits == 0) {
-      call.waitDeadline() = now + 1;
+      call.waitDeadline() = shifted(now, 1);
       return false;
     }
     thread.clickA = thread.clickB = thread.clickC = 0;
@@ -127,7 +132,7 @@ class Waits {
     int32_t now = s_.time->now();
     for (int code : {PlayInput::kDecide, PlayInput::kCancel, PlayInput::kMiddle, PlayInput::kWheelOrPage}) {
       if (s_.input->heldWithin(code, now, 15)) {
-        call.waitDeadline() = now + 1;
+        call.waitDeadline() = shifted(now, 1);
         return false;
       }
     }
