@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <new>
 
 #include "common/format.h"
 #include "common/hash.h"
@@ -151,6 +152,7 @@ void Machine::handleEndingThreads() {
 }
 
 Thread& Machine::createThread(int32_t id) {
+  if (threads_.size() >= kMaxThreads) throw std::bad_alloc();  // the allocation box ends the run
   auto thread = std::make_unique<Thread>();
   thread->id = id;
   threads_.insert(threads_.begin(), std::move(thread));

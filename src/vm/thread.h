@@ -2,6 +2,7 @@
 // Script threads: cooperative contexts with their own value stack, frames and thread variables.
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -12,6 +13,10 @@
 namespace sorven::vm {
 
 inline constexpr int kMaxFrames = 256;
+// Each thread holds its frames and a value stack, some 40 KiB: a script that starts threads
+// without end runs out of memory at this count (about 160 MiB), as the engine did in its 32-bit
+// address space, instead of taking all of the machine's. Games use a few dozen threads.
+inline constexpr size_t kMaxThreads = 4096;
 
 struct Frame {
   uint32_t position = 0;  // next instruction; 0: return at once

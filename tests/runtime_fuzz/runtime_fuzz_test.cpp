@@ -64,5 +64,13 @@ TEST(RuntimeFuzzTest, FoundProgramsRun) {
   }
 }
 
+// Raw fuzzer inputs kept as they were found: a thread that starts threads that start threads
+// (it used to take the machine's memory and time; the thread limit ends it).
+TEST(RuntimeFuzzTest, FoundInputsEnd) {
+  const std::vector<uint8_t> threadsStartingThreads = {0xff, 0x1d, 0x47, 0x98, 0x1b, 0x7a, 0xff, 0xd2, 0xff,
+                                                       0x08, 0x01, 0x2c, 0x47, 0x98, 0x1b, 0x7a, 0xff};
+  EXPECT_GT(runProgram(threadsStartingThreads), 0);
+}
+
 }  // namespace
 }  // namespace sorven::fuzz

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <new>
+
 #include "common/format.h"
 #include "platform/message_box.h"
 #include "vm/loader.h"
@@ -114,6 +116,21 @@ TEST_F(ThreadTest, NewThreadRunsInTheNextPassAfterTheRunningOnes) {
   pass();
   EXPECT_EQ(ints(), (std::vector<int32_t>{2, 1, 3}));
   EXPECT_EQ(m.threads().size(), 2u);  // `newer` returned and was freed
+}
+
+// A script that starts threads without end runs out of memory at the thread limit: the
+// allocation failure the runtime turns into its out-of-memory box, not the machine's memory.
+TEST_F(ThreadTest, StartingThreadsWithoutEndStopsAtTheThreadLimit) {
+  Code c;
+  c.label("again");
+  beginThread(c, "$idle@GLOBAL").op(0x82F);
+  c.jump(0x82C, "again");
+  c.label("idle");
+  waitMs(c, -1);
+  c.ret();
+  begin(c, {{"$idle@GLOBAL", "idle"}});
+  EXPECT_THROW(pass(), std::bad_alloc);
+  EXPECT_EQ(m.threads().size(), kMaxThreads);
 }
 
 TEST_F(ThreadTest, HandlersOfOneThreadRunLastRegisteredFirstAndAtOnce) {
