@@ -1,11 +1,19 @@
 #include "graphics/page_registry.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <new>
 
 namespace sorven::graphics {
 
+void PageRegistry::reserve(uint64_t bytes) const {
+  if (bytes > kPixelBudget - std::min(pixelBytes_, kPixelBudget)) throw std::bad_alloc();
+}
+
 PageHandle PageRegistry::create(int32_t width, int32_t height, int32_t bpp, int32_t keep, bool cleared) {
+  // Checked before the memory is taken and cleared (makePage refuses what cannot be a page).
+  const uint64_t bytesPerPixel = bpp == 8 ? 1 : bpp == 24 ? 3 : 4;
+  if (width > 0) reserve(static_cast<uint64_t>(width) * bytesPerPixel * static_cast<uint64_t>(std::abs(int64_t{height})));
   auto page = makePage(width, height, bpp, cleared);
   page->keep = keep;
   return adopt(std::move(page));
@@ -13,6 +21,7 @@ PageHandle PageRegistry::create(int32_t width, int32_t height, int32_t bpp, int3
 
 PageHandle PageRegistry::adopt(std::unique_ptr<Page> page) {
   page = convertTo32(std::move(page));
+  reserve(page->byteSize());
   uint32_t index;
   if (!free_.empty()) {
     index = free_.front();
@@ -28,6 +37,7 @@ PageHandle PageRegistry::adopt(std::unique_ptr<Page> page) {
   // Index 0 with generation 0 would be the handle 0; generations start at 1 and skip 0.
   PageHandle handle = slot.generation << kIndexBits | index;
   slot.page->handle = handle;
+  pixelBytes_ += slot.page->byteSize();
   ++live_;
   return handle;
 }
@@ -53,6 +63,7 @@ void PageRegistry::drop(Slot& slot) {
       other.page->owns_alpha = 0;
     }
   uint32_t index = static_cast<uint32_t>(&slot - slots_.data());
+  pixelBytes_ -= gone->byteSize();
   slot.page.reset();
   slot.generation = (slot.generation + 1) & kGenerationMask;
   if (slot.generation == 0) slot.generation = 1;

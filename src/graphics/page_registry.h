@@ -39,6 +39,11 @@ class PageRegistry {
   void releaseAll();      // at exit
 
   size_t count() const { return live_; }
+  // Pixel bytes of all pages together. The engine lived in a 32-bit address space: beyond this
+  // budget a new page fails as out of memory (std::bad_alloc), so a script cannot make the
+  // runtime commit all of the machine's memory.
+  uint64_t pixelBytes() const { return pixelBytes_; }
+  static constexpr uint64_t kPixelBudget = uint64_t{1} << 31;
   // Handles of every page, newest first.
   std::vector<PageHandle> handles() const;
 
@@ -54,12 +59,14 @@ class PageRegistry {
   static constexpr uint32_t kGenerationMask = (1u << (31 - kIndexBits)) - 1;
 
   Slot* slotOf(PageHandle handle) const;
+  void reserve(uint64_t bytes) const;
   void drop(Slot& slot);
 
   mutable std::vector<Slot> slots_;
   std::deque<uint32_t> free_;  // oldest freed first, so a slot's generation advances slowly
   uint64_t nextSerial_ = 1;
   size_t live_ = 0;
+  uint64_t pixelBytes_ = 0;
 };
 
 }  // namespace sorven::graphics

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <new>
+
 #include "graphics/page_builtins.h"
 #include "graphics/page_registry.h"
 #include "graphics/page_view.h"
@@ -90,6 +92,19 @@ TEST(PageRegistryTest, HandlesStayPositiveAndDistinctOverManyReuses) {
     pages.release(handle);
   }
   EXPECT_TRUE(pages.contains(kept));
+}
+
+TEST(PageRegistryTest, PagesTogetherStayWithinThePixelBudget) {
+  PageRegistry pages;
+  // 16384 x 16384 x 4 bytes = 1 GiB each, left uncleared so the test commits no memory.
+  PageHandle first = pages.create(16384, 16384, 32, 0, false);
+  PageHandle second = pages.create(16384, 16384, 32, 0, false);
+  EXPECT_EQ(pages.pixelBytes(), PageRegistry::kPixelBudget);
+  EXPECT_THROW(pages.create(1, 1, 8), std::bad_alloc);
+  pages.release(first, true);
+  EXPECT_NO_THROW(pages.create(1024, 1024, 32));
+  pages.release(second, true);
+  EXPECT_EQ(pages.pixelBytes(), 1024u * 1024u * 4u);
 }
 
 TEST(PageRegistryTest, SystemPagesSurviveUnforcedReleasesAndTheSweep) {
