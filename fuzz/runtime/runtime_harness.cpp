@@ -19,6 +19,7 @@
 #include "platform/message_box.h"
 #include "platform/settings_store.h"
 #include "shell/config_registry.h"
+#include "shell/file_access_source.h"
 #include "shell/runtime_graphics.h"
 #include "shell/runtime_machine.h"
 #include "shell/script_clock.h"
@@ -151,24 +152,6 @@ class BoundedBoxes final : public platform::MessageBoxes {
   int retries_ = 0;
 };
 
-class FileSource final : public vm::ObjectSource {
- public:
-  explicit FileSource(storage::FileAccess& files) : files_(files) {}
-  bool exists(const std::string& name) override { return files_.resourceExists(name); }
-  uint64_t fileTime(const std::string& name) override { return files_.resourceFileTime(name); }
-  std::optional<std::vector<uint8_t>> read(const std::string& name) override { return files_.readResource(name); }
-  void registerSets(const std::vector<std::string>& sets) override {
-    for (const std::string& set : sets) files_.registerSet(set, false);
-  }
-  std::optional<std::string> locateLoose(const std::string& name) override {
-    auto where = files_.locateResource(name);
-    if (!where || where->inArchive) return std::nullopt;
-    return where->file.string();
-  }
-
- private:
-  storage::FileAccess& files_;
-};
 
 [[noreturn]] void endRuntime(int code) { throw vm::RuntimeExit{code, true}; }
 
@@ -220,7 +203,7 @@ struct World {
   bool development;
   vm::ErrorReport report{boxes, development, "FUZZ"};
   vm::Machine machine{report};
-  FileSource source{files};
+  shell::FileAccessSource source{files};
   vm::ObjectLoader loader{machine, source, boxes, "FUZZ"};
   shell::ScriptClock scriptClock;
   ScriptRandom random;

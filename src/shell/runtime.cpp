@@ -18,6 +18,7 @@
 #include "shell/config_keys.h"
 #include "shell/config_registry.h"
 #include "shell/config_session.h"
+#include "shell/file_access_source.h"
 #include "shell/runtime_machine.h"
 #include "shell/config_settings.h"
 #include "shell/runtime_graphics.h"
@@ -36,26 +37,6 @@ namespace sorven::shell {
 namespace {
 
 constexpr const char* kReadMarkFile = "savedata\\sorven_readmark.svd";
-
-// Objects through the file access layer.
-class FileAccessSource final : public vm::ObjectSource {
- public:
-  explicit FileAccessSource(storage::FileAccess& files) : files_(files) {}
-  bool exists(const std::string& name) override { return files_.resourceExists(name); }
-  uint64_t fileTime(const std::string& name) override { return files_.resourceFileTime(name); }
-  std::optional<std::vector<uint8_t>> read(const std::string& name) override { return files_.readResource(name); }
-  void registerSets(const std::vector<std::string>& sets) override {
-    for (const std::string& set : sets) files_.registerSet(set, false);
-  }
-  std::optional<std::string> locateLoose(const std::string& name) override {
-    auto where = files_.locateResource(name);
-    if (!where || where->inArchive) return std::nullopt;
-    return where->file.string();
-  }
-
- private:
-  storage::FileAccess& files_;
-};
 
 }  // namespace
 
