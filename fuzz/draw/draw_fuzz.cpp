@@ -45,7 +45,7 @@ class Call final : public vm::BuiltinCall {
   const std::vector<int32_t>& table_;
 };
 
-class World : public PageLookup, public PageDamage, public vm::BuiltinRegistry {
+class World : public PageLookup, public Invalidation, public vm::BuiltinRegistry {
  public:
   World() {
     pages.push_back(makePage(9, 7, 32));
@@ -63,7 +63,7 @@ class World : public PageLookup, public PageDamage, public vm::BuiltinRegistry {
   Page* find(int32_t handle) override {
     return handle >= 1 && handle <= static_cast<int32_t>(pages.size()) ? pages[handle - 1].get() : nullptr;
   }
-  void invalidate(Page& page, const Rect& area) override {
+  void invalidate(const Page& page, const Rect& area) override {
     // Every reported area must lie on its page.
     if (area.x < 0 || area.y < 0 || area.width <= 0 || area.height <= 0 ||
         int64_t{area.x} + area.width > page.width || int64_t{area.y} + area.height > page.height)

@@ -8,6 +8,7 @@
 #include "common/random.h"
 #include "common/script_errors.h"
 #include "graphics/draw_clip.h"
+#include "graphics/invalidation.h"
 #include "graphics/page.h"
 #include "vm/builtin.h"
 
@@ -20,16 +21,9 @@ class PageLookup {
   virtual Page* find(int32_t handle) = 0;
 };
 
-// Where changed areas go so that sprites showing them are composited again.
-class PageDamage {
- public:
-  virtual ~PageDamage() = default;
-  virtual void invalidate(Page& page, const Rect& area) = 0;
-};
-
 struct DrawServices {
   PageLookup& pages;
-  PageDamage& damage;
+  Invalidation& damage;  // where changed areas go, so that sprites showing them are composited again
   ScriptErrors& errors;
   ScriptRandom& random;  // the machine's one generator
 };

@@ -6,13 +6,9 @@
 #include <optional>
 
 #include "graphics/page.h"
+#include "graphics/rect.h"
 
 namespace sorven::graphics {
-
-struct Rect {
-  int32_t x = 0, y = 0, width = 0, height = 0;
-  bool operator==(const Rect&) const = default;
-};
 
 // A two-page drawing area after clipping: source corner, destination corner, common size.
 struct CopyArea {

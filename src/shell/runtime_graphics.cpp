@@ -37,12 +37,8 @@ bool RuntimeGraphics::dumpScreen(const std::filesystem::path& file) const {
   return page && graphics::writeCaptureFile(*page, file);
 }
 
-void RuntimeGraphics::invalidate(const graphics::Page& page, const graphics::PageArea& area) {
+void RuntimeGraphics::invalidate(const graphics::Page& page, const graphics::Rect& area) {
   if (page.handle == screen_.front && area.width > 0 && area.height > 0) frontDamaged_ = true;
-}
-
-void RuntimeGraphics::invalidate(graphics::Page& page, const graphics::Rect& area) {
-  invalidate(page, graphics::PageArea{area.x, area.y, area.width, area.height});
 }
 
 void RuntimeGraphics::frontPageChanged(graphics::PageHandle, graphics::Page& newFront) {

@@ -34,7 +34,6 @@ struct GraphicsSetup {
 };
 
 class RuntimeGraphics final : private graphics::Invalidation,
-                              private graphics::PageDamage,
                               private graphics::PageLookup,
                               private graphics::FrontPageListener {
  public:
@@ -75,8 +74,7 @@ class RuntimeGraphics final : private graphics::Invalidation,
     storage::FileAccess& files_;
   };
 
-  void invalidate(const graphics::Page& page, const graphics::PageArea& area) override;
-  void invalidate(graphics::Page& page, const graphics::Rect& area) override;
+  void invalidate(const graphics::Page& page, const graphics::Rect& area) override;
   graphics::Page* find(int32_t handle) override { return pages_.find(static_cast<graphics::PageHandle>(handle)); }
   void frontPageChanged(graphics::PageHandle oldFront, graphics::Page& newFront) override;
 

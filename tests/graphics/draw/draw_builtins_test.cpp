@@ -48,7 +48,7 @@ class FakeCall final : public vm::BuiltinCall {
   std::vector<Arg> args_;
 };
 
-class Harness : public PageLookup, public PageDamage, public vm::BuiltinRegistry {
+class Harness : public PageLookup, public Invalidation, public vm::BuiltinRegistry {
  public:
   Harness() { registerDrawBuiltins(*this, services); }
 
@@ -56,7 +56,7 @@ class Harness : public PageLookup, public PageDamage, public vm::BuiltinRegistry
     auto it = pages.find(handle);
     return it == pages.end() ? nullptr : it->second.get();
   }
-  void invalidate(Page& page, const Rect& area) override { damage.push_back({&page, area}); }
+  void invalidate(const Page& page, const Rect& area) override { damage.push_back({&page, area}); }
   void addPlain(std::string_view name, vm::PlainBuiltin handler) override { plain[std::string(name)] = handler; }
   void addWaiting(std::string_view, vm::WaitingBuiltin) override {}
 
@@ -72,7 +72,7 @@ class Harness : public PageLookup, public PageDamage, public vm::BuiltinRegistry
   std::vector<std::string> reports() const { return errors.reports; }
 
   std::map<int32_t, std::unique_ptr<Page>> pages;
-  std::vector<std::pair<Page*, Rect>> damage;
+  std::vector<std::pair<const Page*, Rect>> damage;
   std::map<std::string, vm::PlainBuiltin> plain;
   RecordingScriptErrors errors;
   ScriptRandom random;

@@ -12,8 +12,8 @@ using testing::MemorySource;
 using testing::RecordingBoxes;
 
 struct Invalidations final : Invalidation {
-  void invalidate(const Page& page, const PageArea& area) override { seen.push_back({page.handle, area}); }
-  std::vector<std::pair<PageHandle, PageArea>> seen;
+  void invalidate(const Page& page, const Rect& area) override { seen.push_back({page.handle, area}); }
+  std::vector<std::pair<PageHandle, Rect>> seen;
 };
 
 struct Sprites final : SpriteQueries {
