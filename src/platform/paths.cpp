@@ -18,4 +18,12 @@ std::string toResourceName(std::string_view fileSystemPath) {
   return name;
 }
 
+std::optional<std::filesystem::path> pathInsideFolder(std::string_view resourceName) {
+  std::filesystem::path relative = toFileSystemPath(resourceName);
+  if (relative.empty() || relative.is_absolute()) return std::nullopt;
+  for (const std::filesystem::path& part : relative)
+    if (part == "..") return std::nullopt;
+  return relative;
+}
+
 }  // namespace sorven::platform

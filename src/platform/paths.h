@@ -1,6 +1,8 @@
 #pragma once
 // Resource names are Shift-JIS with '\' separators; the file system wants UTF-8 with '/'.
 
+#include <filesystem>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -11,5 +13,9 @@ namespace sorven::platform {
 std::string toFileSystemPath(std::string_view resourceName);
 // The reverse: UTF-8 with '/' -> Shift-JIS with '\'.
 std::string toResourceName(std::string_view fileSystemPath);
+
+// The relative path of a name from a game or a script that is joined to one of the runtime's
+// folders, when it stays inside that folder: not empty, not absolute, no "..".
+std::optional<std::filesystem::path> pathInsideFolder(std::string_view resourceName);
 
 }  // namespace sorven::platform

@@ -1,7 +1,5 @@
 #include "storage/builtins.h"
 
-#include <filesystem>
-
 #include "common/format.h"
 #include "common/script_errors.h"
 #include "platform/paths.h"
@@ -9,26 +7,15 @@
 #include "vm/builtin.h"
 
 namespace sorven::storage {
-namespace {
-
-// Set names come from scripts: they name a set inside the game's folder (a subfolder is
-// fine), never a path elsewhere.
-bool isContainedSetName(const std::string& name) {
-  std::filesystem::path path = platform::toFileSystemPath(name);
-  if (path.empty() || path.is_absolute()) return false;
-  for (const std::filesystem::path& part : path)
-    if (part == "..") return false;
-  return true;
-}
-
-}  // namespace
 
 void registerStorageBuiltins(vm::BuiltinRegistry& registry, FileAccess& files, ScriptErrors& errors,
                              std::function<void()> setsChanged) {
   auto changeSets = [&files, &errors, setsChanged](const char* builtin, bool registering) {
     return [&files, &errors, setsChanged, builtin, registering](vm::BuiltinCall& call) {
       std::string name = call.stringArgOr(0, "");
-      if (!isContainedSetName(name)) {
+      // Set names come from scripts: a set inside the game's folder (a subfolder is fine),
+      // never a path elsewhere.
+      if (!platform::pathInsideFolder(name)) {
         errors.report(message("%s : セット名[%s]が不正です", builtin, name.c_str()));
       } else {
         if (registering)

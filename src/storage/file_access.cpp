@@ -54,14 +54,6 @@ bool containsBackslash(std::string_view name) {
   return false;
 }
 
-// A resource name that stays inside the folder it is joined to.
-bool isContainedRelative(const fs::path& relative) {
-  if (relative.empty() || relative.is_absolute()) return false;
-  for (const fs::path& part : relative)
-    if (part == "..") return false;
-  return true;
-}
-
 std::FILE* openAt(const fs::path& file, uint64_t offset) {
   std::FILE* stream = std::fopen(file.c_str(), "rb");
   if (stream && offset != 0 && std::fseek(stream, long(offset), SEEK_SET) != 0) {
@@ -226,8 +218,7 @@ std::optional<FileAccess::Found> FileAccess::search(std::string_view name, bool 
         return result(set->path, stream, member->offset, member->size, true);
   }
   if (isSoundName(name) && !baseFolder_.empty()) {
-    fs::path relative = platform::toFileSystemPath(name);
-    if (isContainedRelative(relative)) return folderFile(baseFolder_ / relative);
+    if (std::optional<fs::path> relative = platform::pathInsideFolder(name)) return folderFile(baseFolder_ / *relative);
   }
   return std::nullopt;
 }

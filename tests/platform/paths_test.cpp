@@ -14,5 +14,12 @@ TEST(Paths, BackslashesBecomeSlashesButNotInsideCharacters) {
   EXPECT_EQ(toResourceName("savedata/表示/a.sav"), resource);
 }
 
+TEST(Paths, OnlyNamesThatStayInsideTheirFolderGiveAPath) {
+  EXPECT_EQ(pathInsideFolder("voice\\a.ogg"), std::filesystem::path("voice/a.ogg"));
+  EXPECT_EQ(pathInsideFolder("a\\..b\\c"), std::filesystem::path("a/..b/c"));  // ".." only as a whole part
+  for (const char* outside : {"", "/etc/passwd", "\\etc\\passwd", "..", "..\\x", "a\\..\\..\\x", "a/../b"})
+    EXPECT_FALSE(pathInsideFolder(outside)) << outside;
+}
+
 }  // namespace
 }  // namespace sorven::platform
