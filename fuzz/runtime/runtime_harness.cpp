@@ -18,18 +18,16 @@
 #include "platform/clock.h"
 #include "platform/message_box.h"
 #include "platform/settings_store.h"
+#include "platform/screen_window.h"
+#include "shell/config_file.h"
 #include "shell/config_registry.h"
-#include "shell/file_access_source.h"
-#include "shell/runtime_graphics.h"
-#include "shell/runtime_machine.h"
 #include "shell/script_clock.h"
-#include "storage/builtins.h"
+#include "shell/subsystems.h"
 #include "storage/file_access.h"
 #include "vm/error_report.h"
 #include "vm/loader.h"
 #include "vm/machine.h"
 #include "vm/opcode_table.h"
-#include "vm/variable_builtins.h"
 
 namespace sorven::fuzz {
 namespace {
@@ -107,6 +105,8 @@ struct GameFolder {
     writeFile(root / "update" / "sub.svo", subObject());
     std::string note = "first line\nsecond\r\n\x82\xA0\n";
     writeFile(root / "update" / "note.txt", std::vector<uint8_t>(note.begin(), note.end()));
+    std::string settings = "CLIENT_WIDTH\t64\nCLIENT_HEIGHT\t48\n[EOF]\n";
+    writeFile(root / "update" / "sorven.env", std::vector<uint8_t>(settings.begin(), settings.end()));
     std::filesystem::create_directories(root / "user");
     std::filesystem::create_directories(root / "home" / "Desktop");
     // Files a script creates through the save dialog land on this desktop, never the user's.
@@ -155,62 +155,61 @@ class BoundedBoxes final : public platform::MessageBoxes {
 
 [[noreturn]] void endRuntime(int code) { throw vm::RuntimeExit{code, true}; }
 
-// Every subsystem of a run, wired as the runtime wires them, without a window.
-struct World {
+// A user data folder of its own for each run, so that what one run writes (read marks, files)
+// never changes the next.
+struct UserFolder {
+  std::filesystem::path path;
+  UserFolder() {
+    static int runs = 0;
+    path = gameFolder().root / "user" / std::to_string(++runs);
+    std::filesystem::create_directories(path);
+  }
+  ~UserFolder() {
+    std::error_code ignored;
+    std::filesystem::remove_all(path, ignored);
+  }
+};
+
+// Every subsystem of a run, assembled as the runtime assembles them, with an in-memory window.
+struct World final : shell::RunEnd {
   explicit World(bool distribution) : development(!distribution) {
-    const GameFolder& folder = gameFolder();
     files.setMode(distribution ? storage::ProcessMode::Distribution : storage::ProcessMode::Development);
-    files.setUserDataFolder(folder.root / "user");
+    files.setUserDataFolder(userData.path);
     files.registerSet("update", false);
-    report.attach(&machine);
-
-    shell::RuntimeMachineParts parts{&machine, &loader, &report, &files, &registry, &boxes, &clock, &scriptClock,
-                                     &random, "FUZZ", true, false, {}};
-    parts.restart.setRestartObject = [this](const std::string& name) { restartObject = name; };
-    scripts = std::make_unique<shell::RuntimeMachine>(std::move(parts));
-
-    shell::GraphicsSetup setup;
-    setup.width = 64;
-    setup.height = 48;
-    setup.distributionMode = distribution;
-    setup.cacheCapacity = 1 << 20;
-    setup.caption = "FUZZ";
-    setup.quit = [] { throw vm::RuntimeExit{-1, true}; };
-    graphics = std::make_unique<shell::RuntimeGraphics>(files, boxes, report, random, std::move(setup));
-
-    scripts->registerBuiltins();
-    vm::registerVariableBuiltins(machine);
-    storage::registerStorageBuiltins(machine, files, report, [this] { graphics->clearPictureCache(); });
-    graphics->registerBuiltins(machine);
-    machine.addPlain("system_end", [](vm::BuiltinCall&) { throw vm::RuntimeExit{0, false}; });
-  }
-  ~World() {
-    // The runtime's shutdown: pages go before the machine.
-    graphics->releaseAll();
+    env = shell::Environment::read(files, "sorven.env");
+    shell::RuntimeServices services{boxes, clock, files, env, registry, report, scriptClock, random, "FUZZ", true};
+    shell::SubsystemSetup setup;
+    setup.makeWindow = [](platform::FrameSource frames) {
+      return std::make_unique<platform::MemoryScreenWindow>(std::move(frames));
+    };
+    setup.pictureCacheCapacity = 1 << 20;
+    setup.machine.restart.setRestartObject = [this](const std::string& name) { restartObject = name; };
+    subsystems = std::make_unique<shell::Subsystems>(services, std::move(setup), *this);
+    subsystems->registerBuiltins();
   }
 
-  void resetMachine() {
-    graphics->releaseUnkept();
-    scriptClock.reset();
-    machine.reset();
+  [[noreturn]] void endNormally() override {
+    subsystems->shutdown(true);
+    throw vm::RuntimeExit{0, false};
   }
+
+  vm::Machine& machine() { return subsystems->machine().vm(); }
+  shell::RuntimeMachine& scripts() { return subsystems->machine(); }
 
   BoundedBoxes boxes;
   platform::VirtualClock clock;
+  UserFolder userData;
   storage::FileAccess files{boxes, gameFolder().root, endRuntime};
+  shell::Environment env;
   platform::MemorySettingsStore store;
   shell::Registry registry{store};
   bool development;
   vm::ErrorReport report{boxes, development, "FUZZ"};
-  vm::Machine machine{report};
-  shell::FileAccessSource source{files};
-  vm::ObjectLoader loader{machine, source, boxes, "FUZZ"};
   shell::ScriptClock scriptClock;
   ScriptRandom random;
   std::string restartObject;
   int passes = 0;
-  std::unique_ptr<shell::RuntimeMachine> scripts;
-  std::unique_ptr<shell::RuntimeGraphics> graphics;
+  std::unique_ptr<shell::Subsystems> subsystems;
 };
 
 // ---------------------------------------------------------------- running
@@ -233,56 +232,61 @@ int runPass(vm::Machine& m) {
   return 0;
 }
 
-// The runtime's frame loop, bounded: the clock moves one frame per pass.
+// The runtime's frame loop, bounded: the clock moves one frame per pass, and every pass
+// shows a frame.
 int frameLoop(World& w) {
-  vm::Machine& m = w.machine;
+  vm::Machine& m = w.machine();
+  shell::RuntimeMachine& scripts = w.scripts();
   for (int pass = 0; pass < kMaxPasses; ++pass) {
     ++w.passes;
     w.clock.sleepMs(16);
     w.scriptClock.update(w.clock.nowMs());
     if (m.threads().empty()) return vm::kScriptEnded;
     if (int stop = runPass(m)) return stop;
-    m.handleEndingThreads();
-    ++w.scripts->frames().counter;
-    w.scripts->frames().requested = false;
+    w.subsystems->finishEndingThreads();
+    ++scripts.frames().counter;
+    scripts.frames().requested = false;
+    w.subsystems->composeFrame();
+    w.subsystems->presentFrame();
+    w.subsystems->pollInput();
     if (m.threads().empty()) return vm::kScriptEnded;
     // Now and then a click arrives, so click waits and skip targets are reached.
-    if (pass % 7 == 3) w.scripts->input().triggered.set(vm::PlayInput::kDecide);
-    if (pass % 11 == 5) w.scripts->input().triggered.set(vm::PlayInput::kCancel);
-    w.scripts->applyInput();
-    w.scripts->input().triggered.reset();
+    if (pass % 7 == 3) scripts.input().triggered.set(vm::PlayInput::kDecide);
+    if (pass % 11 == 5) scripts.input().triggered.set(vm::PlayInput::kCancel);
+    w.subsystems->applyInput();
+    scripts.input().triggered.reset();
     if (w.scriptClock.held()) {
       int32_t drift = w.scriptClock.unheld() - w.scriptClock.now();
       if (drift > 500 || drift < -500) w.scriptClock.setHold(false);
     }
+    w.subsystems->serviceMedia();
   }
   return vm::kScriptEnded;
 }
 
 void runRounds(World& w, vm::ScriptObject& program, bool globalInitFirst) {
-  vm::Machine& m = w.machine;
+  vm::Machine& m = w.machine();
+  w.subsystems->reset(shell::ResetKind::Startup);
   if (globalInitFirst && !program.functions.empty()) {
-    w.resetMachine();
     m.frame().position = program.base + program.functions[0].offset;
-    w.scripts->beginGlobalInit();
+    w.scripts().beginGlobalInit();
     frameLoop(w);
-    w.scripts->endGlobalInit();
-    w.graphics->markAllSystem();
+    w.subsystems->afterGlobalInit();
+    w.subsystems->reset(shell::ResetKind::GameStart);
   }
   vm::ScriptObject* object = &program;
   for (int round = 0; round < kMaxRounds; ++round) {
-    w.resetMachine();
     if (object->entry < 0) return;
     m.frame().position = object->entryAddress();
     int result = vm::kLoadSave;
     for (int loaded = 0; result == vm::kLoadSave && loaded < 2; ++loaded) {
-      w.scripts->sendStartEvent(0, loaded);
+      w.scripts().sendStartEvent(0, loaded);
       result = frameLoop(w);
     }
     if (result != vm::kRestart) return;
-    w.graphics->clearPictureCache();
+    w.subsystems->reset(shell::ResetKind::Restart);
     std::string name = std::exchange(w.restartObject, std::string());
-    object = name.empty() ? &program : &w.loader.readObject(name);
+    object = name.empty() ? &program : &w.scripts().loader().readObject(name);
   }
 }
 
@@ -537,7 +541,7 @@ const ProgramTables& runtimeTables() {
   static const ProgramTables tables = [] {
     ProgramTables t;
     World w(false);
-    t.builtinKeys = w.machine.builtinKeys();
+    t.builtinKeys = w.machine().builtinKeys();
     for (int i = 0; i < kProgramFunctions; ++i) t.functionHashes.push_back(crc32(programFunctionName(i)));
     t.functionHashes.push_back(crc32("$sub@FUZZ"));
     t.functionHashes.push_back(crc32("$init@GLOBAL"));
@@ -548,10 +552,12 @@ const ProgramTables& runtimeTables() {
 
 int runImage(vm::ObjectImage image, RunFlags flags) {
   World w(flags.distribution);
-  vm::ScriptObject* program = w.machine.objects.install("FUZZ.SVO", 0, std::move(image), w.machine.readMarks);
+  vm::ScriptObject* program = w.machine().objects.install("FUZZ.SVO", 0, std::move(image), w.machine().readMarks);
   try {
     runRounds(w, *program, flags.globalInitFirst);
-  } catch (const vm::RuntimeExit&) {
+    w.subsystems->shutdown(true);
+  } catch (const vm::RuntimeExit& exit) {
+    if (exit.runExitHandler) w.subsystems->shutdown(false);
   } catch (const std::bad_alloc&) {
     // The runtime shows its out-of-memory box and ends.
   }

@@ -36,4 +36,36 @@ using FrameSource = std::function<std::optional<PixelView>()>;
 // A Qt window; needs a platform::Application.
 std::unique_ptr<ScreenWindow> makeScreenWindow(FrameSource frame);
 
+// The window's in-memory twin, for runs without a toolkit: it keeps what it is told and paints
+// only when asked.
+class MemoryScreenWindow final : public ScreenWindow {
+ public:
+  explicit MemoryScreenWindow(FrameSource frame) : frame_(std::move(frame)) {}
+  void onClose(std::function<void()> handler) override { closeHandler_ = std::move(handler); }
+  void setTitle(const std::string& sjisTitle) override { title = sjisTitle; }
+  void resize(int newWidth, int newHeight) override { width = newWidth, height = newHeight; }
+  void move(WindowPosition to) override { at = to; }
+  WindowPosition position() const override { return at; }
+  void show() override { shown = true; }
+  void hide() override { shown = false; }
+  void repaint() override { ++repaints; }
+
+  // What a paint would show now.
+  std::optional<PixelView> paint() const { return frame_(); }
+  // The player closes the window.
+  void close() {
+    if (closeHandler_) closeHandler_();
+  }
+
+  std::string title;
+  int width = 0, height = 0;
+  WindowPosition at;
+  bool shown = false;
+  int repaints = 0;
+
+ private:
+  FrameSource frame_;
+  std::function<void()> closeHandler_;
+};
+
 }  // namespace sorven::platform

@@ -8,8 +8,7 @@
 #include "common/hash.h"
 #include "common/random.h"
 #include "common/sjis.h"
-#include "common/whole_file.h"
-#include "graphics/page_view.h"
+#include "graphics/picture_cache.h"
 #include "platform/application.h"
 #include "platform/desktop.h"
 #include "platform/screen_window.h"
@@ -18,29 +17,21 @@
 #include "shell/config_keys.h"
 #include "shell/config_registry.h"
 #include "shell/config_session.h"
-#include "shell/file_access_source.h"
-#include "shell/runtime_machine.h"
 #include "shell/config_settings.h"
-#include "shell/runtime_graphics.h"
+#include "shell/subsystems.h"
 #include "storage/boot_dialog.h"
-#include "storage/builtins.h"
 #include "storage/file_access.h"
 #include "storage/startup.h"
 #include "vm/error_report.h"
 #include "vm/loader.h"
 #include "vm/machine.h"
 #include "vm/process_script_compiler.h"
-#include "vm/threads.h"
-#include "vm/variable_builtins.h"
 
 namespace sorven::shell {
-namespace {
 
-constexpr const char* kReadMarkFile = "savedata\\sorven_readmark.svd";
-
-}  // namespace
-
-struct Runtime::State {
+// The run: the services made before any subsystem, the subsystems, and the steps of start-up,
+// the main loop, the frame loop and shutdown that walk them.
+struct Runtime::State final : RunEnd {
   explicit State(RuntimeOptions o) : options(std::move(o)) {}
 
   RuntimeOptions options;
@@ -54,24 +45,15 @@ struct Runtime::State {
   std::unique_ptr<Settings> settings;
   std::unique_ptr<InstanceLock> instanceLock;
   WindowRecord windowRecord;
-  std::unique_ptr<vm::Machine> machine;
   std::unique_ptr<vm::ErrorReport> report;
-  std::unique_ptr<FileAccessSource> source;
-  std::unique_ptr<vm::ObjectLoader> loader;
-  std::unique_ptr<vm::ScriptCompiler> compiler;
-  std::unique_ptr<RuntimeMachine> scripts;
-  std::unique_ptr<RuntimeGraphics> graphics;
-  std::unique_ptr<platform::ScreenWindow> window;
   std::string title;
+  ScriptClock scriptClock;
+  ScriptRandom random;
+  std::unique_ptr<Subsystems> subsystems;
   std::string startObject = "start";
   std::string restartObject;
-  ScriptClock scriptClock;
-  ScriptRandom random;  // the one generator of `rand`, `frand%` and the drawing effects
-  bool firstReset = true;
   bool keepSound = false;
   bool shutDown = false;
-  bool screenDumped = false;
-  bool closeRequested = false;  // the window was closed; the exit question comes with the menus
 
   int32_t envInt(const EnvIntKey& key) const { return env.getInt(key.name, key.defaultValue); }
   std::string envText(const EnvTextKey& key) const { return env.getString(key.name, sjis::fromUtf8(key.utf8Default)); }
@@ -79,26 +61,24 @@ struct Runtime::State {
   void startUp();
   void openStorage();
   void openRegistry();
-  void createWindow(int width, int height);
-  void createMachine();
-  void createGraphics(int width, int height);
-  void registerBuiltins();
+  void createSubsystems();
+  std::optional<platform::WindowPosition> storedWindowPosition() const;
   void runGlobalInit();
-  void resetMachine();
+  void reset(ResetKind kind);
   int frameLoop();
   void mainLoop();
   // `normal`: system_end, the end of start-up; otherwise the exit handler, which leaves the
   // stored window state as it was.
   void shutdown(bool normal);
   void storeWindowRecord();
-  void dumpScreen();
-  void present() {
-    if (graphics && graphics->takeFrontDamage() && window && !options.headless) window->repaint();
+  [[noreturn]] void endNormally() override {
+    shutdown(true);
+    throw vm::RuntimeExit{0, false};
   }
-  void pumpMessages() {
-    if (app) app->processEvents();
-  }
-  void checkTimeGuard() {
+  void advanceScriptClock() {
+    // The virtual clock moves only by sleeps: one step per pass keeps its runs finite.
+    if (options.virtualClock) clock->sleepMs(1);
+    if (!scriptClock.held()) scriptClock.update(clock->nowMs());
     if (options.maxMs && scriptClock.now() > *options.maxMs) {
       std::fprintf(stderr, "sorven: --max-ms %lld passed\n", static_cast<long long>(*options.maxMs));
       throw vm::RuntimeExit{kMaxTimeExit, true};
@@ -112,11 +92,8 @@ void Runtime::State::startUp() {
   clock = options.virtualClock ? std::unique_ptr<platform::Clock>(std::make_unique<platform::VirtualClock>())
                                : platform::makeSystemClock();
   openStorage();
-  int width = envInt(env::CLIENT_WIDTH), height = envInt(env::CLIENT_HEIGHT);
-  createWindow(width, height);
-  createMachine();
-  createGraphics(width, height);
-  registerBuiltins();
+  createSubsystems();
+  subsystems->registerBuiltins();
   startObject = envText(env::STARTUP);
   runGlobalInit();
 }
@@ -147,36 +124,46 @@ void Runtime::State::openStorage() {
   storage::registerResourceSets(*files, bootDialog.get(), discardCache, envText(env::CACHEFOLDER));
 }
 
-void Runtime::State::createMachine() {
+void Runtime::State::createSubsystems() {
   bool development = files->developmentMode();
   report = std::make_unique<vm::ErrorReport>(*boxes, development, title);
-  machine = std::make_unique<vm::Machine>(*report);
-  report->attach(machine.get());
-  source = std::make_unique<FileAccessSource>(*files);
-  loader = std::make_unique<vm::ObjectLoader>(*machine, *source, *boxes, title);
-  if (development) {
-    compiler = vm::makeProcessScriptCompiler();
-    loader->setCompiler(compiler.get());
-  }
+  RuntimeServices services{*boxes, *clock, *files, env, *registry, *report, scriptClock, random, title, options.headless};
+  SubsystemSetup setup;
+  setup.makeWindow = platform::makeScreenWindow;
+  setup.windowPosition = storedWindowPosition();
+  setup.pictureCacheCapacity = graphics::defaultCacheCapacity();
+  setup.dumpScreen = options.dumpScreen;
+  if (development) setup.machine.compiler = vm::makeProcessScriptCompiler();
+  setup.machine.restart.setRestartObject = [this](const std::string& name) { restartObject = name; };
+  setup.machine.restart.keepSound = [this] { keepSound = true; };
+  subsystems = std::make_unique<Subsystems>(services, std::move(setup), *this);
+}
+
+// A stored position is used only where a screen still shows it.
+std::optional<platform::WindowPosition> Runtime::State::storedWindowPosition() const {
+  if (settings->get(reg::SaveScreenpos) != 0 && windowRecord.winPosX != reg::WinPosX.defaultValue &&
+      app->screenShows(windowRecord.winPosX, windowRecord.winPosY))
+    return platform::WindowPosition{windowRecord.winPosX, windowRecord.winPosY};
+  return std::nullopt;
 }
 
 // $init@GLOBAL of the start object runs once; the frame loop returns when the main thread is
-// gone. The pages it made survive every later reset.
+// gone. What it made survives every later reset.
 void Runtime::State::runGlobalInit() {
-  resetMachine();
-  loader->loadObject(startObject);
-  vm::ScriptObject& start = loader->readObject(startObject);
-  uint32_t init = machine->objects.findFunction(crc32("$init@GLOBAL"), &start);
+  RuntimeMachine& scripts = subsystems->machine();
+  reset(ResetKind::Startup);
+  scripts.loader().loadObject(startObject);
+  vm::ScriptObject& start = scripts.loader().readObject(startObject);
+  uint32_t init = scripts.vm().objects.findFunction(crc32("$init@GLOBAL"), &start);
   if (!init) {
     boxes->error(title, message("[start.svj]に $init@GLOBAL 関数がありません"));
     shutdown(true);
     throw vm::RuntimeExit{0, false};
   }
-  machine->frame().position = init;
-  scripts->beginGlobalInit();
+  scripts.vm().frame().position = init;
+  scripts.beginGlobalInit();
   frameLoop();
-  scripts->endGlobalInit();
-  graphics->markAllSystem();
+  subsystems->afterGlobalInit();
 }
 
 // The title, the single-instance lock and the player's settings, before anything else is
@@ -205,123 +192,67 @@ void Runtime::State::openRegistry() {
   windowRecord.winPosY = settings->get(reg::WinPosY);
 }
 
-void Runtime::State::createWindow(int width, int height) {
-  window = platform::makeScreenWindow([this]() -> std::optional<platform::PixelView> {
-    graphics::Page* front = graphics ? graphics->front() : nullptr;
-    if (!front) return std::nullopt;
-    return graphics::pageView(*front);
-  });
-  window->onClose([this] { closeRequested = true; });
-  window->setTitle(title);
-  window->resize(width, height);
-  // A stored position is used only where a screen still shows it.
-  if (settings->get(reg::SaveScreenpos) != 0 && windowRecord.winPosX != reg::WinPosX.defaultValue &&
-      app->screenShows(windowRecord.winPosX, windowRecord.winPosY))
-    window->move({windowRecord.winPosX, windowRecord.winPosY});
-  window->show();
-}
-
-void Runtime::State::createGraphics(int width, int height) {
-  GraphicsSetup setup;
-  setup.width = width;
-  setup.height = height;
-  setup.distributionMode = !files->developmentMode();
-  setup.cacheCapacity = graphics::defaultCacheCapacity();
-  setup.caption = title;
-  setup.quit = [] { throw vm::RuntimeExit{-1, true}; };
-  setup.frontChanged = [this](graphics::Page& front) {
-    if (window) window->resize(front.width, front.height);
-  };
-  graphics = std::make_unique<RuntimeGraphics>(*files, *boxes, *report, random, std::move(setup));
-}
-
-void Runtime::State::registerBuiltins() {
-  RuntimeMachineParts parts{machine.get(), loader.get(), report.get(), files.get(), registry.get(), boxes.get(),
-                            clock.get(), &scriptClock, &random, title, options.headless,
-                            envInt(env::NOUPDATEONWAIT0) != 0, {}};
-  parts.restart.setRestartObject = [this](const std::string& name) { restartObject = name; };
-  parts.restart.keepSound = [this] { keepSound = true; };
-  scripts = std::make_unique<RuntimeMachine>(std::move(parts));
-  scripts->registerBuiltins();
-  vm::registerVariableBuiltins(*machine);
-  // Other sets may hold other pictures under the cached names.
-  storage::registerStorageBuiltins(*machine, *files, *report, [this] { graphics->clearPictureCache(); });
-  graphics->registerBuiltins(*machine);
-  machine->addPlain("system_end", [this](vm::BuiltinCall&) {
-    shutdown(true);
-    throw vm::RuntimeExit{0, false};
-  });
-}
-
-void Runtime::State::resetMachine() {
-  if (firstReset) {
-    machine->readMarks.readFile(readWholeFile(files->userDataPath(kReadMarkFile)).value_or(std::vector<uint8_t>{}));
-    machine->objects.reattachReadMarks(machine->readMarks);
-  }
+void Runtime::State::reset(ResetKind kind) {
   keepSound = false;
-  graphics->releaseUnkept();  // the end of the sprite reset
-  scriptClock.reset();
-  machine->reset();
-  firstReset = false;
+  subsystems->reset(kind);
 }
 
 int Runtime::State::frameLoop() {
-  vm::Machine& m = *machine;
-  vm::FrameState& frames = scripts->frames();
+  RuntimeMachine& scripts = subsystems->machine();
+  vm::Machine& m = scripts.vm();
   for (;;) {
-    // The virtual clock moves only by sleeps: one step per pass keeps its runs finite.
-    if (options.virtualClock) clock->sleepMs(1);
-    if (!scriptClock.held()) scriptClock.update(clock->nowMs());
-    checkTimeGuard();
+    advanceScriptClock();
     if (m.threads().empty()) return vm::kScriptEnded;
-    if (int stop = vm::runThreadSlices(m)) return stop;
-    m.handleEndingThreads();
+    if (int stop = subsystems->runThreadSlices()) return stop;
+    subsystems->finishEndingThreads();
     if (!scriptClock.held()) {
-      ++frames.counter;  // until sprites compose the frame, the front page is shown as it is
-      frames.requested = false;
-      present();
-      pumpMessages();
-      if (closeRequested) {
-        shutdown(true);
-        throw vm::RuntimeExit{0, false};
-      }
+      ++scripts.frames().counter;
+      scripts.frames().requested = false;
+      subsystems->composeFrame();
+      subsystems->presentFrame();
+      subsystems->pollInput();
     }
     if (m.threads().empty()) return vm::kScriptEnded;
-    scripts->applyInput();
+    subsystems->applyInput();
     if (scriptClock.held()) {
       scriptClock.update(clock->nowMs());
       int32_t drift = scriptClock.unheld() - scriptClock.now();
       if (drift > 500 || drift < -500) scriptClock.setHold(false);
       continue;
     }
-    bool anyRunning = scripts->input().skipMode;
+    subsystems->serviceMedia();
+    bool anyRunning = scripts.input().skipMode;
     for (const auto& t : m.threads()) anyRunning |= t->frame().waitDeadline == 0;
     clock->sleepMs(anyRunning ? 0 : 1);
   }
 }
 
 void Runtime::State::mainLoop() {
+  RuntimeMachine& scripts = subsystems->machine();
+  ResetKind kind = ResetKind::GameStart;
   for (;;) {
-    resetMachine();
+    reset(kind);
     std::string name = restartObject.empty() ? startObject : restartObject;
     bool restart = !restartObject.empty();
     restartObject.clear();
-    if (!restart) loader->loadObject(name);
-    vm::ScriptObject& object = loader->readObject(name);
+    if (!restart) scripts.loader().loadObject(name);
+    vm::ScriptObject& object = scripts.loader().readObject(name);
     if (object.entry < 0)
       report->report(message("[%s]実行関数が設定されていません。", restart ? name.c_str() : "start.svs"));
-    machine->frame().position = object.base + static_cast<uint32_t>(object.entry);
+    scripts.vm().frame().position = object.base + static_cast<uint32_t>(object.entry);
     int result;
     int32_t consoleOn = 0, loaded = 0;
     do {
-      scripts->sendStartEvent(consoleOn, loaded);
+      scripts.sendStartEvent(consoleOn, loaded);
       result = frameLoop();
       loaded = 1;  // a loaded save resends the event with its console state
     } while (result == vm::kLoadSave);
-    if (result == vm::kRestart) graphics->clearPictureCache();
+    kind = result == vm::kRestart ? ResetKind::Restart : ResetKind::GameStart;
   }
 }
 
+// The settings first, so that a cleanup that fails still leaves the run marked as ended; then
+// every subsystem cleans up.
 void Runtime::State::shutdown(bool normal) {
   if (shutDown) return;
   shutDown = true;
@@ -329,39 +260,16 @@ void Runtime::State::shutdown(bool normal) {
     if (normal) storeWindowRecord();
     else endRunFromExitHandler(*registry);
   }
-  // Development runs show in the title that the cleanup is under way, and when it is done.
-  bool development = files && files->developmentMode();
-  if (window && development) window->setTitle("KATAZUKE");
-  if (machine && files && !machine->readMarks.empty() && envInt(env::LOADSAVEDISABLE) != 1) {
-    std::filesystem::path marks = files->userDataPath(kReadMarkFile);
-    std::error_code ignored;
-    std::filesystem::create_directories(marks.parent_path(), ignored);
-    writeFileAtomically(marks, machine->readMarks.writeFile());
-    machine->objects.detachReadMarks();
-    machine->readMarks.clear();
-  }
-  dumpScreen();
-  if (graphics) graphics->releaseAll();
-  if (window) {
-    if (development) window->setTitle("KATAZUKE - END");
-    window->hide();
-  }
+  if (subsystems) subsystems->shutdown(normal);
 }
 
 void Runtime::State::storeWindowRecord() {
-  if (window) {
-    platform::WindowPosition position = window->position();
+  if (subsystems) {
+    platform::WindowPosition position = subsystems->window().position();
     windowRecord.winPosX = position.x;
     windowRecord.winPosY = position.y;
   }
   endRun(*registry, windowRecord, envInt(env::DELETEREGISTORYATEXIST) == 1);
-}
-
-void Runtime::State::dumpScreen() {
-  if (options.dumpScreen.empty() || screenDumped || !graphics) return;
-  screenDumped = true;
-  if (!graphics->dumpScreen(options.dumpScreen))
-    std::fprintf(stderr, "sorven: cannot write the screen to %s\n", options.dumpScreen.c_str());
 }
 
 Runtime::Runtime(RuntimeOptions options) : s_(std::make_unique<State>(std::move(options))) {}
@@ -375,7 +283,7 @@ int Runtime::run() {
     s_->mainLoop();
   } catch (const vm::RuntimeExit& exit) {
     if (exit.runExitHandler) s_->shutdown(false);
-    s_->dumpScreen();
+    if (s_->subsystems) s_->subsystems->graphics().dumpScreenOnce();
     return exit.code & 0xFF;
   } catch (const std::bad_alloc&) {
     if (s_->boxes) s_->boxes->error("malloc", message("メモリ容量が不足しています。処理を中断します。"));

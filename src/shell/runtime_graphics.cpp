@@ -1,13 +1,17 @@
 #include "shell/runtime_graphics.h"
 
+#include <cstdio>
+
+#include "graphics/page_view.h"
 #include "graphics/screen_capture.h"
 
 namespace sorven::shell {
 
 RuntimeGraphics::RuntimeGraphics(storage::FileAccess& files, platform::MessageBoxes& boxes, ScriptErrors& errors,
-                                 ScriptRandom& random, GraphicsSetup setup)
+                                 ScriptRandom& random, RuntimeWindow& window, GraphicsSetup setup)
     : setup_(std::move(setup)),
       errors_(errors),
+      window_(window),
       source_(files),
       cache_(setup_.cacheCapacity),
       loader_(source_, cache_, boxes, {setup_.caption, setup_.quit}),
@@ -15,9 +19,14 @@ RuntimeGraphics::RuntimeGraphics(storage::FileAccess& files, platform::MessageBo
   screen_.width = setup_.width;
   screen_.height = setup_.height;
   graphics::createFrontPage(pages_, screen_);
+  window_.paintFrom([this]() -> std::optional<platform::PixelView> {
+    graphics::Page* page = front();
+    if (!page) return std::nullopt;
+    return graphics::pageView(*page);
+  });
 }
 
-RuntimeGraphics::~RuntimeGraphics() = default;
+RuntimeGraphics::~RuntimeGraphics() { window_.paintFrom(nullptr); }
 
 void RuntimeGraphics::registerBuiltins(vm::BuiltinRegistry& registry) {
   graphics::PageServices services{pages_,   loader_, errors_, screen_, *this, sprites_,
@@ -27,14 +36,28 @@ void RuntimeGraphics::registerBuiltins(vm::BuiltinRegistry& registry) {
   graphics::registerDrawBuiltins(registry, draw_);
 }
 
-void RuntimeGraphics::releaseAll() {
-  pages_.releaseAll();
-  screen_.front = 0;
+void RuntimeGraphics::reset(ResetKind kind) {
+  // Another start object may name other pictures under the cached names.
+  if (kind == ResetKind::Restart) cache_.clear();
+  pages_.releaseUnkept();
 }
 
-bool RuntimeGraphics::dumpScreen(const std::filesystem::path& file) const {
+void RuntimeGraphics::presentFrame() {
+  if (std::exchange(frontDamaged_, false)) window_.repaint();
+}
+
+void RuntimeGraphics::dumpScreenOnce() {
+  if (setup_.dumpScreen.empty() || screenDumped_) return;
+  screenDumped_ = true;
   const graphics::Page* page = front();
-  return page && graphics::writeCaptureFile(*page, file);
+  if (!page || !graphics::writeCaptureFile(*page, setup_.dumpScreen))
+    std::fprintf(stderr, "sorven: cannot write the screen to %s\n", setup_.dumpScreen.c_str());
+}
+
+void RuntimeGraphics::shutdown(bool) {
+  dumpScreenOnce();
+  pages_.releaseAll();
+  screen_.front = 0;
 }
 
 void RuntimeGraphics::invalidate(const graphics::Page& page, const graphics::Rect& area) {
@@ -43,7 +66,7 @@ void RuntimeGraphics::invalidate(const graphics::Page& page, const graphics::Rec
 
 void RuntimeGraphics::frontPageChanged(graphics::PageHandle, graphics::Page& newFront) {
   frontDamaged_ = true;
-  if (setup_.frontChanged) setup_.frontChanged(newFront);
+  window_.resize(newFront.width, newFront.height);
 }
 
 }  // namespace sorven::shell

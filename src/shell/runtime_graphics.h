@@ -1,7 +1,8 @@
 #pragma once
 // The graphics subsystem as the runtime owns it: the page registry with the front page, the
 // picture cache and loader reading through the file access layer, and the page, picture and
-// drawing built-ins registered over them.
+// drawing built-ins registered over them. Until composition exists, it is also the listener of
+// every page change and presents the front page when that changed.
 
 #include <cstdint>
 #include <filesystem>
@@ -12,14 +13,16 @@
 #include "common/random.h"
 #include "common/script_errors.h"
 #include "graphics/draw_builtins.h"
+#include "graphics/invalidation.h"
 #include "graphics/page_builtins.h"
 #include "graphics/page_registry.h"
 #include "graphics/picture_cache.h"
 #include "graphics/picture_loader.h"
 #include "graphics/picture_source.h"
 #include "platform/message_box.h"
+#include "shell/runtime_window.h"
+#include "shell/subsystem.h"
 #include "storage/file_access.h"
-#include "vm/builtin.h"
 
 namespace sorven::shell {
 
@@ -28,40 +31,40 @@ struct GraphicsSetup {
   int32_t height = 480;  // CLIENT_HEIGHT
   bool distributionMode = false;
   uint64_t cacheCapacity = 0;
-  std::string caption;                                // the window title, for the loader's boxes
-  std::function<void()> quit;                         // Cancel in the loader's retry box
-  std::function<void(graphics::Page&)> frontChanged;  // set_frontbuffer: the window follows
+  std::string caption;              // the window title, for the loader's boxes
+  std::function<void()> quit;       // Cancel in the loader's retry box
+  std::filesystem::path dumpScreen;  // --dump-screen: where the front page goes at the end
 };
 
-class RuntimeGraphics final : private graphics::Invalidation,
+class RuntimeGraphics final : public Subsystem,
+                              private graphics::Invalidation,
                               private graphics::PageLookup,
                               private graphics::FrontPageListener {
  public:
-  // Creates the front page of the screen size as a system page.
+  // Creates the front page of the screen size as a system page and has `window` paint it.
   RuntimeGraphics(storage::FileAccess& files, platform::MessageBoxes& boxes, ScriptErrors& errors,
-                  ScriptRandom& random, GraphicsSetup setup);
+                  ScriptRandom& random, RuntimeWindow& window, GraphicsSetup setup);
   ~RuntimeGraphics() override;
   RuntimeGraphics(const RuntimeGraphics&) = delete;
   RuntimeGraphics& operator=(const RuntimeGraphics&) = delete;
 
-  // The built-ins keep references into this object, which must outlive the registry's use.
-  void registerBuiltins(vm::BuiltinRegistry& registry);
-
   void clearPictureCache() { cache_.clear(); }
-  // What the scripts' global initialisation made survives every reset.
-  void markAllSystem() { pages_.markAllSystem(); }
-  // The page sweep of a game-state reset.
-  void releaseUnkept() { pages_.releaseUnkept(); }
-  void releaseAll();
-
   graphics::Page* front() const { return pages_.find(screen_.front); }
-  // Whether the front page changed since the last call.
-  bool takeFrontDamage() { return std::exchange(frontDamaged_, false); }
-  // The front page in the screen capture layout; false when it cannot be written.
-  bool dumpScreen(const std::filesystem::path& file) const;
+  // Writes the front page in the screen capture layout once, when --dump-screen asks for it.
+  void dumpScreenOnce();
 
   graphics::PageRegistry& pages() { return pages_; }
   graphics::PictureCache& cache() { return cache_; }
+
+  void registerBuiltins(vm::BuiltinRegistry& registry) override;
+  // What the scripts' global initialisation made survives every reset.
+  void afterGlobalInit() override { pages_.markAllSystem(); }
+  // The page sweep that ends the sprite reset; a restart also empties the picture cache.
+  void reset(ResetKind kind) override;
+  // Until sprites compose the frame, the front page is shown as it is.
+  void presentFrame() override;
+  // The screen dump, then every page goes.
+  void shutdown(bool normal) override;
 
  private:
   class FilePictures final : public graphics::PictureSource {
@@ -80,6 +83,7 @@ class RuntimeGraphics final : private graphics::Invalidation,
 
   GraphicsSetup setup_;
   ScriptErrors& errors_;
+  RuntimeWindow& window_;
   FilePictures source_;
   graphics::PageRegistry pages_;
   graphics::PictureCache cache_;
@@ -88,6 +92,7 @@ class RuntimeGraphics final : private graphics::Invalidation,
   graphics::NoSprites sprites_;  // sprites arrive with their own subsystem
   graphics::DrawServices draw_;
   bool frontDamaged_ = true;
+  bool screenDumped_ = false;
 };
 
 }  // namespace sorven::shell

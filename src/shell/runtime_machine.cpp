@@ -2,19 +2,28 @@
 
 #include <cstdio>
 
+#include "common/whole_file.h"
 #include "platform/clipboard.h"
 #include "platform/clock.h"
 #include "platform/input_dialogs.h"
+#include "shell/config_file.h"
+#include "shell/config_keys.h"
 #include "shell/config_registry.h"
 #include "shell/script_clock.h"
 #include "storage/file_access.h"
 #include "vm/error_report.h"
 #include "vm/events.h"
-#include "vm/loader.h"
-#include "vm/machine.h"
 #include "vm/threads.h"
+#include "vm/variable_builtins.h"
 
 namespace sorven::shell {
+namespace {
+
+constexpr const char* kReadMarkFile = "savedata\\sorven_readmark.svd";
+
+int32_t envInt(const Environment& env, const EnvIntKey& key) { return env.getInt(key.name, key.defaultValue); }
+
+}  // namespace
 
 // The script clock as the waits see it; rate changes are taken at the current real time.
 class RuntimeMachine::Time final : public vm::ScriptTime {
@@ -31,74 +40,95 @@ class RuntimeMachine::Time final : public vm::ScriptTime {
   platform::Clock& real_;
 };
 
-RuntimeMachine::RuntimeMachine(RuntimeMachineParts parts)
-    : p_(std::move(parts)),
-      time_(std::make_unique<Time>(*p_.scriptClock, *p_.clock)),
-      debugLog_(std::make_unique<vm::DebugLog>(p_.files->userDataPath("debugout.log"), p_.files->developmentMode())),
-      clipboard_(p_.headless ? std::make_unique<platform::MemoryClipboard>() : platform::makeQtClipboard()),
-      dialogs_(p_.headless ? platform::makeHeadlessInputDialogs() : platform::makeQtInputDialogs()) {
-  vm::ErrorReportHooks& hooks = p_.report->hooks();
+RuntimeMachine::RuntimeMachine(const RuntimeServices& services, MachineSetup setup)
+    : s_(services),
+      noUpdateOnWait0_(envInt(s_.env, env::NOUPDATEONWAIT0) != 0),
+      readMarksKept_(envInt(s_.env, env::LOADSAVEDISABLE) != 1),
+      restart_(std::move(setup.restart)),
+      machine_(s_.report),
+      source_(s_.files),
+      loader_(machine_, source_, s_.boxes, s_.title),
+      compiler_(std::move(setup.compiler)),
+      time_(std::make_unique<Time>(s_.scriptClock, s_.clock)),
+      debugLog_(std::make_unique<vm::DebugLog>(s_.files.userDataPath("debugout.log"), s_.files.developmentMode())),
+      clipboard_(s_.headless ? std::make_unique<platform::MemoryClipboard>() : platform::makeQtClipboard()),
+      dialogs_(s_.headless ? platform::makeHeadlessInputDialogs() : platform::makeQtInputDialogs()) {
+  s_.report.attach(&machine_);
+  if (compiler_) loader_.setCompiler(compiler_.get());
+  vm::ErrorReportHooks& hooks = s_.report.hooks();
   hooks.debugLog = [this](const std::string& text) { debugLog_->write(text); };
   hooks.playModesOff = [this] { input_.skipMode = input_.autoMode = false; };
-  p_.machine->skipModeOn = [this] { return input_.skipMode; };
-  p_.machine->threadIds.start(static_cast<uint32_t>(p_.random->next()));
+  machine_.skipModeOn = [this] { return input_.skipMode; };
+  machine_.threadIds.start(static_cast<uint32_t>(s_.random.next()));
 }
 
-RuntimeMachine::~RuntimeMachine() = default;
+RuntimeMachine::~RuntimeMachine() {
+  // The report outlives the machine and must not reach back into it.
+  s_.report.attach(nullptr);
+  s_.report.hooks().debugLog = nullptr;
+  s_.report.hooks().playModesOff = nullptr;
+}
 
 vm::MachineServices RuntimeMachine::machineServices() {
   vm::MachineServices s = vm::desktopMachineServices();
-  s.developmentMode = p_.files->developmentMode();
-  s.boxes = p_.boxes;
+  s.developmentMode = s_.files.developmentMode();
+  s.boxes = &s_.boxes;
   s.clipboard = clipboard_.get();
   s.dialogs = dialogs_.get();
-  s.errors = p_.report;
+  s.errors = &s_.report;
   s.debugLog = debugLog_.get();
-  s.windowTitle = [title = p_.title] { return title; };
+  s.windowTitle = [title = s_.title] { return title; };
   s.callTrace = [this] { return callTrace(); };
   s.playModesOff = [this] { input_.skipMode = input_.autoMode = false; };
-  s.readResource = [files = p_.files](const std::string& name) -> std::optional<std::string> {
-    std::optional<std::vector<uint8_t>> bytes = files->readResource(name);
+  s.readResource = [&files = s_.files](const std::string& name) -> std::optional<std::string> {
+    std::optional<std::vector<uint8_t>> bytes = files.readResource(name);
     if (!bytes) return std::nullopt;
     return std::string(bytes->begin(), bytes->end());
   };
-  s.random = [random = p_.random] { return random->next(); };
+  s.random = [&random = s_.random] { return random.next(); };
   // A headless run never starts the desktop's browser: the address goes to standard error.
-  if (p_.headless)
+  if (s_.headless)
     s.openUrl = [](const std::string& url) {
       std::fprintf(stderr, "[open_url] %s\n", url.c_str());
       return true;
     };
-  s.readRegistry = [registry = p_.registry](const std::string& name) { return registry->find(name); };
-  s.writeRegistry = [registry = p_.registry](const std::string& name, const std::string& value) {
-    registry->setString(name, value);
+  s.readRegistry = [&registry = s_.registry](const std::string& name) { return registry.find(name); };
+  s.writeRegistry = [&registry = s_.registry](const std::string& name, const std::string& value) {
+    registry.setString(name, value);
   };
   return s;
 }
 
-void RuntimeMachine::registerBuiltins() {
-  vm::Machine& m = *p_.machine;
-  vm::registerThreadBuiltins(m, *p_.loader, p_.restart);
-  vm::registerWaitBuiltins(m, {time_.get(), &input_, &frames_, p_.noUpdateOnWait0});
+// The thread, wait and variable tables go straight into the machine they work on.
+void RuntimeMachine::registerBuiltins(vm::BuiltinRegistry& registry) {
+  vm::registerThreadBuiltins(machine_, loader_, restart_);
+  vm::registerWaitBuiltins(machine_, {time_.get(), &input_, &frames_, noUpdateOnWait0_});
   builtins_ = std::make_unique<vm::MachineBuiltins>(machineServices());
-  builtins_->registerIn(m);
+  builtins_->registerIn(registry);
+  vm::registerVariableBuiltins(machine_);
 }
 
-void RuntimeMachine::beginGlobalInit() { p_.machine->events.setSystemMode(true); }
+void RuntimeMachine::afterGlobalInit() {
+  machine_.events.markAllSystem();
+  machine_.events.setSystemMode(false);
+}
 
-void RuntimeMachine::endGlobalInit() {
-  p_.machine->events.markAllSystem();
-  p_.machine->events.setSystemMode(false);
+void RuntimeMachine::reset(ResetKind kind) {
+  if (kind == ResetKind::Startup) {
+    machine_.readMarks.readFile(readWholeFile(s_.files.userDataPath(kReadMarkFile)).value_or(std::vector<uint8_t>{}));
+    machine_.objects.reattachReadMarks(machine_.readMarks);
+  }
+  s_.scriptClock.reset();
+  machine_.reset();
 }
 
 void RuntimeMachine::sendStartEvent(int32_t consoleOn, int32_t loaded) {
-  vm::Machine& m = *p_.machine;
-  m.makeCurrent(m.mainThread());
-  if (!m.current()) return;
-  m.pushInt(loaded);
-  m.pushString("");
-  m.pushInt(consoleOn);
-  vm::sendEvent(m, vm::kStartEvent, 3, false);
+  machine_.makeCurrent(machine_.mainThread());
+  if (!machine_.current()) return;
+  machine_.pushInt(loaded);
+  machine_.pushString("");
+  machine_.pushInt(consoleOn);
+  vm::sendEvent(machine_, vm::kStartEvent, 3, false);
 }
 
 void RuntimeMachine::applyInput() {
@@ -107,17 +137,26 @@ void RuntimeMachine::applyInput() {
   clicks.cancel = input_.trigger(vm::PlayInput::kCancel);
   clicks.middle = input_.trigger(vm::PlayInput::kMiddle);
   clicks.skipMode = input_.skipMode;
-  vm::applyClickInput(*p_.machine, clicks);
+  vm::applyClickInput(machine_, clicks);
 }
 
-std::vector<vm::TraceFrame> RuntimeMachine::callTrace() const {
+void RuntimeMachine::shutdown(bool) {
+  if (machine_.readMarks.empty() || !readMarksKept_) return;
+  std::filesystem::path marks = s_.files.userDataPath(kReadMarkFile);
+  std::error_code ignored;
+  std::filesystem::create_directories(marks.parent_path(), ignored);
+  writeFileAtomically(marks, machine_.readMarks.writeFile());
+  machine_.objects.detachReadMarks();
+  machine_.readMarks.clear();
+}
+
+std::vector<vm::TraceFrame> RuntimeMachine::callTrace() {
   std::vector<vm::TraceFrame> trace;
-  vm::Machine& m = *p_.machine;
-  vm::Thread* thread = m.current();
+  vm::Thread* thread = machine_.current();
   if (!thread) return trace;
   for (int d = thread->depth; d >= 0; --d) {
     const vm::Frame& f = thread->frames[d];
-    vm::ScriptObject* object = m.objects.objectOfAddress(f.position);
+    vm::ScriptObject* object = machine_.objects.objectOfAddress(f.position);
     trace.push_back({object ? object->name : std::string(), f.line});
   }
   return trace;

@@ -1,87 +1,81 @@
 #pragma once
-// The runtime's side of the script machine: the built-ins of threads, waits and the machine
-// itself with the services they need, the clock, input and frame state the waits read, the
-// debug log, global initialisation in system mode, the start event and the per-pass clicks.
+// The script machine as the runtime owns it: the machine with its object loader (and the
+// compiler in development mode), the built-ins of threads, waits, variables and the machine
+// itself with the services they need, the input and frame state the waits read, the debug
+// log, global initialisation in system mode, the start event and the per-pass clicks.
 
 #include <memory>
 #include <string>
 #include <vector>
 
-#include "common/random.h"
+#include "shell/file_access_source.h"
+#include "shell/runtime_services.h"
+#include "shell/subsystem.h"
 #include "vm/debug_log.h"
+#include "vm/loader.h"
+#include "vm/machine.h"
 #include "vm/machine_builtins.h"
 #include "vm/thread_builtins.h"
 #include "vm/wait_builtins.h"
 
 namespace sorven::platform {
 class Clipboard;
-class Clock;
 class InputDialogs;
-class MessageBoxes;
 }  // namespace sorven::platform
-namespace sorven::storage {
-class FileAccess;
-}
-namespace sorven::vm {
-class ErrorReport;
-class Machine;
-class ObjectLoader;
-}  // namespace sorven::vm
 
 namespace sorven::shell {
 
-class Registry;
-class ScriptClock;
-
-struct RuntimeMachineParts {
-  vm::Machine* machine = nullptr;
-  vm::ObjectLoader* loader = nullptr;
-  vm::ErrorReport* report = nullptr;
-  storage::FileAccess* files = nullptr;
-  Registry* registry = nullptr;
-  platform::MessageBoxes* boxes = nullptr;
-  platform::Clock* clock = nullptr;
-  ScriptClock* scriptClock = nullptr;
-  ScriptRandom* random = nullptr;
-  std::string title;
-  bool headless = false;
-  bool noUpdateOnWait0 = false;
+struct MachineSetup {
+  std::unique_ptr<vm::ScriptCompiler> compiler;  // development mode recompiles changed sources
   vm::RestartHooks restart;
 };
 
-class RuntimeMachine {
+class RuntimeMachine final : public Subsystem {
  public:
-  explicit RuntimeMachine(RuntimeMachineParts parts);
-  ~RuntimeMachine();
+  RuntimeMachine(const RuntimeServices& services, MachineSetup setup);
+  ~RuntimeMachine() override;
   RuntimeMachine(const RuntimeMachine&) = delete;
   RuntimeMachine& operator=(const RuntimeMachine&) = delete;
 
-  // Registers the thread, event, object-call, wait, clock and machine built-ins.
-  void registerBuiltins();
+  vm::Machine& vm() { return machine_; }
+  vm::ObjectLoader& loader() { return loader_; }
 
-  // Global initialisation registers its handlers in system mode; afterwards they are all
-  // system handlers that survive resets.
-  void beginGlobalInit();
-  void endGlobalInit();
+  // Global initialisation registers its handlers in system mode; afterGlobalInit makes them
+  // all system handlers that survive resets.
+  void beginGlobalInit() { machine_.events.setSystemMode(true); }
 
   // The start event with its three values (console state, "", loaded flag), to the handlers.
   void sendStartEvent(int32_t consoleOn, int32_t loaded);
 
-  // Once per pass: the click flags and skip-target jumps from this pass's input.
-  void applyInput();
-
   // The frames of the current thread, innermost first.
-  std::vector<vm::TraceFrame> callTrace() const;
+  std::vector<vm::TraceFrame> callTrace();
 
   vm::PlayInput& input() { return input_; }
   vm::FrameState& frames() { return frames_; }
   vm::DebugLog& debugLog() { return *debugLog_; }
 
+  // Thread, event, object-call, wait, clock, variable and machine built-ins.
+  void registerBuiltins(vm::BuiltinRegistry& registry) override;
+  void afterGlobalInit() override;
+  // The read marks on the first reset, then the script clock and the machine.
+  void reset(ResetKind kind) override;
+  // Once per pass: the click flags and skip-target jumps from this pass's input.
+  void applyInput() override;
+  // The read marks go back to their file unless saving is disabled.
+  void shutdown(bool normal) override;
+
  private:
   class Time;
   vm::MachineServices machineServices();
 
-  RuntimeMachineParts p_;
+  RuntimeServices s_;
+  bool noUpdateOnWait0_;
+  bool readMarksKept_;
+  vm::RestartHooks restart_;
+  vm::Machine machine_;
+  FileAccessSource source_;
+  vm::ObjectLoader loader_;
+  std::unique_ptr<vm::ScriptCompiler> compiler_;
   vm::PlayInput input_;
   vm::FrameState frames_;
   std::unique_ptr<Time> time_;

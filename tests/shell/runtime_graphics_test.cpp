@@ -1,13 +1,12 @@
-// The graphics as the runtime owns them: pictures read through the file access layer, the
-// front page and what tells the window to repaint it.
+// The graphics as the runtime assembles them: pictures read through the file access layer, the
+// front page the window paints, and the frames that repaint it.
 
 #include "shell/runtime_graphics.h"
 
 #include <gtest/gtest.h>
 
 #include "graphics/pictures/support.h"
-#include "storage/fixtures.h"
-#include "support/scripted_boxes.h"
+#include "shell/assembled_run.h"
 
 namespace sorven::shell {
 namespace {
@@ -16,7 +15,7 @@ using graphics::testing::FakeRegistry;
 
 // A 2 x 1 24-bit BMP: pixels (B, G, R) = (1, 2, 3) and (4, 5, 6), the row padded to 8 bytes.
 std::vector<uint8_t> twoPixelBmp() {
-  testing::Bytes b;
+  sorven::testing::Bytes b;
   b.text("BM").u32(14 + 40 + 8).u32(0).u32(14 + 40);
   b.u32(40).u32(2).u32(1).u32(24 << 16 | 1).u32(0).u32(8).u32(0).u32(0).u32(0).u32(0);
   for (uint8_t v : {1, 2, 3, 4, 5, 6, 0, 0}) b.bytes.push_back(v);
@@ -25,76 +24,83 @@ std::vector<uint8_t> twoPixelBmp() {
 
 class RuntimeGraphicsTest : public ::testing::Test {
  protected:
-  RuntimeGraphicsTest() {
-    testing::writeFile(folder.path / "update" / "dot.bmp", twoPixelBmp());
-    files.registerSet("update", false);
-    GraphicsSetup setup;
-    setup.width = 64;
-    setup.height = 48;
-    setup.cacheCapacity = 1 << 20;
-    setup.frontChanged = [this](graphics::Page& page) { shownFronts.push_back(page.handle); };
-    graphics = std::make_unique<RuntimeGraphics>(files, boxes, errors, random, setup);
-    graphics->registerBuiltins(registry);
+  RuntimeGraphicsTest() { graphics.registerBuiltins(builtins); }
+  std::string reports() const {
+    std::string texts;
+    for (const auto& box : run.boxes.shown) texts += box.text + "\n";
+    return texts;
   }
 
-  testing::TempFolder folder;
-  testing::ScriptedBoxes boxes;
-  storage::FileAccess files{boxes, folder.path, testing::throwRuntimeEnded};
-  RecordingScriptErrors errors;
-  ScriptRandom random;
-  FakeRegistry registry;
-  std::unique_ptr<RuntimeGraphics> graphics;
-  std::vector<uint32_t> shownFronts;
+  testing::AssembledRun run{{{"dot.bmp", twoPixelBmp()}}};
+  RuntimeGraphics& graphics = run.subsystems->graphics();
+  platform::MemoryScreenWindow& window = *run.window;
+  FakeRegistry builtins;
 };
 
-TEST_F(RuntimeGraphicsTest, FrontPageIsASystemPageOfTheScreenSize) {
-  graphics::Page* front = graphics->front();
+TEST_F(RuntimeGraphicsTest, TheFrontPageIsASystemPageOfTheScreenSizeThatTheWindowPaints) {
+  graphics::Page* front = graphics.front();
   ASSERT_NE(front, nullptr);
   EXPECT_EQ(front->width, 64);
   EXPECT_EQ(front->height, 48);
   EXPECT_EQ(front->bpp, 32);
   EXPECT_EQ(front->keep, 1);
-  EXPECT_EQ(registry.call("get_frontbuffer", {}), static_cast<int32_t>(front->handle));
-  graphics->releaseUnkept();
-  EXPECT_EQ(graphics->front(), front);
-  graphics->releaseAll();
-  EXPECT_EQ(graphics->front(), nullptr);
-  EXPECT_EQ(graphics->pages().count(), 0u);
-  EXPECT_FALSE(graphics->dumpScreen(folder.path / "screen.bmp"));
+  EXPECT_EQ(builtins.call("get_frontbuffer", {}), static_cast<int32_t>(front->handle));
+  EXPECT_EQ(window.width, 64);
+  std::optional<platform::PixelView> painted = window.paint();
+  ASSERT_TRUE(painted);
+  EXPECT_EQ(painted->bits, front->bits.get());
+
+  const int32_t scratch = builtins.call("page_create", {4, 4});
+  run.subsystems->reset(ResetKind::GameStart);
+  EXPECT_EQ(graphics.front(), front);
+  EXPECT_FALSE(graphics.pages().contains(static_cast<graphics::PageHandle>(scratch)));
+
+  run.subsystems->shutdown(true);
+  EXPECT_EQ(graphics.front(), nullptr);
+  EXPECT_EQ(graphics.pages().count(), 0u);
+  EXPECT_FALSE(window.paint());
 }
 
-TEST_F(RuntimeGraphicsTest, PicturesComeThroughTheFileAccessLayerAndTheCacheEmpties) {
-  int32_t page = registry.call("page_create_file", {std::string("dot")});
-  const graphics::Page* loaded = graphics->pages().find(static_cast<graphics::PageHandle>(page));
-  ASSERT_NE(loaded, nullptr) << (errors.reports.empty() ? "" : errors.reports[0]);
+TEST_F(RuntimeGraphicsTest, PicturesComeThroughTheFileAccessLayerAndOnlyARestartEmptiesTheCache) {
+  int32_t page = builtins.call("page_create_file", {std::string("dot")});
+  const graphics::Page* loaded = graphics.pages().find(static_cast<graphics::PageHandle>(page));
+  ASSERT_NE(loaded, nullptr) << reports();
   EXPECT_EQ(loaded->width, 2);
   EXPECT_EQ(loaded->row32(0)[0], 0x00030201u);
   EXPECT_EQ(loaded->row32(0)[1], 0x00060504u);
-  EXPECT_EQ(registry.call("pic_len_x", {std::string("dot")}), 2);
-  EXPECT_GT(graphics->cache().entryCount(), 0u);
-  graphics->clearPictureCache();
-  EXPECT_EQ(graphics->cache().entryCount(), 0u);
-  EXPECT_TRUE(errors.reports.empty());
+  EXPECT_EQ(builtins.call("pic_len_x", {std::string("dot")}), 2);
+  EXPECT_GT(graphics.cache().entryCount(), 0u);
+  run.subsystems->reset(ResetKind::GameStart);
+  EXPECT_GT(graphics.cache().entryCount(), 0u);
+  run.subsystems->reset(ResetKind::Restart);
+  EXPECT_EQ(graphics.cache().entryCount(), 0u);
+  EXPECT_EQ(reports(), "");
 }
 
-TEST_F(RuntimeGraphicsTest, OnlyChangesOfTheFrontPageAskForARepaint) {
-  EXPECT_TRUE(graphics->takeFrontDamage());  // the first frame shows the new page
-  EXPECT_FALSE(graphics->takeFrontDamage());
-  const int32_t front = registry.call("get_frontbuffer", {});
-  const int32_t other = registry.call("page_create", {8, 8});
-  registry.call("grp_boxfill", {other, 0, 0, 8, 8, 0xFF});
-  EXPECT_FALSE(graphics->takeFrontDamage());
-  registry.call("grp_boxfill", {front, 100, 100, 8, 8, 0xFF});  // clipped away entirely
-  EXPECT_FALSE(graphics->takeFrontDamage());
-  registry.call("grp_copy", {other, 0, 0, 8, 8, front, 4, 4});
-  EXPECT_TRUE(graphics->takeFrontDamage());
-  EXPECT_EQ(graphics->front()->row32(4)[4], 0x00FF0000u);
+TEST_F(RuntimeGraphicsTest, OnlyChangesOfTheFrontPageAreRepaintedWhenAFrameIsPresented) {
+  auto repaintsOfAFrame = [&] {
+    int before = window.repaints;
+    run.subsystems->presentFrame();
+    return window.repaints - before;
+  };
+  EXPECT_EQ(repaintsOfAFrame(), 1);  // the first frame shows the new page
+  EXPECT_EQ(repaintsOfAFrame(), 0);
+  const int32_t front = builtins.call("get_frontbuffer", {});
+  const int32_t other = builtins.call("page_create", {8, 8});
+  builtins.call("grp_boxfill", {other, 0, 0, 8, 8, 0xFF});
+  EXPECT_EQ(repaintsOfAFrame(), 0);
+  builtins.call("grp_boxfill", {front, 100, 100, 8, 8, 0xFF});  // clipped away entirely
+  EXPECT_EQ(repaintsOfAFrame(), 0);
+  builtins.call("grp_copy", {other, 0, 0, 8, 8, front, 4, 4});
+  builtins.call("grp_boxfill", {front, 0, 0, 1, 1, 0xFF});
+  EXPECT_EQ(repaintsOfAFrame(), 1);  // one repaint however many changes
+  EXPECT_EQ(graphics.front()->row32(4)[4], 0x00FF0000u);
 
-  registry.call("set_frontbuffer", {other});
-  EXPECT_TRUE(graphics->takeFrontDamage());
-  EXPECT_EQ(shownFronts, std::vector<uint32_t>{static_cast<uint32_t>(other)});
-  EXPECT_EQ(graphics->front()->width, 8);
-  EXPECT_FALSE(graphics->pages().contains(static_cast<graphics::PageHandle>(front)));
+  builtins.call("set_frontbuffer", {other});
+  EXPECT_EQ(repaintsOfAFrame(), 1);
+  EXPECT_EQ(window.width, 8);
+  EXPECT_EQ(window.height, 8);
+  EXPECT_FALSE(graphics.pages().contains(static_cast<graphics::PageHandle>(front)));
 }
 
 }  // namespace

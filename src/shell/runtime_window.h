@@ -1,0 +1,54 @@
+#pragma once
+// The main window as the runtime owns it: made at its size and stored position, painting the
+// front page once graphics exist, repainted when a frame is presented, and closed into the
+// normal end of the run. Menus and full-screen mode will join it here.
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "platform/screen_window.h"
+#include "shell/subsystem.h"
+
+namespace sorven::shell {
+
+struct WindowSetup {
+  std::string title;
+  int width = 640;   // CLIENT_WIDTH
+  int height = 480;  // CLIENT_HEIGHT
+  std::optional<platform::WindowPosition> position;  // the stored one, when a screen shows it
+  bool development = false;  // the title shows the cleanup at shutdown
+  bool headless = false;     // nothing is shown, so nothing is repainted
+};
+
+// Makes the platform window over what it is to paint: Qt's in the runtime, a double in tests.
+using WindowMaker = std::function<std::unique_ptr<platform::ScreenWindow>(platform::FrameSource)>;
+
+class RuntimeWindow final : public Subsystem {
+ public:
+  RuntimeWindow(const WindowMaker& make, WindowSetup setup, RunEnd& end);
+
+  // What each paint shows; black until set.
+  void paintFrom(platform::FrameSource frames) { frames_ = std::move(frames); }
+  void repaint();
+  void resize(int width, int height) { window_->resize(width, height); }
+  platform::WindowPosition position() const { return window_->position(); }
+  // Development runs show in the title that the cleanup is under way.
+  void beginCleanup();
+
+  void registerBuiltins(vm::BuiltinRegistry&) override {}  // the menus' built-ins come with the menus
+  void reset(ResetKind) override {}
+  // Runs the message pump; a close that arrived ends the run normally.
+  void pollInput() override;
+  void shutdown(bool normal) override;
+
+ private:
+  WindowSetup setup_;
+  RunEnd& end_;
+  platform::FrameSource frames_;
+  std::unique_ptr<platform::ScreenWindow> window_;
+  bool closeRequested_ = false;  // the exit question comes with the menus
+};
+
+}  // namespace sorven::shell

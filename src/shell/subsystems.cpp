@@ -1,0 +1,79 @@
+#include "shell/subsystems.h"
+
+#include "shell/config_file.h"
+#include "shell/config_keys.h"
+#include "storage/file_access.h"
+#include "vm/error_report.h"
+#include "vm/threads.h"
+
+namespace sorven::shell {
+namespace {
+
+int32_t envInt(const Environment& env, const EnvIntKey& key) { return env.getInt(key.name, key.defaultValue); }
+
+WindowSetup windowSetup(const RuntimeServices& s, const SubsystemSetup& setup) {
+  WindowSetup w;
+  w.title = s.title;
+  w.width = envInt(s.env, env::CLIENT_WIDTH);
+  w.height = envInt(s.env, env::CLIENT_HEIGHT);
+  w.position = setup.windowPosition;
+  w.development = s.files.developmentMode();
+  w.headless = s.headless;
+  return w;
+}
+
+GraphicsSetup graphicsSetup(const RuntimeServices& s, const SubsystemSetup& setup) {
+  GraphicsSetup g;
+  g.width = envInt(s.env, env::CLIENT_WIDTH);
+  g.height = envInt(s.env, env::CLIENT_HEIGHT);
+  g.distributionMode = !s.files.developmentMode();
+  g.cacheCapacity = setup.pictureCacheCapacity;
+  g.caption = s.title;
+  g.quit = [] { throw vm::RuntimeExit{-1, true}; };
+  g.dumpScreen = setup.dumpScreen;
+  return g;
+}
+
+}  // namespace
+
+Subsystems::Subsystems(const RuntimeServices& s, SubsystemSetup setup, RunEnd& end) : end_(end) {
+  window_ = std::make_unique<RuntimeWindow>(setup.makeWindow, windowSetup(s, setup), end);
+  graphics_ = std::make_unique<RuntimeGraphics>(s.files, s.boxes, s.report, s.random, *window_, graphicsSetup(s, setup));
+  storage_ = std::make_unique<RuntimeStorage>(s.files, s.report, *graphics_);
+  machine_ = std::make_unique<RuntimeMachine>(s, std::move(setup.machine));
+  order_ = {window_.get(), graphics_.get(), storage_.get(), machine_.get()};
+}
+
+// Members go in reverse: the machine, whose built-ins refer to the others, goes first.
+Subsystems::~Subsystems() = default;
+
+void Subsystems::registerBuiltins() {
+  vm::Machine& registry = machine_->vm();
+  walk([&](Subsystem& s) { s.registerBuiltins(registry); });
+  registry.addPlain("system_end", [this](vm::BuiltinCall&) { end_.endNormally(); });
+}
+
+void Subsystems::afterGlobalInit() {
+  walk([](Subsystem& s) { s.afterGlobalInit(); });
+}
+
+void Subsystems::reset(ResetKind kind) {
+  walk([kind](Subsystem& s) { s.reset(kind); });
+}
+
+int Subsystems::runThreadSlices() { return vm::runThreadSlices(machine_->vm()); }
+void Subsystems::finishEndingThreads() { machine_->vm().handleEndingThreads(); }
+void Subsystems::composeFrame() { walk([](Subsystem& s) { s.composeFrame(); }); }
+void Subsystems::presentFrame() { walk([](Subsystem& s) { s.presentFrame(); }); }
+void Subsystems::pollInput() { walk([](Subsystem& s) { s.pollInput(); }); }
+void Subsystems::applyInput() { walk([](Subsystem& s) { s.applyInput(); }); }
+void Subsystems::serviceMedia() { walk([](Subsystem& s) { s.serviceMedia(); }); }
+
+void Subsystems::shutdown(bool normal) {
+  if (shutDown_) return;
+  shutDown_ = true;
+  window_->beginCleanup();
+  for (auto it = order_.rbegin(); it != order_.rend(); ++it) (*it)->shutdown(normal);
+}
+
+}  // namespace sorven::shell

@@ -1,0 +1,82 @@
+#pragma once
+// The runtime's subsystems, built in one order and walked in it. The runtime, the fuzz harness
+// and the tests all assemble a run here, so that each sees the same wiring.
+//
+// Order (each may use those before it, by the references its constructor takes):
+//   1. window    the main window; what it paints comes later from graphics
+//   2. graphics  pages, pictures and drawing; paints into the window, resizes it
+//   3. storage   the set built-ins; a set change empties the picture cache
+//   4. machine   the script machine, its loader and the built-ins of threads, waits, variables
+//                and the machine itself
+// Every step walks this order, except shutdown, which walks it backwards: the machine writes
+// its read marks before the pages go, and the window is hidden last.
+
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <vector>
+
+#include "shell/runtime_graphics.h"
+#include "shell/runtime_machine.h"
+#include "shell/runtime_services.h"
+#include "shell/runtime_storage.h"
+#include "shell/runtime_window.h"
+#include "shell/subsystem.h"
+
+namespace sorven::shell {
+
+// The choices a run makes that the settings file does not.
+struct SubsystemSetup {
+  WindowMaker makeWindow;
+  std::optional<platform::WindowPosition> windowPosition;  // the stored one, when a screen shows it
+  uint64_t pictureCacheCapacity = 0;
+  std::filesystem::path dumpScreen;  // --dump-screen
+  MachineSetup machine;
+};
+
+class Subsystems {
+ public:
+  // `services` and `end` must outlive the assembly.
+  Subsystems(const RuntimeServices& services, SubsystemSetup setup, RunEnd& end);
+  ~Subsystems();
+  Subsystems(const Subsystems&) = delete;
+  Subsystems& operator=(const Subsystems&) = delete;
+
+  RuntimeWindow& window() { return *window_; }
+  RuntimeGraphics& graphics() { return *graphics_; }
+  RuntimeMachine& machine() { return *machine_; }
+
+  // Every subsystem's built-ins into the machine, and `system_end`.
+  void registerBuiltins();
+  void afterGlobalInit();
+  void reset(ResetKind kind);
+
+  // The phases of a frame loop pass (see Subsystem). The script machine's own two come first.
+  int runThreadSlices();
+  void finishEndingThreads();
+  void composeFrame();
+  void presentFrame();
+  void pollInput();
+  void applyInput();
+  void serviceMedia();
+
+  // Runs once; a later call does nothing.
+  void shutdown(bool normal);
+
+ private:
+  template <class Step>
+  void walk(Step step) {
+    for (Subsystem* subsystem : order_) step(*subsystem);
+  }
+
+  RunEnd& end_;
+  std::unique_ptr<RuntimeWindow> window_;
+  std::unique_ptr<RuntimeGraphics> graphics_;
+  std::unique_ptr<RuntimeStorage> storage_;
+  std::unique_ptr<RuntimeMachine> machine_;
+  std::vector<Subsystem*> order_;
+  bool shutDown_ = false;
+};
+
+}  // namespace sorven::shell
