@@ -37,15 +37,16 @@ GraphicsSetup graphicsSetup(const RuntimeServices& s, const SubsystemSetup& setu
 }  // namespace
 
 Subsystems::Subsystems(const RuntimeServices& s, SubsystemSetup setup, RunEnd& end) : end_(end) {
-  window_ = std::make_unique<RuntimeWindow>(setup.makeWindow, windowSetup(s, setup), end);
-  graphics_ = std::make_unique<RuntimeGraphics>(s.files, s.boxes, s.report, s.random, *window_, graphicsSetup(s, setup));
-  storage_ = std::make_unique<RuntimeStorage>(s.files, s.report, *graphics_);
-  machine_ = std::make_unique<RuntimeMachine>(s, std::move(setup.machine));
-  order_ = {window_.get(), graphics_.get(), storage_.get(), machine_.get()};
+  window_ = &add<RuntimeWindow>(setup.makeWindow, windowSetup(s, setup), end);
+  graphics_ = &add<RuntimeGraphics>(s.files, s.boxes, s.report, s.random, *window_, graphicsSetup(s, setup));
+  add<RuntimeStorage>(s.files, s.report, *graphics_);
+  machine_ = &add<RuntimeMachine>(s, std::move(setup.machine));
 }
 
-// Members go in reverse: the machine, whose built-ins refer to the others, goes first.
-Subsystems::~Subsystems() = default;
+// Last built goes first, while what it was built on still exists.
+Subsystems::~Subsystems() {
+  while (!order_.empty()) order_.pop_back();
+}
 
 void Subsystems::registerBuiltins() {
   vm::Machine& registry = machine_->vm();

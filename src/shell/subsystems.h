@@ -15,6 +15,7 @@
 #include <filesystem>
 #include <memory>
 #include <optional>
+#include <utility>
 #include <vector>
 
 #include "shell/runtime_graphics.h"
@@ -65,17 +66,25 @@ class Subsystems {
   void shutdown(bool normal);
 
  private:
+  // Builds the next subsystem and puts it at the end of the order.
+  template <class Adapter, class... Args>
+  Adapter& add(Args&&... args) {
+    auto made = std::make_unique<Adapter>(std::forward<Args>(args)...);
+    Adapter& adapter = *made;
+    order_.push_back(std::move(made));
+    return adapter;
+  }
   template <class Step>
   void walk(Step step) {
-    for (Subsystem* subsystem : order_) step(*subsystem);
+    for (const auto& subsystem : order_) step(*subsystem);
   }
 
   RunEnd& end_;
-  std::unique_ptr<RuntimeWindow> window_;
-  std::unique_ptr<RuntimeGraphics> graphics_;
-  std::unique_ptr<RuntimeStorage> storage_;
-  std::unique_ptr<RuntimeMachine> machine_;
-  std::vector<Subsystem*> order_;
+  std::vector<std::unique_ptr<Subsystem>> order_;
+  // The ones the runtime and other subsystems reach by type.
+  RuntimeWindow* window_ = nullptr;
+  RuntimeGraphics* graphics_ = nullptr;
+  RuntimeMachine* machine_ = nullptr;
   bool shutDown_ = false;
 };
 
