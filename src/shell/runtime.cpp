@@ -127,7 +127,8 @@ void Runtime::State::openStorage() {
 void Runtime::State::createSubsystems() {
   bool development = files->developmentMode();
   report = std::make_unique<vm::ErrorReport>(*boxes, development, title);
-  RuntimeServices services{*boxes, *clock, *files, env, *registry, *report, scriptClock, random, title, options.headless};
+  RuntimeServices services{*boxes,  *clock,      *files, env,   *registry,
+                           *report, scriptClock, random, title, options.headless};
   SubsystemSetup setup;
   setup.makeWindow = platform::makeScreenWindow;
   setup.windowPosition = storedWindowPosition();

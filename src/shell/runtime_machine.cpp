@@ -41,59 +41,60 @@ class RuntimeMachine::Time final : public vm::ScriptTime {
 };
 
 RuntimeMachine::RuntimeMachine(const RuntimeServices& services, MachineSetup setup)
-    : s_(services),
-      noUpdateOnWait0_(envInt(s_.env, env::NOUPDATEONWAIT0) != 0),
-      readMarksKept_(envInt(s_.env, env::LOADSAVEDISABLE) != 1),
+    : services_(services),
+      noUpdateOnWait0_(envInt(services_.env, env::NOUPDATEONWAIT0) != 0),
+      readMarksKept_(envInt(services_.env, env::LOADSAVEDISABLE) != 1),
       restart_(std::move(setup.restart)),
-      machine_(s_.report),
-      source_(s_.files),
-      loader_(machine_, source_, s_.boxes, s_.title),
+      machine_(services_.report),
+      source_(services_.files),
+      loader_(machine_, source_, services_.boxes, services_.title),
       compiler_(std::move(setup.compiler)),
-      time_(std::make_unique<Time>(s_.scriptClock, s_.clock)),
-      debugLog_(std::make_unique<vm::DebugLog>(s_.files.userDataPath("debugout.log"), s_.files.developmentMode())),
-      clipboard_(s_.headless ? std::make_unique<platform::MemoryClipboard>() : platform::makeQtClipboard()),
-      dialogs_(s_.headless ? platform::makeHeadlessInputDialogs() : platform::makeQtInputDialogs()) {
-  s_.report.attach(&machine_);
+      time_(std::make_unique<Time>(services_.scriptClock, services_.clock)),
+      debugLog_(std::make_unique<vm::DebugLog>(services_.files.userDataPath("debugout.log"),
+                                               services_.files.developmentMode())),
+      clipboard_(services_.headless ? std::make_unique<platform::MemoryClipboard>() : platform::makeQtClipboard()),
+      dialogs_(services_.headless ? platform::makeHeadlessInputDialogs() : platform::makeQtInputDialogs()) {
+  services_.report.attach(&machine_);
   if (compiler_) loader_.setCompiler(compiler_.get());
-  vm::ErrorReportHooks& hooks = s_.report.hooks();
+  vm::ErrorReportHooks& hooks = services_.report.hooks();
   hooks.debugLog = [this](const std::string& text) { debugLog_->write(text); };
   hooks.playModesOff = [this] { input_.skipMode = input_.autoMode = false; };
   machine_.skipModeOn = [this] { return input_.skipMode; };
-  machine_.threadIds.start(static_cast<uint32_t>(s_.random.next()));
+  machine_.threadIds.start(static_cast<uint32_t>(services_.random.next()));
 }
 
 RuntimeMachine::~RuntimeMachine() {
   // The report outlives the machine and must not reach back into it.
-  s_.report.attach(nullptr);
-  s_.report.hooks().debugLog = nullptr;
-  s_.report.hooks().playModesOff = nullptr;
+  services_.report.attach(nullptr);
+  services_.report.hooks().debugLog = nullptr;
+  services_.report.hooks().playModesOff = nullptr;
 }
 
 vm::MachineServices RuntimeMachine::machineServices() {
   vm::MachineServices s = vm::desktopMachineServices();
-  s.developmentMode = s_.files.developmentMode();
-  s.boxes = &s_.boxes;
+  s.developmentMode = services_.files.developmentMode();
+  s.boxes = &services_.boxes;
   s.clipboard = clipboard_.get();
   s.dialogs = dialogs_.get();
-  s.errors = &s_.report;
+  s.errors = &services_.report;
   s.debugLog = debugLog_.get();
-  s.windowTitle = [title = s_.title] { return title; };
+  s.windowTitle = [title = services_.title] { return title; };
   s.callTrace = [this] { return callTrace(); };
   s.playModesOff = [this] { input_.skipMode = input_.autoMode = false; };
-  s.readResource = [&files = s_.files](const std::string& name) -> std::optional<std::string> {
+  s.readResource = [&files = services_.files](const std::string& name) -> std::optional<std::string> {
     std::optional<std::vector<uint8_t>> bytes = files.readResource(name);
     if (!bytes) return std::nullopt;
     return std::string(bytes->begin(), bytes->end());
   };
-  s.random = [&random = s_.random] { return random.next(); };
+  s.random = [&random = services_.random] { return random.next(); };
   // A headless run never starts the desktop's browser: the address goes to standard error.
-  if (s_.headless)
+  if (services_.headless)
     s.openUrl = [](const std::string& url) {
       std::fprintf(stderr, "[open_url] %s\n", url.c_str());
       return true;
     };
-  s.readRegistry = [&registry = s_.registry](const std::string& name) { return registry.find(name); };
-  s.writeRegistry = [&registry = s_.registry](const std::string& name, const std::string& value) {
+  s.readRegistry = [&registry = services_.registry](const std::string& name) { return registry.find(name); };
+  s.writeRegistry = [&registry = services_.registry](const std::string& name, const std::string& value) {
     registry.setString(name, value);
   };
   return s;
@@ -115,10 +116,10 @@ void RuntimeMachine::afterGlobalInit() {
 
 void RuntimeMachine::reset(ResetKind kind) {
   if (kind == ResetKind::Startup) {
-    machine_.readMarks.readFile(readWholeFile(s_.files.userDataPath(kReadMarkFile)).value_or(std::vector<uint8_t>{}));
+    machine_.readMarks.readFile(readWholeFile(services_.files.userDataPath(kReadMarkFile)).value_or(std::vector<uint8_t>{}));
     machine_.objects.reattachReadMarks(machine_.readMarks);
   }
-  s_.scriptClock.reset();
+  services_.scriptClock.reset();
   machine_.reset();
 }
 
@@ -142,7 +143,7 @@ void RuntimeMachine::applyInput() {
 
 void RuntimeMachine::shutdown(bool) {
   if (machine_.readMarks.empty() || !readMarksKept_) return;
-  std::filesystem::path marks = s_.files.userDataPath(kReadMarkFile);
+  std::filesystem::path marks = services_.files.userDataPath(kReadMarkFile);
   std::error_code ignored;
   std::filesystem::create_directories(marks.parent_path(), ignored);
   writeFileAtomically(marks, machine_.readMarks.writeFile());

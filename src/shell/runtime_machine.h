@@ -68,7 +68,7 @@ class RuntimeMachine final : public Subsystem {
   class Time;
   vm::MachineServices machineServices();
 
-  RuntimeServices s_;
+  RuntimeServices services_;
   bool noUpdateOnWait0_;
   bool readMarksKept_;
   vm::RestartHooks restart_;
