@@ -182,6 +182,7 @@ struct World final : shell::RunEnd {
     setup.makeWindow = [](platform::FrameSource frames) {
       return std::make_unique<platform::MemoryScreenWindow>(std::move(frames));
     };
+    setup.repaintWindow = false;
     setup.pictureCacheCapacity = 1 << 20;
     setup.machine.restart.setRestartObject = [this](const std::string& name) { restartObject = name; };
     subsystems = std::make_unique<shell::Subsystems>(services, std::move(setup), *this);

@@ -132,6 +132,7 @@ void Runtime::State::createSubsystems() {
   SubsystemSetup setup;
   setup.makeWindow = platform::makeScreenWindow;
   setup.windowPosition = storedWindowPosition();
+  setup.repaintWindow = !options.headless;
   setup.pictureCacheCapacity = graphics::defaultCacheCapacity();
   setup.dumpScreen = options.dumpScreen;
   if (development) setup.machine.compiler = vm::makeProcessScriptCompiler();

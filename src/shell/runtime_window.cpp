@@ -17,7 +17,7 @@ RuntimeWindow::RuntimeWindow(const WindowMaker& make, WindowSetup setup, RunEnd&
 }
 
 void RuntimeWindow::repaint() {
-  if (!setup_.headless) window_->repaint();
+  if (setup_.repaint) window_->repaint();
 }
 
 void RuntimeWindow::beginCleanup() {

@@ -19,7 +19,7 @@ struct WindowSetup {
   int height = 480;  // CLIENT_HEIGHT
   std::optional<platform::WindowPosition> position;  // the stored one, when a screen shows it
   bool development = false;  // the title shows the cleanup at shutdown
-  bool headless = false;     // nothing is shown, so nothing is repainted
+  bool repaint = true;       // false where nothing is shown
 };
 
 // Makes the platform window over what it is to paint: Qt's in the runtime, a double in tests.

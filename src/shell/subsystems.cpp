@@ -18,7 +18,7 @@ WindowSetup windowSetup(const RuntimeServices& s, const SubsystemSetup& setup) {
   w.height = envInt(s.env, env::CLIENT_HEIGHT);
   w.position = setup.windowPosition;
   w.development = s.files.developmentMode();
-  w.headless = s.headless;
+  w.repaint = setup.repaintWindow;
   return w;
 }
 

@@ -31,6 +31,7 @@ namespace sorven::shell {
 struct SubsystemSetup {
   WindowMaker makeWindow;
   std::optional<platform::WindowPosition> windowPosition;  // the stored one, when a screen shows it
+  bool repaintWindow = true;  // headless runs show nothing and skip the repaints
   uint64_t pictureCacheCapacity = 0;
   std::filesystem::path dumpScreen;  // --dump-screen
   MachineSetup machine;

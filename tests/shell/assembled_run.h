@@ -35,7 +35,7 @@ struct AssembledRun final : RunEnd {
     files.setUserDataFolder(folder.path / "user");
     files.registerSet("update", false);
     env = Environment::read(files, "sorven.env");
-    RuntimeServices services{boxes, clock, files, env, registry, report, scriptClock, random, "TEST", false};
+    RuntimeServices services{boxes, clock, files, env, registry, report, scriptClock, random, "TEST", true};
     SubsystemSetup setup;
     setup.makeWindow = [this](platform::FrameSource frames) {
       auto made = std::make_unique<platform::MemoryScreenWindow>(std::move(frames));

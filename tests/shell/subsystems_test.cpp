@@ -35,6 +35,28 @@ TEST(SubsystemsTest, AClosedWindowEndsTheRunNormallyAtTheInputPhase) {
   EXPECT_FALSE(run.window->shown);
 }
 
+TEST(SubsystemsTest, ReadMarksAreReadByTheFirstResetAndWrittenBackAtShutdown) {
+  const char* kFile = "savedata\\sorven_readmark.svd";
+  AssembledRun first;
+  first.subsystems->reset(ResetKind::Startup);
+  first.subsystems->machine().vm().readMarks.open("SCENE.SVO", 16)->mark(3);
+  first.subsystems->shutdown(true);
+  ASSERT_TRUE(std::filesystem::exists(first.files.userDataPath(kFile)));
+
+  AssembledRun second;
+  std::filesystem::create_directories(second.files.userDataPath(kFile).parent_path());
+  std::filesystem::copy_file(first.files.userDataPath(kFile), second.files.userDataPath(kFile));
+  second.subsystems->reset(ResetKind::Startup);
+  vm::ReadMarks& marks = second.subsystems->machine().vm().readMarks;
+  vm::ReadMarkTable* scene = marks.find("SCENE.SVO");
+  ASSERT_NE(scene, nullptr);
+  EXPECT_TRUE(scene->mark(3));
+  EXPECT_FALSE(scene->mark(4));
+  marks.clear();
+  second.subsystems->reset(ResetKind::GameStart);
+  EXPECT_TRUE(marks.empty());  // later resets keep what the run marked
+}
+
 TEST(SubsystemsTest, ShutdownCleansUpOnceWithTheTitleTellingTheDeveloper) {
   AssembledRun run;
   run.subsystems->shutdown(false);
