@@ -182,7 +182,6 @@ struct World {
     vm::registerVariableBuiltins(machine);
     storage::registerStorageBuiltins(machine, files, report, [this] { graphics->clearPictureCache(); });
     graphics->registerBuiltins(machine);
-    machine.addPlain("system_end", [](vm::BuiltinCall&) { throw vm::RuntimeExit{0, false}; });
   }
   ~World() {
     // The runtime's shutdown: pages go before the machine.

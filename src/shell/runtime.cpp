@@ -241,16 +241,16 @@ void Runtime::State::registerBuiltins() {
                             envInt(env::NOUPDATEONWAIT0) != 0, {}};
   parts.restart.setRestartObject = [this](const std::string& name) { restartObject = name; };
   parts.restart.keepSound = [this] { keepSound = true; };
+  parts.restart.systemEnd = [this] {
+    shutdown(true);
+    throw vm::RuntimeExit{0, false};
+  };
   scripts = std::make_unique<RuntimeMachine>(std::move(parts));
   scripts->registerBuiltins();
   vm::registerVariableBuiltins(*machine);
   // Other sets may hold other pictures under the cached names.
   storage::registerStorageBuiltins(*machine, *files, *report, [this] { graphics->clearPictureCache(); });
   graphics->registerBuiltins(*machine);
-  machine->addPlain("system_end", [this](vm::BuiltinCall&) {
-    shutdown(true);
-    throw vm::RuntimeExit{0, false};
-  });
 }
 
 void Runtime::State::resetMachine() {

@@ -7,12 +7,18 @@
 
 #include "graphics/pictures/support.h"
 #include "storage/fixtures.h"
+#include "support/builtin_runner.h"
 #include "support/scripted_boxes.h"
 
 namespace sorven::shell {
 namespace {
 
-using graphics::testing::FakeRegistry;
+// The built-ins on a real machine, their results read as ints.
+struct IntBuiltins : sorven::testing::BuiltinRunner {
+  int32_t call(std::string_view name, const std::vector<sorven::testing::ScriptValue>& args) {
+    return callInt(name, args);
+  }
+};
 
 // A 2 x 1 24-bit BMP: pixels (B, G, R) = (1, 2, 3) and (4, 5, 6), the row padded to 8 bytes.
 std::vector<uint8_t> twoPixelBmp() {
@@ -34,7 +40,7 @@ class RuntimeGraphicsTest : public ::testing::Test {
     setup.cacheCapacity = 1 << 20;
     setup.frontChanged = [this](graphics::Page& page) { shownFronts.push_back(page.handle); };
     graphics = std::make_unique<RuntimeGraphics>(files, boxes, errors, random, setup);
-    graphics->registerBuiltins(registry);
+    graphics->registerBuiltins(registry.machine);
   }
 
   testing::TempFolder folder;
@@ -42,7 +48,7 @@ class RuntimeGraphicsTest : public ::testing::Test {
   storage::FileAccess files{boxes, folder.path, testing::throwRuntimeEnded};
   RecordingScriptErrors errors;
   ScriptRandom random;
-  FakeRegistry registry;
+  IntBuiltins registry;
   std::unique_ptr<RuntimeGraphics> graphics;
   std::vector<uint32_t> shownFronts;
 };
