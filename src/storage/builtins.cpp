@@ -51,11 +51,11 @@ constexpr vm::BuiltinDef<SetBuiltins> kStorageBuiltins[] = {
 void registerStorageBuiltins(vm::BuiltinRegistry& registry, FileAccess& files, ScriptErrors& errors,
                              std::function<void()> setsChanged) {
   registry.addTable<SetBuiltins>(kStorageBuiltins,
-                                 std::make_shared<SetBuiltins>(files, errors, std::move(setsChanged)));
+                                 std::make_shared<SetBuiltins>(SetBuiltins{files, errors, std::move(setsChanged)}));
 }
 
 vm::BuiltinSection storageBuiltinSection() {
-  return {"storage: resource sets", vm::declarationsOf<SetBuiltins>(kStorageBuiltins)};
+  return {"storage", vm::declarationsOf<SetBuiltins>(kStorageBuiltins)};
 }
 
 }  // namespace sorven::storage

@@ -260,7 +260,10 @@ Value* Machine::findVariableByName(uint32_t id) {
 // --- dispatch
 
 BuiltinArgument Machine::readArgument(const Value& value, ParameterKind kind) const {
-  BuiltinArgument argument{kind, value.type, value.word};
+  BuiltinArgument argument;
+  argument.kind = kind;
+  argument.type = value.type;
+  argument.word = value.word;
   if (value.type == ValueType::Float) {
     float f = value.asFloat();
     argument.integer = std::isfinite(f) && std::fabs(f) < 2147483520.0f ? static_cast<int32_t>(f) : 0;

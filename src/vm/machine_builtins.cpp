@@ -26,7 +26,7 @@ void MachineBuiltins::registerIn(BuiltinRegistry& registry) {
 }
 
 BuiltinSection MachineBuiltins::section() {
-  BuiltinSection section{"script machine: arithmetic, strings, files, dialogs and the desktop", {}};
+  BuiltinSection section{"machine", {}};
   for (BuiltinTable<MachineBuiltins> table : tables())
     for (const BuiltinDeclaration& declaration : declarationsOf(table)) section.builtins.push_back(declaration);
   return section;

@@ -209,11 +209,11 @@ constexpr BuiltinDef<ThreadBuiltins> kThreadBuiltins[] = {
 }  // namespace
 
 void registerThreadBuiltins(Machine& m, ObjectLoader& loader, RestartHooks hooks) {
-  m.addTable<ThreadBuiltins>(kThreadBuiltins, std::make_shared<ThreadBuiltins>(m, loader, std::move(hooks)));
+  m.addTable<ThreadBuiltins>(kThreadBuiltins, std::make_shared<ThreadBuiltins>(ThreadBuiltins{m, loader, std::move(hooks)}));
 }
 
 BuiltinSection threadBuiltinSection() {
-  return {"script machine: threads, events and calls", declarationsOf<ThreadBuiltins>(kThreadBuiltins)};
+  return {"machine: threads and calls", declarationsOf<ThreadBuiltins>(kThreadBuiltins)};
 }
 
 }  // namespace sorven::vm

@@ -102,6 +102,6 @@ constexpr BuiltinDef<Machine> kVariableBuiltins[] = {
 
 void registerVariableBuiltins(Machine& m) { m.addTable<Machine>(kVariableBuiltins, m); }
 
-BuiltinSection variableBuiltinSection() { return {"script machine: variables", declarationsOf<Machine>(kVariableBuiltins)}; }
+BuiltinSection variableBuiltinSection() { return {"machine: variables", declarationsOf<Machine>(kVariableBuiltins)}; }
 
 }  // namespace sorven::vm

@@ -185,6 +185,6 @@ void registerWaitBuiltins(Machine& m, WaitServices services) {
   m.addTable<Waits>(kWaitBuiltins, std::make_shared<Waits>(m, services));
 }
 
-BuiltinSection waitBuiltinSection() { return {"script machine: waits and the clock", declarationsOf<Waits>(kWaitBuiltins)}; }
+BuiltinSection waitBuiltinSection() { return {"machine: waits", declarationsOf<Waits>(kWaitBuiltins)}; }
 
 }  // namespace sorven::vm
