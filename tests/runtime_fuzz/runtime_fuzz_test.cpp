@@ -37,6 +37,19 @@ TEST(RuntimeFuzzTest, ProgramsUseTheWholeTable) {
   EXPECT_EQ(runtimeTables().builtinKeys, catalogued);
 }
 
+// Each built-in called from a script over the runtime's subsystems, with the arguments its table
+// asks for left out: what it then reads is the dispatcher's defaults.
+TEST(RuntimeFuzzTest, EveryBuiltinRunsFromAScript) {
+  for (const vm::BuiltinSection& section : catalogue::runtimeBuiltins()) {
+    for (const vm::BuiltinDeclaration& d : section.builtins) {
+      SCOPED_TRACE(std::string(d.name));
+      ScriptWriter script;
+      script.call(d.name, {}, 0).call(d.name, {int32_t{1}, std::string("x")});
+      EXPECT_GT(runImage(script.finish(), {}), 0);
+    }
+  }
+}
+
 // Programs the fuzzer found, each once a sanitizer report or a crash; under the asan preset a
 // regression fails here.
 struct Found {
