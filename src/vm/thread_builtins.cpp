@@ -186,7 +186,8 @@ constexpr BuiltinDef<ThreadBuiltins> kThreadBuiltins[] = {
      [](ThreadBuiltins& b, BuiltinCall& c) {
        b.m.current()->endFunction = b.m.findFunction(static_cast<uint32_t>(c.intArgOr(0, 0)));
      }},
-    {"thread_is_exist", "id", [](ThreadBuiltins& b, BuiltinCall& c) { c.returnInt(b.m.findThread(c.intArgOr(0, 0)) ? 1 : 0); }},
+    {"thread_is_exist", "id",
+     [](ThreadBuiltins& b, BuiltinCall& c) { c.returnInt(b.m.findThread(c.intArgOr(0, 0)) ? 1 : 0); }},
     {"event_hook", "event$, function", [](ThreadBuiltins& b, BuiltinCall& c) { hookEvent(b, c, false); }},
     {"event_hook_first", "event$, function", [](ThreadBuiltins& b, BuiltinCall& c) { hookEvent(b, c, true); }},
     {"event_release", "event$, function", releaseEvent},
@@ -209,7 +210,8 @@ constexpr BuiltinDef<ThreadBuiltins> kThreadBuiltins[] = {
 }  // namespace
 
 void registerThreadBuiltins(Machine& m, ObjectLoader& loader, RestartHooks hooks) {
-  m.addTable<ThreadBuiltins>(kThreadBuiltins, std::make_shared<ThreadBuiltins>(ThreadBuiltins{m, loader, std::move(hooks)}));
+  m.addTable<ThreadBuiltins>(kThreadBuiltins,
+                             std::make_shared<ThreadBuiltins>(ThreadBuiltins{m, loader, std::move(hooks)}));
 }
 
 BuiltinSection threadBuiltinSection() {

@@ -37,7 +37,8 @@ TEST(BuiltinSignature, ReadsKindsOptionalPartsAndRepetition) {
   for (const Case& c : cases) {
     BuiltinSignature signature(c.text);
     EXPECT_EQ(signature.required(), c.required) << c.text;
-    for (size_t i = 0; i < c.kinds.size(); ++i) EXPECT_EQ(signature.kindAt(static_cast<int>(i)), c.kinds[i]) << c.text << " " << i;
+    for (size_t i = 0; i < c.kinds.size(); ++i)
+      EXPECT_EQ(signature.kindAt(static_cast<int>(i)), c.kinds[i]) << c.text << " " << i;
   }
   for (const char* malformed : {"a..., b", "x-y", ", , %", "page table"})
     EXPECT_THROW(BuiltinSignature{malformed}, std::logic_error) << malformed;
