@@ -20,9 +20,7 @@ class DrawCall {
   int32_t arg(int index, int32_t fallback = 0) const { return call_.intArgOr(index, fallback); }
   double real(int index, double fallback) const { return call_.floatArgOr(index, static_cast<float>(fallback)); }
   Rect rect(int first) const { return {arg(first), arg(first + 1), arg(first + 2), arg(first + 3)}; }
-  std::vector<int32_t> table(int index) const {
-    return index < call_.argCount() ? call_.intArrayArg(index) : std::vector<int32_t>{};
-  }
+  const std::vector<int32_t>& table(int index) const { return call_.intArrayArg(index); }
 
   // The page named by argument `index`, or null after reporting `missing`.
   Page* page(int index, const char* missing) {
@@ -42,7 +40,6 @@ class DrawCall {
   DrawServices& s_;
 };
 
-using Handler = void (*)(DrawCall&);
 
 // ---- Copies ----
 
@@ -178,7 +175,7 @@ void makeAlfaTable(DrawCall& c) {
   if (!dst) return;
   if (!src->is8bit()) return c.fail("make_alfa_table : 転送元αのページが８ビットでは有りません");
   if (!dst->is8bit()) return c.fail("make_alfa_table : 転送先αのページが８ビットでは有りません");
-  auto elements = c.table(2);
+  const auto& elements = c.table(2);
   if (elements.size() < 256) return c.fail("make_alfa_table : 配列の要素が不足しています。");
   c.changed(*dst, makeAlphaTable(*src, *dst, clampedTable(elements)));
 }
@@ -192,7 +189,7 @@ void grpAlfaTabledCopy(DrawCall& c) {
   if (!base) return;
   if (!base->is8bit()) return c.fail("grp_alfa_tabled_copy : αのページが８ビットでは有りません");
   if (!src->is8bit() && dst->is8bit()) return c.fail("grp_alfa_tabled_copy : 24Bit->8Bitのコピーです");
-  auto elements = c.table(9);
+  const auto& elements = c.table(9);
   if (elements.size() < 256) return c.fail("grp_alfa_tabled_copy : 配列の要素が不足しています。");
   c.changed(*dst, alphaTabledCopy(*src, c.rect(1), *dst, c.arg(6), c.arg(7), *base, clampedTable(elements)));
 }
@@ -206,7 +203,7 @@ void fuchidoriCopyBuiltin(DrawCall& c) {
   if (!table) return;
   if (!table->is8bit()) return c.fail("fuchidori_copy : αテーブルページが８ビットでは有りません");
   if (src->is8bit() || dst->is8bit()) return c.fail("fuchidori_copy : 8bitには対応していません");
-  auto elements = c.table(5);
+  const auto& elements = c.table(5);
   if (elements.size() < 256) return c.fail("fuchidori_copy : 配列の要素が不足しています。");
   c.changed(*dst, fuchidoriCopy(*src, *dst, *table, c.arg(3), c.arg(4), elements));
 }
@@ -220,43 +217,47 @@ void makeMosaicBuiltin(DrawCall& c) {
   c.changed(*dst, makeMosaic(*src, c.rect(1), *dst, c.arg(6), c.arg(7), c.arg(8), c.random()));
 }
 
-struct Entry {
-  const char* name;
-  Handler handler;
-};
+template <void (*Handler)(DrawCall&)>
+void drawing(DrawServices& services, vm::BuiltinCall& call) {
+  DrawCall c(call, services);
+  Handler(c);
+}
 
-constexpr Entry kBuiltins[] = {
-    {"grp_copy", grpCopy},
-    {"grp_extcopy", grpExtcopy},
-    {"grp_mulcopy", grpMulcopy},
-    {"grp_revmulcopy", grpRevmulcopy},
-    {"grp_swap", grpSwap},
-    {"grp_modcopy", grpModcopy},
-    {"grp_modify_copy", grpModifyCopy},
-    {"grp_boxfill", grpBoxfill},
-    {"grp_extboxfill", grpExtboxfill},
-    {"grp_mulboxfill", grpMulboxfill},
-    {"grp_overlayboxfill", grpOverlayboxfill},
-    {"grp_reverse", grpReverse},
-    {"grp_sepia", grpSepia},
-    {"grp_point_get", grpPointGet},
-    {"grp_point_set", grpPointSet},
-    {"make_alfa_table", makeAlfaTable},
-    {"grp_alfa_tabled_copy", grpAlfaTabledCopy},
-    {"fuchidori_copy", fuchidoriCopyBuiltin},
-    {"make_mosaic", makeMosaicBuiltin},
+constexpr const char* kCopyArguments = "source, x, y, xl, yl, destination [, dx, dy]";
+constexpr const char* kFillArguments = "page, x, y, xl, yl, colour";
+
+constexpr vm::BuiltinDef<DrawServices> kDrawBuiltins[] = {
+    {"grp_copy", kCopyArguments, drawing<grpCopy>},
+    {"grp_extcopy", "source, x, y, xl, yl, destination [, dx, dy [, t]]", drawing<grpExtcopy>},
+    {"grp_mulcopy", kCopyArguments, drawing<grpMulcopy>},
+    {"grp_revmulcopy", kCopyArguments, drawing<grpRevmulcopy>},
+    {"grp_swap", kCopyArguments, drawing<grpSwap>},
+    {"grp_modcopy", "source, x, y, xl, yl, destination, dx, dy, dxl, dyl", drawing<grpModcopy>},
+    {"grp_modify_copy", "source, x, y, xl, yl, destination, dx, dy, dxl, dyl, angle%, zoom_x%, zoom_y%",
+     drawing<grpModifyCopy>},
+    {"grp_boxfill", kFillArguments, drawing<grpBoxfill>},
+    {"grp_extboxfill", "page, x, y, xl, yl, colour, t", drawing<grpExtboxfill>},
+    {"grp_mulboxfill", kFillArguments, drawing<grpMulboxfill>},
+    {"grp_overlayboxfill", kFillArguments, drawing<grpOverlayboxfill>},
+    {"grp_reverse", "page, x, y, xl, yl", drawing<grpReverse>},
+    {"grp_sepia", "page, x, y, xl, yl, colour1, colour2 [, keep]", drawing<grpSepia>},
+    {"grp_point_get", "page, x, y", drawing<grpPointGet>},
+    {"grp_point_set", "page, x, y, colour", drawing<grpPointSet>},
+    {"make_alfa_table", "source, destination, table#", drawing<makeAlfaTable>},
+    {"grp_alfa_tabled_copy", "source, x, y, xl, yl, destination, dx, dy, alpha_base, table#",
+     drawing<grpAlfaTabledCopy>},
+    {"fuchidori_copy", "source, destination, table_page, dx, dy, table#", drawing<fuchidoriCopyBuiltin>},
+    {"make_mosaic", "source, x, y, xl, yl, destination, dx, dy, size", drawing<makeMosaicBuiltin>},
 };
 
 }  // namespace
 
 void registerDrawBuiltins(vm::BuiltinRegistry& registry, DrawServices& services) {
-  for (const Entry& entry : kBuiltins) {
-    Handler handler = entry.handler;
-    registry.addPlain(entry.name, [handler, &services](vm::BuiltinCall& call) {
-      DrawCall c(call, services);
-      handler(c);
-    });
-  }
+  registry.addTable<DrawServices>(kDrawBuiltins, services);
+}
+
+vm::BuiltinSection drawBuiltinSection() {
+  return {"graphics: drawing", vm::declarationsOf<DrawServices>(kDrawBuiltins)};
 }
 
 }  // namespace sorven::graphics

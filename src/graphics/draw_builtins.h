@@ -30,5 +30,6 @@ struct DrawServices {
 
 // `services` must outlive the registry's use of the built-ins.
 void registerDrawBuiltins(vm::BuiltinRegistry& registry, DrawServices& services);
+vm::BuiltinSection drawBuiltinSection();
 
 }  // namespace sorven::graphics

@@ -177,13 +177,22 @@ Changed maskedFill(Page& target, int32_t dx, int32_t dy, const MaskView& mask, i
 
 // ---- Copies ----
 
+namespace {
+
+// The copy family carries transparency along: the same rectangle between the alpha pages.
+void copyAlphaPages(const Page& source, const CopyArea& area, Page& target) {
+  Page* sa = alphaOf(source);
+  Page* ta = alphaOf(target);
+  if (sa && ta) plainCopy(*sa, area, *ta);
+}
+
+}  // namespace
+
 Changed copyRect(const Page& source, const Rect& src, Page& target, int32_t dx, int32_t dy) {
   auto area = clipCopy(source, src, target, dx, dy);
   if (!area) return std::nullopt;
   plainCopy(source, *area, target);
-  Page* sa = alphaOf(source);
-  Page* ta = alphaOf(target);
-  if (sa && ta) plainCopy(*sa, *area, *ta);
+  copyAlphaPages(source, *area, target);
   return area->target();
 }
 
@@ -210,6 +219,7 @@ Changed combine8(const Page& source, const Rect& src, Page& target, int32_t dx, 
     uint8_t* d = at(target, area->dx, area->dy + i);
     for (int32_t x = 0; x < area->width; ++x) d[x] = static_cast<uint8_t>(op(d[x], s[x]));
   });
+  copyAlphaPages(source, *area, target);
   return area->target();
 }
 

@@ -16,11 +16,12 @@ class PageBuiltins {
  public:
   explicit PageBuiltins(const PageServices& s) : s_(s) {}
 
-  void create(vm::BuiltinCall& call, const char* name, bool withAlpha) {
+  void create(vm::BuiltinCall& call, bool withAlpha) {
+    std::string name(call.name());
     int32_t w = call.intArg(0), h = call.intArg(1);
     int32_t bpp = call.intArgOr(2, 1) != 0 ? 32 : 8;
     if (w <= 0 || h <= 0) {
-      s_.errors.report(message("%s : 大きさが０以下のページは作成できません", name));
+      s_.errors.report(message("%s : 大きさが０以下のページは作成できません", name.c_str()));
       w = std::max(w, 1);
       h = std::max(h, 1);
     }
@@ -29,17 +30,18 @@ class PageBuiltins {
     call.returnInt(static_cast<int32_t>(handle));
   }
 
-  void createFile(vm::BuiltinCall& call, const char* name, bool withAlpha) {
+  void createFile(vm::BuiltinCall& call, bool withAlpha) {
+    std::string name(call.name());
     std::string file = call.stringArg(0);
     Resolution resolved = s_.pictures.resolve(file);
     if (!resolved.found) {
-      s_.errors.report(message("%s : ファイル[%s]が存在しません", name, resolved.name.c_str()));
+      s_.errors.report(message("%s : ファイル[%s]が存在しません", name.c_str(), resolved.name.c_str()));
       call.returnInt(static_cast<int32_t>(substitute(resolved.name)));
       return;
     }
     auto page = s_.pictures.load(resolved.name);
     if (!page) {
-      s_.errors.report(message("%s : ファイル[%s]は画像として読めません", name, resolved.name.c_str()));
+      s_.errors.report(message("%s : ファイル[%s]は画像として読めません", name.c_str(), resolved.name.c_str()));
       call.returnInt(static_cast<int32_t>(substitute(fileNamePart(resolved.name))));
       return;
     }
@@ -59,9 +61,9 @@ class PageBuiltins {
     s_.pages.release(handle);
   }
 
-  void length(vm::BuiltinCall& call, const char* name, bool width) {
+  void length(vm::BuiltinCall& call, bool width) {
     const Page* page = s_.pages.find(static_cast<PageHandle>(call.intArg(0)));
-    if (!page) return s_.errors.report(message(kNoPage, name));
+    if (!page) return s_.errors.report(message(kNoPage, std::string(call.name()).c_str()));
     call.returnInt(width ? page->width : page->height);
   }
 
@@ -109,6 +111,9 @@ class PageBuiltins {
     // Whatever shows the page now blends differently.
     s_.invalidation.invalidate(*page, wholePage(*page));
   }
+
+  void exists(vm::BuiltinCall& call) { call.returnInt(s_.pages.contains(static_cast<PageHandle>(call.intArg(0))) ? 1 : 0); }
+  void front(vm::BuiltinCall& call) { call.returnInt(static_cast<int32_t>(s_.screen.front)); }
 
   void setFront(vm::BuiltinCall& call) {
     PageHandle handle = static_cast<PageHandle>(call.intArg(0));
@@ -169,30 +174,35 @@ PageHandle createFrontPage(PageRegistry& pages, Screen& screen) {
   return screen.front;
 }
 
+namespace {
+
+using vm::BuiltinCall;
+
+constexpr vm::BuiltinDef<PageBuiltins> kPageBuiltins[] = {
+    {"page_create", "xl, yl [, full]", [](PageBuiltins& b, BuiltinCall& c) { b.create(c, false); }},
+    {"page_create_withalfa", "xl, yl [, full]", [](PageBuiltins& b, BuiltinCall& c) { b.create(c, true); }},
+    {"page_create_file", "file$", [](PageBuiltins& b, BuiltinCall& c) { b.createFile(c, false); }},
+    {"page_create_file_withalfa", "file$", [](PageBuiltins& b, BuiltinCall& c) { b.createFile(c, true); }},
+    {"page_release", "page", [](PageBuiltins& b, BuiltinCall& c) { b.release(c); }},
+    {"page_len_x", "page", [](PageBuiltins& b, BuiltinCall& c) { b.length(c, true); }},
+    {"page_len_y", "page", [](PageBuiltins& b, BuiltinCall& c) { b.length(c, false); }},
+    {"page_is_exist", "page", [](PageBuiltins& b, BuiltinCall& c) { b.exists(c); }},
+    {"page_drawmode", "page, mode", [](PageBuiltins& b, BuiltinCall& c) { b.drawMode(c); }},
+    {"get_alfapage", "page_or_sprite", [](PageBuiltins& b, BuiltinCall& c) { b.alphaPage(c); }},
+    {"page_set_antidata", "page, alpha", [](PageBuiltins& b, BuiltinCall& c) { b.setAlpha(c); }},
+    {"get_frontbuffer", "", [](PageBuiltins& b, BuiltinCall& c) { b.front(c); }},
+    {"set_frontbuffer", "page", [](PageBuiltins& b, BuiltinCall& c) { b.setFront(c); }},
+    {"rgb", "r, g, b", [](PageBuiltins&, BuiltinCall& c) { c.returnInt(rgbValue(c.intArg(0), c.intArg(1), c.intArg(2))); }},
+    {"rgba", "r, g, b, a",
+     [](PageBuiltins&, BuiltinCall& c) { c.returnInt(rgbaValue(c.intArg(0), c.intArg(1), c.intArg(2), c.intArg(3))); }},
+};
+
+}  // namespace
+
 void registerPageBuiltins(vm::BuiltinRegistry& registry, const PageServices& services) {
-  auto b = std::make_shared<PageBuiltins>(services);
-  registry.addPlain("page_create", [b](vm::BuiltinCall& c) { b->create(c, "page_create", false); });
-  registry.addPlain("page_create_withalfa", [b](vm::BuiltinCall& c) { b->create(c, "page_create_withalfa", true); });
-  registry.addPlain("page_create_file", [b](vm::BuiltinCall& c) { b->createFile(c, "page_create_file", false); });
-  registry.addPlain("page_create_file_withalfa",
-                    [b](vm::BuiltinCall& c) { b->createFile(c, "page_create_file_withalfa", true); });
-  registry.addPlain("page_release", [b](vm::BuiltinCall& c) { b->release(c); });
-  registry.addPlain("page_len_x", [b](vm::BuiltinCall& c) { b->length(c, "page_len_x", true); });
-  registry.addPlain("page_len_y", [b](vm::BuiltinCall& c) { b->length(c, "page_len_y", false); });
-  registry.addPlain("page_is_exist", [pages = &services.pages](vm::BuiltinCall& c) {
-    c.returnInt(pages->contains(static_cast<PageHandle>(c.intArg(0))) ? 1 : 0);
-  });
-  registry.addPlain("page_drawmode", [b](vm::BuiltinCall& c) { b->drawMode(c); });
-  registry.addPlain("get_alfapage", [b](vm::BuiltinCall& c) { b->alphaPage(c); });
-  registry.addPlain("page_set_antidata", [b](vm::BuiltinCall& c) { b->setAlpha(c); });
-  registry.addPlain("get_frontbuffer", [screen = &services.screen](vm::BuiltinCall& c) {
-    c.returnInt(static_cast<int32_t>(screen->front));
-  });
-  registry.addPlain("set_frontbuffer", [b](vm::BuiltinCall& c) { b->setFront(c); });
-  registry.addPlain("rgb", [](vm::BuiltinCall& c) { c.returnInt(rgbValue(c.intArg(0), c.intArg(1), c.intArg(2))); });
-  registry.addPlain("rgba", [](vm::BuiltinCall& c) {
-    c.returnInt(rgbaValue(c.intArg(0), c.intArg(1), c.intArg(2), c.intArg(3)));
-  });
+  registry.addTable<PageBuiltins>(kPageBuiltins, std::make_shared<PageBuiltins>(services));
 }
+
+vm::BuiltinSection pageBuiltinSection() { return {"graphics: pages", vm::declarationsOf<PageBuiltins>(kPageBuiltins)}; }
 
 }  // namespace sorven::graphics

@@ -59,6 +59,8 @@ struct PageServices {
 // Handlers keep references to what `services` names; those must outlive the registry's use.
 void registerPageBuiltins(vm::BuiltinRegistry& registry, const PageServices& services);
 void registerPictureBuiltins(vm::BuiltinRegistry& registry, const PageServices& services);
+vm::BuiltinSection pageBuiltinSection();
+vm::BuiltinSection pictureBuiltinSection();
 
 int32_t rgbValue(int32_t r, int32_t g, int32_t b);
 int32_t rgbaValue(int32_t r, int32_t g, int32_t b, int32_t a);

@@ -25,6 +25,9 @@ class PictureBuiltins {
     call.returnInt(info ? (width ? info->width : info->height) : 1);
   }
 
+  void exists(vm::BuiltinCall& call) { call.returnInt(s_.pictures.resolve(call.stringArg(0)).found ? 1 : 0); }
+  void setKey(vm::BuiltinCall& call) { s_.pictures.setKey(call.stringArg(0)); }
+
   void unpack(vm::BuiltinCall& call) {
     Page* page = s_.pages.find(static_cast<PageHandle>(call.intArg(0)));
     if (!page) return s_.errors.report(message("pic_unpack : ページが存在しません"));
@@ -52,17 +55,24 @@ class PictureBuiltins {
   PageServices s_;
 };
 
+using vm::BuiltinCall;
+
+constexpr vm::BuiltinDef<PictureBuiltins> kPictureBuiltins[] = {
+    {"pic_is_exist", "file$", [](PictureBuiltins& b, BuiltinCall& c) { b.exists(c); }},
+    {"pic_len_x", "file$", [](PictureBuiltins& b, BuiltinCall& c) { b.length(c, true); }},
+    {"pic_len_y", "file$", [](PictureBuiltins& b, BuiltinCall& c) { b.length(c, false); }},
+    {"pic_unpack", "page, file$ [, x, y]", [](PictureBuiltins& b, BuiltinCall& c) { b.unpack(c); }},
+    {"pic_set_key", "key$", [](PictureBuiltins& b, BuiltinCall& c) { b.setKey(c); }},
+};
+
 }  // namespace
 
 void registerPictureBuiltins(vm::BuiltinRegistry& registry, const PageServices& services) {
-  auto b = std::make_shared<PictureBuiltins>(services);
-  registry.addPlain("pic_is_exist", [loader = &services.pictures](vm::BuiltinCall& c) {
-    c.returnInt(loader->resolve(c.stringArg(0)).found ? 1 : 0);
-  });
-  registry.addPlain("pic_len_x", [b](vm::BuiltinCall& c) { b->length(c, true); });
-  registry.addPlain("pic_len_y", [b](vm::BuiltinCall& c) { b->length(c, false); });
-  registry.addPlain("pic_unpack", [b](vm::BuiltinCall& c) { b->unpack(c); });
-  registry.addPlain("pic_set_key", [loader = &services.pictures](vm::BuiltinCall& c) { loader->setKey(c.stringArg(0)); });
+  registry.addTable<PictureBuiltins>(kPictureBuiltins, std::make_shared<PictureBuiltins>(services));
+}
+
+vm::BuiltinSection pictureBuiltinSection() {
+  return {"graphics: pictures", vm::declarationsOf<PictureBuiltins>(kPictureBuiltins)};
 }
 
 }  // namespace sorven::graphics

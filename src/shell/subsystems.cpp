@@ -36,10 +36,11 @@ GraphicsSetup graphicsSetup(const RuntimeServices& s, const SubsystemSetup& setu
 
 }  // namespace
 
-Subsystems::Subsystems(const RuntimeServices& s, SubsystemSetup setup, RunEnd& end) : end_(end) {
+Subsystems::Subsystems(const RuntimeServices& s, SubsystemSetup setup, RunEnd& end) {
   window_ = &add<RuntimeWindow>(setup.makeWindow, windowSetup(s, setup), end);
   graphics_ = &add<RuntimeGraphics>(s.files, s.boxes, s.report, s.random, *window_, graphicsSetup(s, setup));
   add<RuntimeStorage>(s.files, s.report, *graphics_);
+  setup.machine.restart.systemEnd = [&end] { end.endNormally(); };
   machine_ = &add<RuntimeMachine>(s, std::move(setup.machine));
 }
 
@@ -51,7 +52,6 @@ Subsystems::~Subsystems() {
 void Subsystems::registerBuiltins() {
   vm::Machine& registry = machine_->vm();
   walk([&](Subsystem& s) { s.registerBuiltins(registry); });
-  registry.addPlain("system_end", [this](vm::BuiltinCall&) { end_.endNormally(); });
 }
 
 void Subsystems::afterGlobalInit() {

@@ -49,7 +49,7 @@ class Subsystems {
   RuntimeGraphics& graphics() { return *graphics_; }
   RuntimeMachine& machine() { return *machine_; }
 
-  // Every subsystem's built-ins into the machine, and `system_end`.
+  // Every subsystem's built-ins into the machine (`system_end` ends the run through `end`).
   void registerBuiltins();
   void afterGlobalInit();
   void reset(ResetKind kind);
@@ -80,7 +80,6 @@ class Subsystems {
     for (const auto& subsystem : order_) step(*subsystem);
   }
 
-  RunEnd& end_;
   std::vector<std::unique_ptr<Subsystem>> order_;
   // The ones the runtime and other subsystems reach by type.
   RuntimeWindow* window_ = nullptr;

@@ -7,28 +7,45 @@
 #include "vm/builtin.h"
 
 namespace sorven::storage {
+namespace {
+
+struct SetBuiltins {
+  FileAccess& files;
+  ScriptErrors& errors;
+  std::function<void()> setsChanged;
+
+  void change(vm::BuiltinCall& call, bool registering) {
+    std::string name = call.stringArgOr(0, "");
+    // Set names come from scripts: a set inside the game's folder (a subfolder is fine),
+    // never a path elsewhere.
+    if (!platform::pathInsideFolder(name)) {
+      errors.report(message("%s : セット名[%s]が不正です", std::string(call.name()).c_str(), name.c_str()));
+    } else {
+      if (registering)
+        files.registerSet(name, false);
+      else
+        files.releaseSet(name);
+      if (setsChanged) setsChanged();
+    }
+    call.returnInt(0);
+  }
+};
+
+constexpr vm::BuiltinDef<SetBuiltins> kStorageBuiltins[] = {
+    {"regist_arcfile", "set$", [](SetBuiltins& b, vm::BuiltinCall& call) { b.change(call, true); }},
+    {"release_arcfile", "set$", [](SetBuiltins& b, vm::BuiltinCall& call) { b.change(call, false); }},
+};
+
+}  // namespace
 
 void registerStorageBuiltins(vm::BuiltinRegistry& registry, FileAccess& files, ScriptErrors& errors,
                              std::function<void()> setsChanged) {
-  auto changeSets = [&files, &errors, setsChanged](const char* builtin, bool registering) {
-    return [&files, &errors, setsChanged, builtin, registering](vm::BuiltinCall& call) {
-      std::string name = call.stringArgOr(0, "");
-      // Set names come from scripts: a set inside the game's folder (a subfolder is fine),
-      // never a path elsewhere.
-      if (!platform::pathInsideFolder(name)) {
-        errors.report(message("%s : セット名[%s]が不正です", builtin, name.c_str()));
-      } else {
-        if (registering)
-          files.registerSet(name, false);
-        else
-          files.releaseSet(name);
-        if (setsChanged) setsChanged();
-      }
-      call.returnInt(0);
-    };
-  };
-  registry.addPlain("regist_arcfile", changeSets("regist_arcfile", true));
-  registry.addPlain("release_arcfile", changeSets("release_arcfile", false));
+  registry.addTable<SetBuiltins>(kStorageBuiltins,
+                                 std::make_shared<SetBuiltins>(SetBuiltins{files, errors, std::move(setsChanged)}));
+}
+
+vm::BuiltinSection storageBuiltinSection() {
+  return {"storage", vm::declarationsOf<SetBuiltins>(kStorageBuiltins)};
 }
 
 }  // namespace sorven::storage

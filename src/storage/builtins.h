@@ -3,12 +3,11 @@
 
 #include <functional>
 
+#include "vm/builtin.h"
+
 namespace sorven {
 class ScriptErrors;
-namespace vm {
-class BuiltinRegistry;
 }
-}  // namespace sorven
 
 namespace sorven::storage {
 
@@ -17,5 +16,6 @@ class FileAccess;
 // `setsChanged` runs after every registration or release (the picture cache empties itself).
 void registerStorageBuiltins(vm::BuiltinRegistry& registry, FileAccess& files, ScriptErrors& errors,
                              std::function<void()> setsChanged);
+vm::BuiltinSection storageBuiltinSection();
 
 }  // namespace sorven::storage

@@ -9,51 +9,6 @@
 
 namespace sorven::vm {
 
-// --- built-in calls
-
-const Value& MachineCall::arg(int index) const {
-  static const Value kMissing;
-  if (index < 0 || index >= count_) return kMissing;
-  return m_.current_->stack[first_ + count_ - 1 - index];
-}
-
-ValueType MachineCall::argType(int index) const { return arg(index).type; }
-
-int32_t MachineCall::intArg(int index) const {
-  const Value& v = arg(index);
-  if (v.type == ValueType::Float) {
-    float f = v.asFloat();
-    return std::isfinite(f) && std::fabs(f) < 2147483520.0f ? static_cast<int32_t>(f) : 0;
-  }
-  return v.asInt();
-}
-
-float MachineCall::floatArg(int index) const {
-  const Value& v = arg(index);
-  return v.type == ValueType::Float ? v.asFloat() : static_cast<float>(v.asInt());
-}
-
-std::string MachineCall::stringArg(int index) const {
-  const Value& v = arg(index);
-  return v.type == ValueType::String ? std::string(m_.heap.text(v.word)) : std::string();
-}
-
-void MachineCall::returnString(std::string_view sjisText) {
-  Value v;
-  v.type = ValueType::String;
-  v.word = m_.heap.newString(sjisText);
-  result(v);
-}
-
-void MachineCall::result(Value v) {
-  if (hasResult_) m_.heap.release(result_);
-  result_ = v;
-  hasResult_ = true;
-}
-
-int32_t& MachineCall::waitDeadline() { return m_.frame().waitDeadline; }
-int32_t& MachineCall::waitFrame() { return m_.frame().waitFrame; }
-
 // --- machine
 
 Machine::Machine(ScriptErrors& errors) : errors_(errors) {}
@@ -64,12 +19,19 @@ Machine::~Machine() {
   globals.clear(heap);
 }
 
-void Machine::addPlain(std::string_view name, PlainBuiltin handler) {
-  builtins_[builtinKey(name)] = {BuiltinEntry::Group::Plain, [h = std::move(handler)](MachineCall& c) { h(c); }, {}, {}};
+void Machine::add(const BuiltinDeclaration& declaration, Handler handler) {
+  BuiltinEntry entry{std::string(declaration.name), declaration.group, BuiltinSignature(declaration.arguments),
+                     std::move(handler)};
+  if (!builtins_.emplace(builtinKey(declaration.name), std::move(entry)).second)
+    throw std::logic_error("built-in " + std::string(declaration.name) + " is registered twice");
 }
 
-void Machine::addMachinePlain(std::string_view name, std::function<void(MachineCall&)> handler) {
-  builtins_[builtinKey(name)] = {BuiltinEntry::Group::Plain, std::move(handler), {}, {}};
+void Machine::addPlain(std::string_view name, PlainBuiltin handler) {
+  add({name, "values?...", BuiltinGroup::Plain, {}}, {std::move(handler), {}, {}});
+}
+
+void Machine::addWaiting(std::string_view name, WaitingBuiltin handler) {
+  add({name, "values?...", BuiltinGroup::Waiting, {}}, {{}, std::move(handler), {}});
 }
 
 std::vector<uint32_t> Machine::builtinKeys() const {
@@ -78,14 +40,6 @@ std::vector<uint32_t> Machine::builtinKeys() const {
   for (const auto& [key, entry] : builtins_) keys.push_back(key);
   std::sort(keys.begin(), keys.end());
   return keys;
-}
-
-void Machine::addWaiting(std::string_view name, WaitingBuiltin handler) {
-  builtins_[builtinKey(name)] = {BuiltinEntry::Group::Waiting, {}, std::move(handler), {}};
-}
-
-void Machine::addSelfManaging(std::string_view name, SelfManagingBuiltin handler) {
-  builtins_[builtinKey(name)] = {BuiltinEntry::Group::SelfManaging, {}, {}, std::move(handler)};
 }
 
 void Machine::reset() {
@@ -305,21 +259,69 @@ Value* Machine::findVariableByName(uint32_t id) {
 
 // --- dispatch
 
+BuiltinArgument Machine::readArgument(const Value& value, ParameterKind kind) const {
+  BuiltinArgument argument;
+  argument.kind = kind;
+  argument.type = value.type;
+  argument.word = value.word;
+  if (value.type == ValueType::Float) {
+    float f = value.asFloat();
+    argument.integer = std::isfinite(f) && std::fabs(f) < 2147483520.0f ? static_cast<int32_t>(f) : 0;
+    argument.real = f;
+  } else if (value.type == ValueType::Int) {
+    argument.integer = value.asInt();
+    argument.real = static_cast<float>(value.asInt());
+  }
+  if (value.type == ValueType::String && (kind == ParameterKind::String || kind == ParameterKind::Any))
+    argument.text = heap.text(value.word);
+  if (value.type == ValueType::IntArray && kind == ParameterKind::IntArray) {
+    if (const ArrayObject* array = heap.array(value.word))
+      argument.elements.assign(array->elements.begin(), array->elements.end());
+  }
+  return argument;
+}
+
+// Argument 0 is the top entry: the compiler pushes the last argument first.
+std::vector<BuiltinArgument> Machine::readArguments(const BuiltinEntry& entry, int32_t first, int count) const {
+  std::vector<BuiltinArgument> arguments;
+  arguments.reserve(count);
+  for (int i = 0; i < count; ++i)
+    arguments.push_back(readArgument(current_->stack[first + count - 1 - i], entry.signature.kindAt(i)));
+  return arguments;
+}
+
+Value Machine::resultValue(const BuiltinCall::Result& result) {
+  if (!result.set) return Value::ofInt(0);
+  if (result.type == ValueType::String) return Value{0, ValueType::String, Scope::Local, heap.newString(result.text)};
+  return Value{0, result.type, Scope::Local, result.word};
+}
+
+void Machine::discardResult(const BuiltinCall::Result& result) {
+  if (result.set && isArrayType(result.type)) heap.release(result.word);
+}
+
 void Machine::dispatch(uint32_t key, int argc, bool keep) {
   auto it = builtins_.find(key);
-  if (it != builtins_.end() && it->second.group == BuiltinEntry::Group::SelfManaging) {
-    it->second.selfManaging(argc, keep);
+  if (it != builtins_.end() && it->second.group == BuiltinGroup::SelfManaging) {
+    it->second.handler.selfManaging(argc, keep);
     return;
   }
   Thread* thread = current_;
   int32_t first = std::max(frame().top - argc, 1);
   argc = frame().top - first;
-  MachineCall call(*this, first, argc);
   if (it == builtins_.end()) {
     scriptError(message("組み込み関数[%08X]は定義されていません", key));
-  } else if (it->second.group == BuiltinEntry::Group::Waiting) {
-    if (!it->second.waiting(call)) {
-      heap.release(call.takeResult());
+    // An int 0 still stands in for a keeping call, so the expression stays balanced.
+    dropTo(first);
+    if (keep) pushInt(0);
+    return;
+  }
+  const BuiltinEntry& entry = it->second;
+  Frame& caller = frame();
+  BuiltinCall call(entry.name, readArguments(entry, first, argc), caller.waitDeadline, caller.waitFrame);
+  if (entry.group == BuiltinGroup::Waiting) {
+    if (!entry.handler.waiting(call)) {
+      discardResult(call.result());
       if (current_ == thread) {
         stop_ = kWaiting;
         frame().position -= 8;
@@ -327,14 +329,13 @@ void Machine::dispatch(uint32_t key, int argc, bool keep) {
       return;
     }
   } else {
-    it->second.plain(call);
+    entry.handler.plain(call);
   }
   if (current_ != thread || thread->top() < first) {
-    heap.release(call.takeResult());
+    discardResult(call.result());
     return;
   }
-  // An unknown key still leaves an int 0 for a keeping call, so the expression stays balanced.
-  Value result = call.hasResult() ? call.takeResult() : Value::ofInt(0);
+  Value result = resultValue(call.result());
   dropTo(first);
   if (keep) push(result);
   else heap.release(result);

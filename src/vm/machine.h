@@ -40,38 +40,6 @@ struct TextHooks {
   std::function<void(std::string_view control)> control;
 };
 
-class Machine;
-
-// A plain or waiting built-in call, reading its arguments in place on the current stack.
-class MachineCall final : public BuiltinCall {
- public:
-  MachineCall(Machine& machine, int32_t firstIndex, int count) : m_(machine), first_(firstIndex), count_(count) {}
-  int argCount() const override { return count_; }
-  ValueType argType(int index) const override;
-  int32_t intArg(int index) const override;
-  float floatArg(int index) const override;
-  std::string stringArg(int index) const override;
-  void returnInt(int32_t value) override { result(Value::ofInt(value)); }
-  void returnFloat(float value) override { result(Value::ofFloat(value)); }
-  void returnString(std::string_view sjisText) override;
-  int32_t& waitDeadline() override;
-  int32_t& waitFrame() override;
-
-  // For the machine's own built-ins: the raw entry, and a result whose count the call takes over.
-  const Value& arg(int index) const;
-  void result(Value v);
-  bool hasResult() const { return hasResult_; }
-  Value takeResult() { hasResult_ = false; return result_; }
-  Machine& machine() { return m_; }
-
- private:
-  Machine& m_;
-  int32_t first_;
-  int count_;
-  bool hasResult_ = false;
-  Value result_;
-};
-
 class Machine final : public BuiltinRegistry {
  public:
   explicit Machine(ScriptErrors& errors);
@@ -80,12 +48,14 @@ class Machine final : public BuiltinRegistry {
   Machine& operator=(const Machine&) = delete;
 
   // --- built-in table
-  void addPlain(std::string_view name, PlainBuiltin handler) override;
-  void addWaiting(std::string_view name, WaitingBuiltin handler) override;
-  void addSelfManaging(std::string_view name, SelfManagingBuiltin handler) override;
-  void addMachinePlain(std::string_view name, std::function<void(MachineCall&)> handler);
+  void add(const BuiltinDeclaration& declaration, Handler handler) override;
+  // One built-in of a test's own, taking any arguments.
+  void addPlain(std::string_view name, PlainBuiltin handler);
+  void addWaiting(std::string_view name, WaitingBuiltin handler);
   // Keys of every registered built-in, in ascending order (for tools that drive the table).
   std::vector<uint32_t> builtinKeys() const;
+  // Runs the built-in `key` over the top `argc` stack entries (the built-in call instruction).
+  void dispatch(uint32_t key, int argc, bool keep);
 
   // --- threads
   Thread& createThread(int32_t id);  // put at the head of the list
@@ -167,15 +137,17 @@ class Machine final : public BuiltinRegistry {
   static constexpr uint32_t kSwitchValueId = 0x11F91FD3;
 
  private:
-  friend class MachineCall;
   friend class Interpreter;
   struct BuiltinEntry {
-    enum class Group { Plain, Waiting, SelfManaging } group;
-    std::function<void(MachineCall&)> plain;
-    WaitingBuiltin waiting;
-    SelfManagingBuiltin selfManaging;
+    std::string name;
+    BuiltinGroup group;
+    BuiltinSignature signature;
+    Handler handler;
   };
-  void dispatch(uint32_t key, int argc, bool keep);
+  std::vector<BuiltinArgument> readArguments(const BuiltinEntry& entry, int32_t first, int count) const;
+  BuiltinArgument readArgument(const Value& value, ParameterKind kind) const;
+  Value resultValue(const BuiltinCall::Result& result);
+  void discardResult(const BuiltinCall::Result& result);
   void returnFromFrame();
   void ensureRoom();
 

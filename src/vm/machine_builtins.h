@@ -27,18 +27,28 @@ class MachineBuiltins {
 
   // The built-ins keep a pointer to this object: it must outlive the registry.
   void registerIn(BuiltinRegistry& registry);
+  static BuiltinSection section();
 
   // The debug trace of `debugout` for this call, written to the debug log in development mode.
   void debugout(const BuiltinCall& call);
 
  private:
-  void addArithmetic(BuiltinRegistry& registry);
-  void addStrings(BuiltinRegistry& registry);
-  void addFiles(BuiltinRegistry& registry);
-  void addDialogs(BuiltinRegistry& registry);
-  void addSystem(BuiltinRegistry& registry);
+  static std::vector<BuiltinTable<MachineBuiltins>> tables();
+  static BuiltinTable<MachineBuiltins> arithmeticTable();
+  static BuiltinTable<MachineBuiltins> stringTable();
+  static BuiltinTable<MachineBuiltins> fileTable();
+  static BuiltinTable<MachineBuiltins> dialogTable();
+  static BuiltinTable<MachineBuiltins> systemTable();
+
+  template <platform::BoxIcon icon, platform::BoxButtons buttons>
+  static void scriptBox(MachineBuiltins& b, BuiltinCall& call);
+  template <platform::BoxButtons buttons>
+  static void errorBox(MachineBuiltins& b, BuiltinCall& call);
+  TextFileReader* readerFor(BuiltinCall& call);
+  void closeFile(int32_t handle);
 
   std::string debugoutText(const BuiltinCall& call);
+  std::string textInput(const BuiltinCall& call);
   // Shows a script's box and gives 1 for OK, Retry or Yes of a two-button box, else 0.
   int32_t showScriptBox(platform::BoxIcon icon, platform::BoxButtons buttons, const std::string& text);
   int32_t createTextFile(const std::string& name);

@@ -56,69 +56,65 @@ int32_t MachineBuiltins::showScriptBox(BoxIcon icon, BoxButtons buttons, const s
   return answer == BoxAnswer::Ok || answer == BoxAnswer::Retry || answer == BoxAnswer::Yes ? 1 : 0;
 }
 
-void MachineBuiltins::addDialogs(BuiltinRegistry& registry) {
-  struct PlainBox {
-    const char* name;
-    BoxIcon icon;
-    BoxButtons buttons;
-  };
-  static constexpr PlainBox plainBoxes[] = {
-      {"dialog_ok", BoxIcon::None, BoxButtons::Ok},
-      {"dialog_okcancel", BoxIcon::None, BoxButtons::OkCancel},
-      {"dialog_yesno", BoxIcon::None, BoxButtons::YesNo},
-      {"dialog_retrycancel", BoxIcon::None, BoxButtons::RetryCancel},
-      {"dialog_ask_ok", BoxIcon::Question, BoxButtons::Ok},
-      {"dialog_ask_okcancel", BoxIcon::Question, BoxButtons::OkCancel},
-      {"dialog_ask_yesno", BoxIcon::Question, BoxButtons::YesNo},
+template <BoxIcon icon, BoxButtons buttons>
+void MachineBuiltins::scriptBox(MachineBuiltins& b, BuiltinCall& call) {
+  call.returnInt(b.showScriptBox(icon, buttons, formatValues(call)));
+}
+
+template <BoxButtons buttons>
+void MachineBuiltins::errorBox(MachineBuiltins& b, BuiltinCall& call) {
+  // Players never see a game's error boxes; the positive answer lets the game go on.
+  if (!b.services_.developmentMode) return call.returnInt(buttons == BoxButtons::Ok ? 0 : 1);
+  b.debugout(call);
+  call.returnInt(b.showScriptBox(BoxIcon::Error, buttons, formatValues(call)));
+}
+
+std::string MachineBuiltins::textInput(const BuiltinCall& call) {
+  services_.playModesOff();
+  services_.beginDialog();
+  std::optional<std::string> text =
+      services_.dialogs->askText(services_.windowTitle(), call.stringArgOr(0, ""), call.stringArgOr(1, ""));
+  services_.endDialog();
+  return text ? cutToBytes(*text, 2047) : std::string();
+}
+
+BuiltinTable<MachineBuiltins> MachineBuiltins::dialogTable() {
+  using enum BoxIcon;
+  using enum BoxButtons;
+  static constexpr BuiltinDef<MachineBuiltins> kTable[] = {
+      {"dialog_ok", "values?...", scriptBox<None, Ok>},
+      {"dialog_okcancel", "values?...", scriptBox<None, OkCancel>},
+      {"dialog_yesno", "values?...", scriptBox<None, YesNo>},
+      {"dialog_retrycancel", "values?...", scriptBox<None, RetryCancel>},
+      {"dialog_ask_ok", "values?...", scriptBox<Question, Ok>},
+      {"dialog_ask_okcancel", "values?...", scriptBox<Question, OkCancel>},
+      {"dialog_ask_yesno", "values?...", scriptBox<Question, YesNo>},
       // The same box as dialog_warning_retrycancel.
-      {"dialog_ask_retrycancel", BoxIcon::Warning, BoxButtons::RetryCancel},
-      {"dialog_warning_ok", BoxIcon::Warning, BoxButtons::Ok},
-      {"dialog_warning_okcancel", BoxIcon::Warning, BoxButtons::OkCancel},
-      {"dialog_warning_yesno", BoxIcon::Warning, BoxButtons::YesNo},
-      {"dialog_warning_retrycancel", BoxIcon::Warning, BoxButtons::RetryCancel},
+      {"dialog_ask_retrycancel", "values?...", scriptBox<Warning, RetryCancel>},
+      {"dialog_warning_ok", "values?...", scriptBox<Warning, Ok>},
+      {"dialog_warning_okcancel", "values?...", scriptBox<Warning, OkCancel>},
+      {"dialog_warning_yesno", "values?...", scriptBox<Warning, YesNo>},
+      {"dialog_warning_retrycancel", "values?...", scriptBox<Warning, RetryCancel>},
+      {"dialog_error_ok", "values?...", errorBox<Ok>},
+      {"dialog_error_okcancel", "values?...", errorBox<OkCancel>},
+      {"dialog_error_yesno", "values?...", errorBox<YesNo>},
+      {"dialog_error_retrycancel", "values?...", errorBox<RetryCancel>},
+      {"debugout", "values?...",
+       [](MachineBuiltins& b, BuiltinCall& call) {
+         b.debugout(call);
+         call.returnInt(0);
+       }},
+      {"debugout_dialog", "values?...",
+       [](MachineBuiltins& b, BuiltinCall& call) {
+         std::string text = b.debugoutText(call);
+         if (b.services_.developmentMode) b.services_.debugLog->write(text);
+         b.services_.clipboard->setText(text);
+         call.returnInt(b.showScriptBox(BoxIcon::Error, BoxButtons::Ok, text));
+       }},
+      {"dialog_input$", "prompt$ [, initial$]",
+       [](MachineBuiltins& b, BuiltinCall& call) { call.returnString(b.textInput(call)); }},
   };
-  for (const PlainBox& box : plainBoxes) {
-    registry.addPlain(box.name, [this, box](BuiltinCall& call) {
-      call.returnInt(showScriptBox(box.icon, box.buttons, formatValues(call)));
-    });
-  }
-
-  static constexpr PlainBox errorBoxes[] = {
-      {"dialog_error_ok", BoxIcon::Error, BoxButtons::Ok},
-      {"dialog_error_okcancel", BoxIcon::Error, BoxButtons::OkCancel},
-      {"dialog_error_yesno", BoxIcon::Error, BoxButtons::YesNo},
-      {"dialog_error_retrycancel", BoxIcon::Error, BoxButtons::RetryCancel},
-  };
-  for (const PlainBox& box : errorBoxes) {
-    registry.addPlain(box.name, [this, box](BuiltinCall& call) {
-      // Players never see a game's error boxes; the positive answer lets the game go on.
-      if (!services_.developmentMode) {
-        call.returnInt(box.buttons == BoxButtons::Ok ? 0 : 1);
-        return;
-      }
-      debugout(call);
-      call.returnInt(showScriptBox(box.icon, box.buttons, formatValues(call)));
-    });
-  }
-
-  registry.addPlain("debugout", [this](BuiltinCall& call) {
-    debugout(call);
-    call.returnInt(0);
-  });
-  registry.addPlain("debugout_dialog", [this](BuiltinCall& call) {
-    std::string text = debugoutText(call);
-    if (services_.developmentMode) services_.debugLog->write(text);
-    services_.clipboard->setText(text);
-    call.returnInt(showScriptBox(BoxIcon::Error, BoxButtons::Ok, text));
-  });
-  registry.addPlain("dialog_input$", [this](BuiltinCall& call) {
-    services_.playModesOff();
-    services_.beginDialog();
-    std::optional<std::string> text =
-        services_.dialogs->askText(services_.windowTitle(), call.stringArgOr(0, ""), call.stringArgOr(1, ""));
-    services_.endDialog();
-    call.returnString(text ? cutToBytes(*text, 2047) : std::string());
-  });
+  return kTable;
 }
 
 }  // namespace sorven::vm

@@ -51,60 +51,65 @@ int32_t MachineBuiltins::createTextFile(const std::string& name) {
   return files_.add(std::move(writer));
 }
 
-void MachineBuiltins::addFiles(BuiltinRegistry& registry) {
-  registry.addPlain("file_open", [this](BuiltinCall& call) {
-    std::optional<std::string> bytes = services_.readResource(call.stringArgOr(0, ""));
-    call.returnInt(bytes ? files_.add(std::make_unique<TextFileReader>(std::move(*bytes))) : 0);
-  });
-  registry.addPlain("file_create", [this](BuiltinCall& call) { call.returnInt(createTextFile(call.stringArgOr(0, ""))); });
+// Handle 0 is what a failed open or create gave: reading it gives nothing, quietly.
+TextFileReader* MachineBuiltins::readerFor(BuiltinCall& call) {
+  int32_t handle = call.intArgOr(0, 0);
+  TextFileReader* reader = files_.reader(handle);
+  if (!reader && handle != 0) reportBadHandle(std::string(call.name()).c_str());
+  return reader;
+}
 
-  // Handle 0 is what a failed open or create gave: reading it gives nothing, quietly.
-  auto readerFor = [this](BuiltinCall& call, const char* builtin) -> TextFileReader* {
-    int32_t handle = call.intArgOr(0, 0);
-    TextFileReader* reader = files_.reader(handle);
-    if (!reader && handle != 0) reportBadHandle(builtin);
-    return reader;
+BuiltinTable<MachineBuiltins> MachineBuiltins::fileTable() {
+  static constexpr BuiltinDef<MachineBuiltins> kTable[] = {
+      {"file_open", "name$",
+       [](MachineBuiltins& b, BuiltinCall& call) {
+         std::optional<std::string> bytes = b.services_.readResource(call.stringArgOr(0, ""));
+         call.returnInt(bytes ? b.files_.add(std::make_unique<TextFileReader>(std::move(*bytes))) : 0);
+       }},
+      {"file_create", "name$",
+       [](MachineBuiltins& b, BuiltinCall& call) { call.returnInt(b.createTextFile(call.stringArgOr(0, ""))); }},
+      {"file_read", "handle",
+       [](MachineBuiltins& b, BuiltinCall& call) {
+         TextFileReader* reader = b.readerFor(call);
+         std::optional<std::string> field = reader ? reader->nextField() : std::nullopt;
+         call.returnInt(field ? leadingInt(*field) : 0);
+       }},
+      {"file_read$", "handle",
+       [](MachineBuiltins& b, BuiltinCall& call) {
+         TextFileReader* reader = b.readerFor(call);
+         call.returnString(reader ? reader->nextField().value_or("") : "");
+       }},
+      {"file_read_line$", "handle",
+       [](MachineBuiltins& b, BuiltinCall& call) {
+         TextFileReader* reader = b.readerFor(call);
+         call.returnString(reader ? reader->nextContentLine() : "");
+       }},
+      {"file_gets$", "handle",
+       [](MachineBuiltins& b, BuiltinCall& call) {
+         TextFileReader* reader = b.readerFor(call);
+         call.returnString(reader ? reader->nextUncommentedLine() : "");
+       }},
+      {"file_puts", "handle, text$",
+       [](MachineBuiltins& b, BuiltinCall& call) {
+         int32_t handle = call.intArgOr(0, 0);
+         if (TextFileWriter* writer = b.files_.writer(handle)) {
+           writer->writeLine(call.stringArgOr(1, ""));
+         } else if (handle != 0) {
+           b.reportBadHandle("file_puts");
+         }
+         call.returnInt(0);
+       }},
+      {"file_close", "handle", [](MachineBuiltins& b, BuiltinCall& call) { b.closeFile(call.intArgOr(0, 0)); }},
   };
-  registry.addPlain("file_read", [readerFor](BuiltinCall& call) {
-    TextFileReader* reader = readerFor(call, "file_read");
-    std::optional<std::string> field = reader ? reader->nextField() : std::nullopt;
-    call.returnInt(field ? leadingInt(*field) : 0);
-  });
-  registry.addPlain("file_read$", [readerFor](BuiltinCall& call) {
-    TextFileReader* reader = readerFor(call, "file_read$");
-    call.returnString(reader ? reader->nextField().value_or("") : "");
-  });
-  registry.addPlain("file_read_line$", [readerFor](BuiltinCall& call) {
-    TextFileReader* reader = readerFor(call, "file_read_line$");
-    call.returnString(reader ? reader->nextContentLine() : "");
-  });
-  registry.addPlain("file_gets$", [readerFor](BuiltinCall& call) {
-    TextFileReader* reader = readerFor(call, "file_gets$");
-    call.returnString(reader ? reader->nextUncommentedLine() : "");
-  });
-  registry.addPlain("file_puts", [this](BuiltinCall& call) {
-    int32_t handle = call.intArgOr(0, 0);
-    if (TextFileWriter* writer = files_.writer(handle)) {
-      writer->writeLine(call.stringArgOr(1, ""));
-    } else if (handle != 0) {
-      reportBadHandle("file_puts");
-    }
-    call.returnInt(0);
-  });
-  registry.addPlain("file_close", [this](BuiltinCall& call) {
-    int32_t handle = call.intArgOr(0, 0);
-    TextFileWriter* writer = files_.writer(handle);
-    std::string target = writer ? writer->target().string() : std::string();
-    if (handle != 0 && !files_.close(handle)) {
-      if (target.empty()) {
-        reportBadHandle("file_close");
-      } else {
-        services_.errors->report(
-            message("file_close : ファイル[%s]の書き込みで失敗しました", sjis::fromUtf8(target).c_str()));
-      }
-    }
-    call.returnInt(0);
-  });
+  return kTable;
+}
+
+void MachineBuiltins::closeFile(int32_t handle) {
+  TextFileWriter* writer = files_.writer(handle);
+  std::string target = writer ? writer->target().string() : std::string();
+  if (handle == 0 || files_.close(handle)) return;
+  if (target.empty()) return reportBadHandle("file_close");
+  services_.errors->report(message("file_close : ファイル[%s]の書き込みで失敗しました", sjis::fromUtf8(target).c_str()));
 }
 
 }  // namespace sorven::vm

@@ -24,54 +24,68 @@ MachineServices desktopMachineServices() {
   return services;
 }
 
-void MachineBuiltins::addSystem(BuiltinRegistry& registry) {
-  registry.addPlain("clipboard_set", [this](BuiltinCall& call) {
-    services_.clipboard->setText(call.stringArgOr(0, ""));
-    call.returnInt(0);
-  });
-  registry.addPlain("clipboard_get$", [this](BuiltinCall& call) {
-    call.returnString(cutToBytes(services_.clipboard->text(), kClipboardLimit));
-  });
+BuiltinTable<MachineBuiltins> MachineBuiltins::systemTable() {
+  static constexpr BuiltinDef<MachineBuiltins> kTable[] = {
+      {"clipboard_set", "text$",
+       [](MachineBuiltins& b, BuiltinCall& call) {
+         b.services_.clipboard->setText(call.stringArgOr(0, ""));
+         call.returnInt(0);
+       }},
+      {"clipboard_get$", "",
+       [](MachineBuiltins& b, BuiltinCall& call) {
+         call.returnString(cutToBytes(b.services_.clipboard->text(), kClipboardLimit));
+       }},
 
-  registry.addPlain("reg_read", [this](BuiltinCall& call) {
-    std::optional<std::string> value = services_.readRegistry(call.stringArgOr(0, ""));
-    call.returnInt(value ? leadingInt(*value) : call.intArgOr(1, 0));
-  });
-  registry.addPlain("reg_read$", [this](BuiltinCall& call) {
-    std::optional<std::string> value = services_.readRegistry(call.stringArgOr(0, ""));
-    call.returnString(value ? *value : call.stringArgOr(1, ""));
-  });
-  registry.addPlain("reg_write", [this](BuiltinCall& call) {
-    std::string name = call.stringArgOr(0, "");
-    int32_t value = call.intArgOr(1, 0);
-    services_.writeRegistry(name, format("%d", value));
-    if (isFullScreenFit(name)) services_.applyFullScreenFit(value);
-    call.returnInt(0);
-  });
-  registry.addPlain("reg_write$", [this](BuiltinCall& call) {
-    std::string name = call.stringArgOr(0, ""), value = call.stringArgOr(1, "");
-    services_.writeRegistry(name, value);
-    if (isFullScreenFit(name)) services_.applyFullScreenFit(leadingInt(value));
-    call.returnInt(0);
-  });
+      {"reg_read", "name$ [, default]",
+       [](MachineBuiltins& b, BuiltinCall& call) {
+         std::optional<std::string> value = b.services_.readRegistry(call.stringArgOr(0, ""));
+         call.returnInt(value ? leadingInt(*value) : call.intArgOr(1, 0));
+       }},
+      {"reg_read$", "name$ [, default$]",
+       [](MachineBuiltins& b, BuiltinCall& call) {
+         std::optional<std::string> value = b.services_.readRegistry(call.stringArgOr(0, ""));
+         call.returnString(value ? *value : call.stringArgOr(1, ""));
+       }},
+      {"reg_write", "name$, value",
+       [](MachineBuiltins& b, BuiltinCall& call) {
+         std::string name = call.stringArgOr(0, "");
+         int32_t value = call.intArgOr(1, 0);
+         b.services_.writeRegistry(name, format("%d", value));
+         if (isFullScreenFit(name)) b.services_.applyFullScreenFit(value);
+         call.returnInt(0);
+       }},
+      {"reg_write$", "name$, value$",
+       [](MachineBuiltins& b, BuiltinCall& call) {
+         std::string name = call.stringArgOr(0, ""), value = call.stringArgOr(1, "");
+         b.services_.writeRegistry(name, value);
+         if (isFullScreenFit(name)) b.services_.applyFullScreenFit(leadingInt(value));
+         call.returnInt(0);
+       }},
 
-  registry.addPlain("strdate$", [this](BuiltinCall& call) {
-    std::tm now = services_.localTime();
-    call.returnString(format("%02d/%02d/%02d", now.tm_year % 100, now.tm_mon + 1, now.tm_mday));
-  });
-  registry.addPlain("strtime$", [this](BuiltinCall& call) {
-    std::tm now = services_.localTime();
-    call.returnString(format("%02d:%02d:%02d", now.tm_hour, now.tm_min, now.tm_sec));
-  });
+      {"strdate$", "",
+       [](MachineBuiltins& b, BuiltinCall& call) {
+         std::tm now = b.services_.localTime();
+         call.returnString(format("%02d/%02d/%02d", now.tm_year % 100, now.tm_mon + 1, now.tm_mday));
+       }},
+      {"strtime$", "",
+       [](MachineBuiltins& b, BuiltinCall& call) {
+         std::tm now = b.services_.localTime();
+         call.returnString(format("%02d:%02d:%02d", now.tm_hour, now.tm_min, now.tm_sec));
+       }},
 
-  registry.addPlain("is_development", [this](BuiltinCall& call) { call.returnInt(services_.developmentMode ? 1 : 0); });
-  registry.addPlain("get_system_lcid", [this](BuiltinCall& call) { call.returnInt(services_.systemLocaleId); });
-  registry.addPlain("open_url", [this](BuiltinCall& call) {
-    services_.leaveFullScreen();
-    // The scheme is fixed here, so a script's text can only name a web address.
-    services_.openUrl("http://" + sjis::toUtf8(call.stringArgOr(0, "")));
-    call.returnInt(0);
-  });
+      {"is_development", "",
+       [](MachineBuiltins& b, BuiltinCall& call) { call.returnInt(b.services_.developmentMode ? 1 : 0); }},
+      {"get_system_lcid", "",
+       [](MachineBuiltins& b, BuiltinCall& call) { call.returnInt(b.services_.systemLocaleId); }},
+      {"open_url", "address$",
+       [](MachineBuiltins& b, BuiltinCall& call) {
+         b.services_.leaveFullScreen();
+         // The scheme is fixed here, so a script's text can only name a web address.
+         b.services_.openUrl("http://" + sjis::toUtf8(call.stringArgOr(0, "")));
+         call.returnInt(0);
+       }},
+  };
+  return kTable;
 }
 
 }  // namespace sorven::vm

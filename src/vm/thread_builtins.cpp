@@ -73,125 +73,149 @@ ScriptObject& loadAndRead(ObjectLoader& loader, const std::string& name) {
   return loader.readObject(name);
 }
 
-void addThreads(Machine& m) {
-  auto begin = [&m](bool child) {
-    return [&m, child](BuiltinCall& call) {
-      if (call.argCount() == 0) return true;
-      uint32_t function = m.findFunction(static_cast<uint32_t>(call.intArg(0)));
-      int32_t first = m.stackTop() - call.argCount();
-      call.returnInt(beginThread(m, function, first, call.argCount() - 1, child));
-      return true;
-    };
-  };
-  m.addWaiting("thread_begin", begin(false));
-  m.addWaiting("thread_begin_child", begin(true));
-  m.addWaiting("thread_end", [&m](BuiltinCall& call) {
-    int32_t id = call.argCount() > 0 ? call.intArg(0) : m.current()->id;
-    if (endThread(m, id)) m.setStopCode(kYield);
-    return true;
-  });
-  m.addPlain("thread_set_end_function", [&m](BuiltinCall& call) {
-    m.current()->endFunction = m.findFunction(static_cast<uint32_t>(call.intArgOr(0, 0)));
-  });
-  m.addPlain("thread_is_exist", [&m](BuiltinCall& call) {
-    call.returnInt(m.findThread(call.intArgOr(0, 0)) ? 1 : 0);
-  });
+// What the thread, event and object-call built-ins work on.
+struct ThreadBuiltins {
+  Machine& m;
+  ObjectLoader& loader;
+  RestartHooks hooks;
+};
+
+bool beginThreadCall(ThreadBuiltins& b, BuiltinCall& call, bool child) {
+  if (call.argCount() == 0) return true;
+  Machine& m = b.m;
+  uint32_t function = m.findFunction(static_cast<uint32_t>(call.intArg(0)));
+  int32_t first = m.stackTop() - call.argCount();
+  call.returnInt(beginThread(m, function, first, call.argCount() - 1, child));
+  return true;
 }
 
-void addEvents(Machine& m) {
-  auto hook = [&m](bool first) {
-    return [&m, first](BuiltinCall& call) {
-      EventHandler h{m.current()->id, false, crc32(call.stringArgOr(0, "")),
-                     m.findFunction(static_cast<uint32_t>(call.intArgOr(1, 0)))};
-      if (first) m.events.prepend(h);
-      else m.events.append(h);
-    };
-  };
-  m.addPlain("event_hook", hook(false));
-  m.addPlain("event_hook_first", hook(true));
-  m.addPlain("event_release", [&m](BuiltinCall& call) {
-    uint32_t function = m.objects.findFunction(static_cast<uint32_t>(call.intArgOr(1, 0)),
-                                               m.objects.objectOfAddress(m.frame().position));
-    m.events.release(m.current()->id, crc32(call.stringArgOr(0, "")), function);
-  });
-  m.addSelfManaging("event_send", [&m](int argc, bool keep) {
-    LeadingArguments args(m, argc);
-    uint32_t event = crc32(args.takeText());
-    sendEvent(m, event, args.count(), keep);
-  });
-  m.addSelfManaging("event_send_thread", [&m](int argc, bool keep) {
-    LeadingArguments args(m, argc);
-    int32_t thread = args.takeInt();
-    uint32_t event = crc32(args.takeText());
-    sendEventToThread(m, thread, event, args.count(), keep);
-  });
+bool threadEnd(ThreadBuiltins& b, BuiltinCall& call) {
+  int32_t id = call.argCount() > 0 ? call.intArg(0) : b.m.current()->id;
+  if (endThread(b.m, id)) b.m.setStopCode(kYield);
+  return true;
 }
 
-void addObjectCalls(Machine& m, ObjectLoader& loader, const std::shared_ptr<RestartHooks>& hooks) {
-  auto callEntry = [&m, &loader](int argc, bool keep) {
-    LeadingArguments args(m, argc);
-    ScriptObject& object = loadAndRead(loader, args.takeText());
-    m.enterFunction(object.entryAddress(), args.count(), !keep);
-  };
-  m.addSelfManaging("call", callEntry);
-  m.addSelfManaging("load_library", callEntry);
-  auto callFunction = [&m, &loader](bool byName) {
-    return [&m, &loader, byName](int argc, bool keep) {
-      LeadingArguments args(m, argc);
-      ScriptObject& object = loadAndRead(loader, args.takeText());
-      uint32_t hash = byName ? crc32(args.takeText()) : static_cast<uint32_t>(args.takeInt());
-      uint32_t address = m.objects.findFunction(hash, &object);
-      if (!address) address = m.findFunction(hash);
-      m.enterFunction(address, args.count(), !keep);
-    };
-  };
-  m.addSelfManaging("call_function", callFunction(false));
-  m.addSelfManaging("call_function_name", callFunction(true));
-  m.addSelfManaging("exec", [&m, &loader](int argc, bool keep) {
-    LeadingArguments args(m, argc);
-    std::string name = args.takeText();
-    ScriptObject& object = loadAndRead(loader, name);
-    if (object.entry < 0) {
-      m.scriptError(message("[%s]実行関数が設定されていません。", name.c_str()));
-      m.dropTo(m.stackTop() - args.count());
-      if (keep) m.pushInt(0);
-      return;
-    }
-    restartThreadAt(m, object.entryAddress(), args.count());
-  });
-  m.addSelfManaging("exec_func", [&m](int argc, bool) {
-    LeadingArguments args(m, argc);
-    uint32_t address = m.findFunction(static_cast<uint32_t>(args.takeInt()));
-    restartThreadAt(m, address, args.count());
-  });
-  m.addPlain("exit", [&m, hooks](BuiltinCall& call) {
-    int32_t n = call.intArgOr(0, 0);
-    if (n != 0) hooks->keepSound();
-    if (n < 0) return;
-    askAllToEnd(m);
-    m.setStopCode(kYield);
-  });
-  auto restart = [&m, &loader, hooks](bool keepThreadsEnding) {
-    return [&m, &loader, hooks, keepThreadsEnding](BuiltinCall& call) {
-      std::string name = call.stringArgOr(0, "");
-      loader.loadObject(name);
-      hooks->setRestartObject(name);
-      if (!keepThreadsEnding) hooks->keepSound();
-      askAllToEnd(m);
-      m.setStopCode(keepThreadsEnding ? kYield : kRestart);
-    };
-  };
-  m.addPlain("restart", restart(false));
-  m.addPlain("restart_keep", restart(true));
+void hookEvent(ThreadBuiltins& b, BuiltinCall& call, bool first) {
+  Machine& m = b.m;
+  EventHandler h{m.current()->id, false, crc32(call.stringArgOr(0, "")),
+                 m.findFunction(static_cast<uint32_t>(call.intArgOr(1, 0)))};
+  if (first) m.events.prepend(h);
+  else m.events.append(h);
 }
+
+void releaseEvent(ThreadBuiltins& b, BuiltinCall& call) {
+  Machine& m = b.m;
+  uint32_t function = m.objects.findFunction(static_cast<uint32_t>(call.intArgOr(1, 0)),
+                                             m.objects.objectOfAddress(m.frame().position));
+  m.events.release(m.current()->id, crc32(call.stringArgOr(0, "")), function);
+}
+
+void sendEventCall(ThreadBuiltins& b, int argc, bool keep) {
+  LeadingArguments args(b.m, argc);
+  uint32_t event = crc32(args.takeText());
+  sendEvent(b.m, event, args.count(), keep);
+}
+
+void sendEventToThreadCall(ThreadBuiltins& b, int argc, bool keep) {
+  LeadingArguments args(b.m, argc);
+  int32_t thread = args.takeInt();
+  uint32_t event = crc32(args.takeText());
+  sendEventToThread(b.m, thread, event, args.count(), keep);
+}
+
+void callEntry(ThreadBuiltins& b, int argc, bool keep) {
+  LeadingArguments args(b.m, argc);
+  ScriptObject& object = loadAndRead(b.loader, args.takeText());
+  b.m.enterFunction(object.entryAddress(), args.count(), !keep);
+}
+
+void callFunction(ThreadBuiltins& b, int argc, bool keep, bool byName) {
+  Machine& m = b.m;
+  LeadingArguments args(m, argc);
+  ScriptObject& object = loadAndRead(b.loader, args.takeText());
+  uint32_t hash = byName ? crc32(args.takeText()) : static_cast<uint32_t>(args.takeInt());
+  uint32_t address = m.objects.findFunction(hash, &object);
+  if (!address) address = m.findFunction(hash);
+  m.enterFunction(address, args.count(), !keep);
+}
+
+void execObject(ThreadBuiltins& b, int argc, bool keep) {
+  Machine& m = b.m;
+  LeadingArguments args(m, argc);
+  std::string name = args.takeText();
+  ScriptObject& object = loadAndRead(b.loader, name);
+  if (object.entry < 0) {
+    m.scriptError(message("[%s]実行関数が設定されていません。", name.c_str()));
+    m.dropTo(m.stackTop() - args.count());
+    if (keep) m.pushInt(0);
+    return;
+  }
+  restartThreadAt(m, object.entryAddress(), args.count());
+}
+
+void execFunction(ThreadBuiltins& b, int argc, bool) {
+  LeadingArguments args(b.m, argc);
+  uint32_t address = b.m.findFunction(static_cast<uint32_t>(args.takeInt()));
+  restartThreadAt(b.m, address, args.count());
+}
+
+void exitCall(ThreadBuiltins& b, BuiltinCall& call) {
+  int32_t n = call.intArgOr(0, 0);
+  if (n != 0) b.hooks.keepSound();
+  if (n < 0) return;
+  askAllToEnd(b.m);
+  b.m.setStopCode(kYield);
+}
+
+void restartCall(ThreadBuiltins& b, BuiltinCall& call, bool keepThreadsEnding) {
+  std::string name = call.stringArgOr(0, "");
+  b.loader.loadObject(name);
+  b.hooks.setRestartObject(name);
+  if (!keepThreadsEnding) b.hooks.keepSound();
+  askAllToEnd(b.m);
+  b.m.setStopCode(keepThreadsEnding ? kYield : kRestart);
+}
+
+constexpr BuiltinDef<ThreadBuiltins> kThreadBuiltins[] = {
+    {"thread_begin", "function, arguments?...",
+     [](ThreadBuiltins& b, BuiltinCall& c) { return beginThreadCall(b, c, false); }},
+    {"thread_begin_child", "function, arguments?...",
+     [](ThreadBuiltins& b, BuiltinCall& c) { return beginThreadCall(b, c, true); }},
+    {"thread_end", "[id]", threadEnd},
+    {"thread_set_end_function", "function",
+     [](ThreadBuiltins& b, BuiltinCall& c) {
+       b.m.current()->endFunction = b.m.findFunction(static_cast<uint32_t>(c.intArgOr(0, 0)));
+     }},
+    {"thread_is_exist", "id",
+     [](ThreadBuiltins& b, BuiltinCall& c) { c.returnInt(b.m.findThread(c.intArgOr(0, 0)) ? 1 : 0); }},
+    {"event_hook", "event$, function", [](ThreadBuiltins& b, BuiltinCall& c) { hookEvent(b, c, false); }},
+    {"event_hook_first", "event$, function", [](ThreadBuiltins& b, BuiltinCall& c) { hookEvent(b, c, true); }},
+    {"event_release", "event$, function", releaseEvent},
+    {"event_send", "event$, arguments?...", sendEventCall},
+    {"event_send_thread", "thread, event$, arguments?...", sendEventToThreadCall},
+    {"call", "object$, arguments?...", callEntry},
+    {"load_library", "object$, arguments?...", callEntry},
+    {"call_function", "object$, function, arguments?...",
+     [](ThreadBuiltins& b, int argc, bool keep) { callFunction(b, argc, keep, false); }},
+    {"call_function_name", "object$, function$, arguments?...",
+     [](ThreadBuiltins& b, int argc, bool keep) { callFunction(b, argc, keep, true); }},
+    {"exec", "object$, arguments?...", execObject},
+    {"exec_func", "function, arguments?...", execFunction},
+    {"exit", "[n]", exitCall},
+    {"restart", "object$", [](ThreadBuiltins& b, BuiltinCall& c) { restartCall(b, c, false); }},
+    {"restart_keep", "object$", [](ThreadBuiltins& b, BuiltinCall& c) { restartCall(b, c, true); }},
+    {"system_end", "", [](ThreadBuiltins& b, BuiltinCall&) { b.hooks.systemEnd(); }},
+};
 
 }  // namespace
 
 void registerThreadBuiltins(Machine& m, ObjectLoader& loader, RestartHooks hooks) {
-  auto shared = std::make_shared<RestartHooks>(std::move(hooks));
-  addThreads(m);
-  addEvents(m);
-  addObjectCalls(m, loader, shared);
+  m.addTable<ThreadBuiltins>(kThreadBuiltins,
+                             std::make_shared<ThreadBuiltins>(ThreadBuiltins{m, loader, std::move(hooks)}));
+}
+
+BuiltinSection threadBuiltinSection() {
+  return {"machine: threads and calls", declarationsOf<ThreadBuiltins>(kThreadBuiltins)};
 }
 
 }  // namespace sorven::vm

@@ -143,6 +143,8 @@ class Waits {
   }
 
   void clickState(BuiltinCall& call) { call.returnInt(clickBits(*m_.current(), *s_.input)); }
+  void timer(BuiltinCall& call) { call.returnInt(s_.time->now()); }
+  void timerSpeed(BuiltinCall& call) { s_.time->setRate(call.floatArgOr(0, 1.0f)); }
 
   void timerLerp(BuiltinCall& call) {
     int64_t start = call.intArgOr(0, 0), duration = call.intArgOr(1, 0), value = call.intArgOr(2, 0);
@@ -164,20 +166,25 @@ class Waits {
   WaitServices s_;
 };
 
+constexpr BuiltinDef<Waits> kWaitBuiltins[] = {
+    {"wait", "ms", [](Waits& w, BuiltinCall& c) { return w.wait(c); }},
+    {"wait_until", "time, duration", [](Waits& w, BuiltinCall& c) { return w.waitUntil(c); }},
+    {"draw_wait", "[value, no_request]", [](Waits& w, BuiltinCall& c) { return w.drawWait(c); }},
+    {"click_wait", "", [](Waits& w, BuiltinCall& c) { return w.clickWait(c); }},
+    {"click_release_wait", "", [](Waits& w, BuiltinCall& c) { return w.clickReleaseWait(c); }},
+    {"click_state", "", [](Waits& w, BuiltinCall& c) { w.clickState(c); }},
+    {"timer", "", [](Waits& w, BuiltinCall& c) { w.timer(c); }},
+    {"timer_lerp", "start, duration, value", [](Waits& w, BuiltinCall& c) { w.timerLerp(c); }},
+    {"timer_speed", "[rate%]", [](Waits& w, BuiltinCall& c) { w.timerSpeed(c); }},
+    {"timer_compensate", "", [](Waits& w, BuiltinCall&) { w.timerCompensate(); }},
+};
+
 }  // namespace
 
 void registerWaitBuiltins(Machine& m, WaitServices services) {
-  auto waits = std::make_shared<Waits>(m, services);
-  m.addWaiting("wait", [waits](BuiltinCall& c) { return waits->wait(c); });
-  m.addWaiting("wait_until", [waits](BuiltinCall& c) { return waits->waitUntil(c); });
-  m.addWaiting("draw_wait", [waits](BuiltinCall& c) { return waits->drawWait(c); });
-  m.addWaiting("click_wait", [waits](BuiltinCall& c) { return waits->clickWait(c); });
-  m.addWaiting("click_release_wait", [waits](BuiltinCall& c) { return waits->clickReleaseWait(c); });
-  m.addPlain("click_state", [waits](BuiltinCall& c) { waits->clickState(c); });
-  m.addPlain("timer", [services](BuiltinCall& c) { c.returnInt(services.time->now()); });
-  m.addPlain("timer_lerp", [waits](BuiltinCall& c) { waits->timerLerp(c); });
-  m.addPlain("timer_speed", [services](BuiltinCall& c) { services.time->setRate(c.floatArgOr(0, 1.0f)); });
-  m.addPlain("timer_compensate", [waits](BuiltinCall&) { waits->timerCompensate(); });
+  m.addTable<Waits>(kWaitBuiltins, std::make_shared<Waits>(m, services));
 }
+
+BuiltinSection waitBuiltinSection() { return {"machine: waits", declarationsOf<Waits>(kWaitBuiltins)}; }
 
 }  // namespace sorven::vm

@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <limits>
 
+#include "vm/builtin.h"
+
 namespace sorven::vm {
 
 class Machine;
@@ -66,5 +68,6 @@ struct WaitServices {
 inline constexpr int32_t kFarDeadlineMs = 43'200'000;
 
 void registerWaitBuiltins(Machine& m, WaitServices services);
+BuiltinSection waitBuiltinSection();
 
 }  // namespace sorven::vm

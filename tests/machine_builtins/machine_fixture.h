@@ -1,5 +1,5 @@
 #pragma once
-// A fake call, a fake registry and fake services for the machine's built-ins.
+// Fake services for the machine's built-ins, which run on a real machine.
 
 #include <gtest/gtest.h>
 
@@ -15,64 +15,15 @@
 #include "platform/clipboard.h"
 #include "platform/input_dialogs.h"
 #include "platform/message_box.h"
+#include "support/builtin_runner.h"
 #include "support/scripted_boxes.h"
 #include "vm/machine_builtins.h"
 
 namespace sorven::vm::testing {
 
-struct ArrayArg {
-  ValueType type;
-};
-using Arg = std::variant<int32_t, float, std::string, ArrayArg>;
-using Result = std::variant<std::monostate, int32_t, float, std::string>;
-
-class FakeCall final : public BuiltinCall {
- public:
-  explicit FakeCall(std::vector<Arg> args) : args_(std::move(args)) {}
-  int argCount() const override { return static_cast<int>(args_.size()); }
-  ValueType argType(int i) const override {
-    const Arg& arg = args_.at(i);
-    if (std::holds_alternative<int32_t>(arg)) return ValueType::Int;
-    if (std::holds_alternative<float>(arg)) return ValueType::Float;
-    if (std::holds_alternative<std::string>(arg)) return ValueType::String;
-    return std::get<ArrayArg>(arg).type;
-  }
-  int32_t intArg(int i) const override {
-    const Arg& arg = args_.at(i);
-    if (auto* f = std::get_if<float>(&arg)) return static_cast<int32_t>(*f);
-    return std::holds_alternative<int32_t>(arg) ? std::get<int32_t>(arg) : 0;
-  }
-  float floatArg(int i) const override {
-    const Arg& arg = args_.at(i);
-    if (auto* n = std::get_if<int32_t>(&arg)) return static_cast<float>(*n);
-    return std::holds_alternative<float>(arg) ? std::get<float>(arg) : 0.0f;
-  }
-  std::string stringArg(int i) const override {
-    const Arg& arg = args_.at(i);
-    return std::holds_alternative<std::string>(arg) ? std::get<std::string>(arg) : std::string();
-  }
-  void returnInt(int32_t value) override { set(value); }
-  void returnFloat(float value) override { set(value); }
-  void returnString(std::string_view text) override { set(std::string(text)); }
-
-  Result result;
-
- private:
-  void set(Result value) {
-    EXPECT_TRUE(std::holds_alternative<std::monostate>(result)) << "a second result";
-    result = std::move(value);
-  }
-  std::vector<Arg> args_;
-};
-
-class FakeRegistry final : public BuiltinRegistry {
- public:
-  void addPlain(std::string_view name, PlainBuiltin handler) override {
-    EXPECT_TRUE(plain.emplace(std::string(name), std::move(handler)).second) << name;
-  }
-  void addWaiting(std::string_view name, WaitingBuiltin) override { ADD_FAILURE() << "waiting " << name; }
-  std::map<std::string, PlainBuiltin> plain;
-};
+using Arg = sorven::testing::ScriptValue;
+using Result = sorven::testing::ScriptValue;
+using ArrayArg = sorven::testing::DefaultArray;
 
 using FakeBoxes = sorven::testing::ScriptedBoxes;
 
@@ -119,6 +70,8 @@ class MachineTest : public ::testing::Test {
     std::filesystem::create_directories(folder);
   }
   ~MachineTest() override {
+    EXPECT_TRUE(runner.wrongResults.empty()) << runner.wrongResults.front();
+    EXPECT_TRUE(runner.errors.reports.empty()) << runner.errors.reports.front();
     machine.reset();
     std::filesystem::remove_all(folder);
   }
@@ -164,34 +117,14 @@ class MachineTest : public ::testing::Test {
     services.localTime = fixedTime;
     services.systemLocaleId = 0x0411;
     machine = std::make_unique<MachineBuiltins>(std::move(services));
-    machine->registerIn(registry);
+    machine->registerIn(runner.machine);
   }
 
-  Result call(const std::string& name, std::vector<Arg> args = {}) {
-    auto it = registry.plain.find(name);
-    if (it == registry.plain.end()) {
-      ADD_FAILURE() << "no built-in " << name;
-      return {};
-    }
-    FakeCall fake(std::move(args));
-    it->second(fake);
-    EXPECT_FALSE(std::holds_alternative<std::monostate>(fake.result)) << name << " gave no result";
-    return fake.result;
-  }
-  int32_t callInt(const std::string& name, std::vector<Arg> args = {}) {
-    Result result = call(name, std::move(args));
-    EXPECT_TRUE(std::holds_alternative<int32_t>(result)) << name;
-    return std::holds_alternative<int32_t>(result) ? std::get<int32_t>(result) : 0;
-  }
-  float callFloat(const std::string& name, std::vector<Arg> args = {}) {
-    Result result = call(name, std::move(args));
-    EXPECT_TRUE(std::holds_alternative<float>(result)) << name;
-    return std::holds_alternative<float>(result) ? std::get<float>(result) : 0.0f;
-  }
-  std::string callString(const std::string& name, std::vector<Arg> args = {}) {
-    Result result = call(name, std::move(args));
-    EXPECT_TRUE(std::holds_alternative<std::string>(result)) << name;
-    return std::holds_alternative<std::string>(result) ? std::get<std::string>(result) : std::string();
+  Result call(const std::string& name, const std::vector<Arg>& args = {}) { return runner.call(name, args); }
+  int32_t callInt(const std::string& name, const std::vector<Arg>& args = {}) { return runner.callInt(name, args); }
+  float callFloat(const std::string& name, const std::vector<Arg>& args = {}) { return runner.callFloat(name, args); }
+  std::string callString(const std::string& name, const std::vector<Arg>& args = {}) {
+    return runner.callString(name, args);
   }
 
   std::string logText() const {
@@ -216,7 +149,7 @@ class MachineTest : public ::testing::Test {
   std::deque<int> draws;
   std::map<std::string, std::string> registryValues;
   std::string desktop;
-  FakeRegistry registry;
+  sorven::testing::BuiltinRunner runner;
   std::unique_ptr<MachineBuiltins> machine;
 };
 

@@ -94,7 +94,8 @@ TEST_F(TableTest, EveryBuiltinGivesOneResultEvenWithoutArguments) {
       "dialog_warning_yesno", "dialog_warning_retrycancel", "dialog_error_ok", "dialog_error_okcancel",
       "dialog_error_yesno", "dialog_error_retrycancel"};
   std::set<std::string> registered;
-  for (const auto& [name, handler] : registry.plain) {
+  for (const BuiltinDeclaration& declaration : MachineBuiltins::section().builtins) {
+    std::string name(declaration.name);
     registered.insert(name);
     Result result = call(name);
     // The suffix of the name tells the result's type; reg_write$ names the type it writes and

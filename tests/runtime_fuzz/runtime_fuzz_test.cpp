@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <random>
 
+#include "catalogue.h"
 #include "common/hash.h"
 
 namespace sorven::fuzz {
@@ -27,12 +28,26 @@ TEST(RuntimeFuzzTest, SeededProgramsRunToTheirEnd) {
   EXPECT_GT(passes, 300);
 }
 
+// The harness registers what the runtime does; both are the catalogue of built-ins.
 TEST(RuntimeFuzzTest, ProgramsUseTheWholeTable) {
-  const ProgramTables& tables = runtimeTables();
-  // Variables, storage sets, threads, waits, the machine's own, pages, pictures and drawing.
-  for (const char* name : {"get_variable", "regist_arcfile", "thread_begin", "wait", "strmid$", "page_create",
-                           "pic_len_x", "grp_copy", "system_end"})
-    EXPECT_TRUE(std::binary_search(tables.builtinKeys.begin(), tables.builtinKeys.end(), builtinKey(name))) << name;
+  std::vector<uint32_t> catalogued;
+  for (const vm::BuiltinSection& section : catalogue::runtimeBuiltins())
+    for (const vm::BuiltinDeclaration& d : section.builtins) catalogued.push_back(builtinKey(d.name));
+  std::sort(catalogued.begin(), catalogued.end());
+  EXPECT_EQ(runtimeTables().builtinKeys, catalogued);
+}
+
+// Each built-in called from a script over the runtime's subsystems, with the arguments its table
+// asks for left out: what it then reads is the dispatcher's defaults.
+TEST(RuntimeFuzzTest, EveryBuiltinRunsFromAScript) {
+  for (const vm::BuiltinSection& section : catalogue::runtimeBuiltins()) {
+    for (const vm::BuiltinDeclaration& d : section.builtins) {
+      SCOPED_TRACE(std::string(d.name));
+      ScriptWriter script;
+      script.call(d.name, {}, 0).call(d.name, {int32_t{1}, std::string("x")});
+      EXPECT_GT(runImage(script.finish(), {}), 0);
+    }
+  }
 }
 
 // Programs the fuzzer found, each once a sanitizer report or a crash; under the asan preset a

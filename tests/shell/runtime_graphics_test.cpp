@@ -7,11 +7,17 @@
 
 #include "graphics/pictures/support.h"
 #include "shell/assembled_run.h"
+#include "support/builtin_runner.h"
 
 namespace sorven::shell {
 namespace {
 
-using graphics::testing::FakeRegistry;
+// The built-ins on a real machine, their results read as ints.
+struct IntBuiltins : sorven::testing::BuiltinRunner {
+  int32_t call(std::string_view name, const std::vector<sorven::testing::ScriptValue>& args) {
+    return callInt(name, args);
+  }
+};
 
 // A 2 x 1 24-bit BMP: pixels (B, G, R) = (1, 2, 3) and (4, 5, 6), the row padded to 8 bytes.
 std::vector<uint8_t> twoPixelBmp() {
@@ -24,7 +30,7 @@ std::vector<uint8_t> twoPixelBmp() {
 
 class RuntimeGraphicsTest : public ::testing::Test {
  protected:
-  RuntimeGraphicsTest() { graphics.registerBuiltins(builtins); }
+  RuntimeGraphicsTest() { graphics.registerBuiltins(builtins.machine); }
   std::string reports() const {
     std::string texts;
     for (const auto& box : run.boxes.shown) texts += box.text + "\n";
@@ -34,7 +40,7 @@ class RuntimeGraphicsTest : public ::testing::Test {
   testing::AssembledRun run{{{"dot.bmp", twoPixelBmp()}}};
   RuntimeGraphics& graphics = run.subsystems->graphics();
   platform::MemoryScreenWindow& window = *run.window;
-  FakeRegistry builtins;
+  IntBuiltins builtins;
 };
 
 TEST_F(RuntimeGraphicsTest, TheFrontPageIsASystemPageOfTheScreenSizeThatTheWindowPaints) {

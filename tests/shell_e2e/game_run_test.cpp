@@ -314,6 +314,126 @@ again:
   EXPECT_EQ(run("--max-ms 200"), 0) << errors;
 }
 
+// The built-ins that take an int array read the script's own array. The table maps i to 255 - i:
+// through it an alpha base of 255 becomes opaque (red copied) and one of 0 transparent (the black
+// screen stays); make_alfa_table maps 10 to 245. A table of 255 elements is reported.
+TEST_F(GameRun, ArrayBuiltinsReadTheScriptsArray) {
+  script(R"(
+.entry main
+.function $init@GLOBAL
+    push.i 0
+    return
+main:
+    line 1
+    push.i 256
+    builtin array_create_int, 1
+    set.ia.pop @t#@GLOBAL
+    push.i 0
+    set.i.pop @i@GLOBAL
+fill:
+    push.i 255
+    push.var @i@GLOBAL
+    sub.i
+    push.var @i@GLOBAL
+    eset.i.pop @t#@GLOBAL
+    push.var @i@GLOBAL pre++
+    push.i 256
+    lt.i
+    jt fill
+    builtin get_frontbuffer, 0
+    set.i.pop @front@GLOBAL
+    push.i 8
+    push.i 8
+    builtin page_create, 2
+    set.i.pop @red@GLOBAL
+    push.i 0x0000FF
+    push.i 8
+    push.i 8
+    push.i 0
+    push.i 0
+    push.var @red@GLOBAL
+    builtin.pop grp_boxfill, 6
+    push.i 0
+    push.i 8
+    push.i 8
+    builtin page_create, 3
+    set.i.pop @base@GLOBAL
+    push.i 255
+    push.i 8
+    push.i 4
+    push.i 0
+    push.i 0
+    push.var @base@GLOBAL
+    builtin.pop grp_boxfill, 6
+    push.var @t#@GLOBAL intarray
+    push.var @base@GLOBAL
+    push.i 0
+    push.i 0
+    push.var @front@GLOBAL
+    push.i 8
+    push.i 8
+    push.i 0
+    push.i 0
+    push.var @red@GLOBAL
+    builtin.pop grp_alfa_tabled_copy, 10
+    push.var @t#@GLOBAL intarray
+    push.i 0
+    push.i 24
+    push.var @base@GLOBAL
+    push.var @front@GLOBAL
+    push.var @red@GLOBAL
+    builtin.pop fuchidori_copy, 6
+    push.i 0
+    push.i 4
+    push.i 4
+    builtin page_create, 3
+    set.i.pop @grey@GLOBAL
+    push.i 10
+    push.i 4
+    push.i 4
+    push.i 0
+    push.i 0
+    push.var @grey@GLOBAL
+    builtin.pop grp_boxfill, 6
+    push.var @t#@GLOBAL intarray
+    push.var @grey@GLOBAL
+    push.var @grey@GLOBAL
+    builtin.pop make_alfa_table, 3
+    push.i 0
+    push.i 0
+    push.var @grey@GLOBAL
+    builtin grp_point_get, 3
+    push.i 4
+    push.i 4
+    push.i 0
+    push.i 16
+    push.var @front@GLOBAL
+    builtin.pop grp_boxfill, 6
+    push.i 255
+    builtin array_create_int, 1
+    push.var @grey@GLOBAL
+    push.var @grey@GLOBAL
+    builtin.pop make_alfa_table, 3
+    builtin.pop system_end, 0
+)");
+  ASSERT_EQ(run("--dump-screen " + screenFile().string()), 0) << errors;
+  const std::string shortTable = "make_alfa_table : 配列の要素が不足しています。";
+  size_t report = errors.find(shortTable);
+  EXPECT_NE(report, std::string::npos) << errors;
+  EXPECT_EQ(errors.find("配列の要素が不足", report + shortTable.size()), std::string::npos)
+      << "only the short table is reported: " << errors;
+  std::vector<uint8_t> screen = dumpedScreen();
+  ASSERT_EQ(screen.size(), 54u + 640u * 480u * 4u + 2u);
+  auto pixel = [&](int x, int y) { return dumpedPixel(screen, x, y, 3); };
+  const std::vector<int> red{0, 0, 255}, black{0, 0, 0};
+  EXPECT_EQ(pixel(0, 0), red);       // base 255: opaque
+  EXPECT_EQ(pixel(7, 7), black);     // base 0: transparent
+  EXPECT_EQ(pixel(24, 0), red);      // fuchidori_copy: table element 0 or 255, op 0 copies
+  EXPECT_EQ(pixel(31, 7), red);
+  EXPECT_EQ(pixel(32, 0), black);
+  EXPECT_EQ(pixel(16, 0), (std::vector<int>{245, 245, 245}));  // grey 10 became 245
+}
+
 TEST_F(GameRun, ASecondStartWhileTheFirstRunsEndsAtOnce) {
   script(".entry main\n.function $init@GLOBAL\n    push.i 0\n    return\nmain:\n    push.i 0\n    return\n");
   pid_t first = ::fork();

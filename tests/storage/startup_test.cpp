@@ -12,8 +12,8 @@
 #include "storage/boot_dialog.h"
 #include "storage/builtins.h"
 #include "storage/fixtures.h"
+#include "support/builtin_runner.h"
 #include "support/scripted_boxes.h"
-#include "vm/builtin.h"
 
 namespace sorven::storage {
 namespace {
@@ -206,55 +206,25 @@ TEST_F(ArchiveCacheTest, DiscardingAfterAnAbnormalEndCopiesAfresh) {
                                                "[data]が新規に作成されました。キャッシュします"}));
 }
 
-class FakeRegistry final : public vm::BuiltinRegistry {
- public:
-  void addPlain(std::string_view name, vm::PlainBuiltin handler) override { plain[std::string(name)] = handler; }
-  void addWaiting(std::string_view, vm::WaitingBuiltin) override {}
-  std::map<std::string, vm::PlainBuiltin> plain;
-};
-
-class StringCall final : public vm::BuiltinCall {
- public:
-  explicit StringCall(std::string argument) : argument_(std::move(argument)) {}
-  int argCount() const override { return 1; }
-  vm::ValueType argType(int) const override { return vm::ValueType::String; }
-  int32_t intArg(int) const override { return 0; }
-  float floatArg(int) const override { return 0; }
-  std::string stringArg(int) const override { return argument_; }
-  void returnInt(int32_t value) override { result = value; }
-  void returnFloat(float) override {}
-  void returnString(std::string_view) override {}
-  int32_t result = -99;
-
- private:
-  std::string argument_;
-};
-
 TEST_F(StartupTest, BuiltinsRegisterAndReleaseSets) {
   writeFile(game() / "extra" / "x.png", "x");
-  FakeRegistry registry;
+  sorven::testing::BuiltinRunner runner;
   RecordingScriptErrors errors;
   int changes = 0;
-  registerStorageBuiltins(registry, files, errors, [&] { ++changes; });
-  StringCall add("extra");
-  registry.plain.at("regist_arcfile")(add);
-  EXPECT_EQ(add.result, 0);
+  registerStorageBuiltins(runner.machine, files, errors, [&] { ++changes; });
+  EXPECT_EQ(runner.callInt("regist_arcfile", {std::string("extra")}), 0);
   EXPECT_TRUE(files.resourceExists("x.png"));
-  StringCall remove("EXTRA");
-  registry.plain.at("release_arcfile")(remove);
+  runner.call("release_arcfile", {std::string("EXTRA")});
   EXPECT_FALSE(files.resourceExists("x.png"));
   EXPECT_EQ(changes, 2);
 
   // A set in a subfolder of the game is still a set of the game.
   writeFile(game() / "dlc" / "extra2" / "y.png", "y");
-  StringCall nested("dlc\\extra2");
-  registry.plain.at("regist_arcfile")(nested);
+  runner.call("regist_arcfile", {std::string("dlc\\extra2")});
   EXPECT_TRUE(files.resourceExists("y.png"));
   EXPECT_EQ(changes, 3);
 
-  StringCall outside("../elsewhere");
-  registry.plain.at("regist_arcfile")(outside);
-  EXPECT_EQ(outside.result, 0);
+  EXPECT_EQ(runner.callInt("regist_arcfile", {std::string("../elsewhere")}), 0);
   ASSERT_EQ(errors.reports.size(), 1u);
   EXPECT_EQ(sjis::toUtf8(errors.reports[0]), "regist_arcfile : セット名[../elsewhere]が不正です");
   EXPECT_EQ(changes, 3);

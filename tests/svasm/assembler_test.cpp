@@ -175,6 +175,16 @@ TEST(Assembler, SourceErrorsNameFileAndLine) {
   }
 }
 
+// A name the runtime has no built-in of still assembles (a runtime may be newer), with a warning.
+TEST(Assembler, WarnsOfNamesThatAreNoBuiltin) {
+  AssemblyResult result = assemble("builtin.pop system_end, 0\nbuiltin.pop make_alfa_table, 3\n"
+                                   "builtin.pop make_alpha_table, 3\nbuiltin 0x12345678, 0\n",
+                                   "x.svs");
+  ASSERT_TRUE(result.image.has_value());
+  ASSERT_EQ(result.warnings.size(), 1u);
+  EXPECT_EQ(result.warnings[0].text(), "x.svs:3: warning: 'make_alpha_table' is no built-in of the runtime");
+}
+
 TEST(Assembler, ReportsEveryFaultyLine) {
   AssemblyResult result = assemble("bad1\nreturn\nbad2\n", "x.svs");
   ASSERT_EQ(result.errors.size(), 2u);

@@ -159,7 +159,8 @@ TEST(Disassembler, OperandsReadBackAsWritten) {
       {"0208 6001 00000000 FEFF", "push.var arg 1 float"},
       {"1202 6002 44332211 0200", "set.s.pop local 2 id=0x11223344"},
       {"D002 C52F 04030201 0700", "eset.i.pop global 0x01020304 scope=6 slot=7 type=7 step=5 [5]"},
-      {"3508 F0D9D9AD FFFF", "builtin.pop 0xADD9D9F0, -1"},
+      {"3508 F0D9D9AD FFFF", "builtin.pop system_end, -1"},  // the runtime's built-ins by name
+      {"3408 44332211 0100", "builtin 0x11223344, 1"},        // any other key as written
       {"5008 0000", "jtab"},
   };
   for (const Case& c : cases) {

@@ -24,9 +24,11 @@ class MachineTest : public ::testing::Test {
  protected:
   MachineTest() : m(errors) {
     registerVariableBuiltins(m);
-    m.addMachinePlain("probe", [this](MachineCall& c) {
-      for (int i = 0; i < c.argCount(); ++i)
-        probes.push_back({c.argType(i), c.arg(i).asInt(), c.arg(i).asFloat(), c.stringArg(i)});
+    m.addPlain("probe", [this](BuiltinCall& c) {
+      for (int i = 0; i < c.argCount(); ++i) {
+        Value raw{0, c.argType(i), Scope::Local, c.rawWord(i)};
+        probes.push_back({c.argType(i), raw.asInt(), raw.asFloat(), c.stringArg(i)});
+      }
     });
   }
 

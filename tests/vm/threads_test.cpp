@@ -522,7 +522,6 @@ TEST_F(ThreadTest, ClockBuiltins) {
 }
 
 TEST_F(ThreadTest, TimerCompensateTakesBackAtMostOneSecondOfHold) {
-  registerWaitBuiltins(m, {&time, &input, &frames, false});
   Code c;
   c.builtin("timer_compensate", 0, false).ret();
   begin(c, {});

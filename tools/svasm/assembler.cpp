@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <map>
 
+#include "builtin_names.h"
 #include "common/hash.h"
 #include "common/sjis.h"
 #include "svasm/syntax.h"
@@ -40,6 +41,11 @@ bool isLabelName(std::string_view name) {
                      [](char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '_' || c == '.'; });
 }
 
+bool isKnownBuiltin(std::string_view name) {
+  auto names = catalogue::knownBuiltinNames();
+  return std::binary_search(names.begin(), names.end(), name);
+}
+
 class Assembler {
  public:
   explicit Assembler(std::string_view file) : file_(file) {}
@@ -54,6 +60,7 @@ class Assembler {
     }
     finish();
     AssemblyResult result;
+    result.warnings = std::move(warnings_);
     if (errors_.empty()) {
       result.image = std::move(image_);
     } else {
@@ -64,6 +71,7 @@ class Assembler {
 
  private:
   bool fail(std::string message) { return failAt(line_, std::move(message)); }
+  void warn(std::string message) { warnings_.push_back({file_, line_, "warning: " + std::move(message)}); }
   bool failAt(int line, std::string message) {
     errors_.push_back({file_, line, std::move(message)});
     return false;
@@ -433,6 +441,7 @@ class Assembler {
     if (builtin) {
       if (word[0] == '$') return fail("a built-in is named without '$' and group, like system_end");
       hash = builtinKey(name);
+      if (!isKnownBuiltin(word)) warn("'" + word + "' is no built-in of the runtime");
       return true;
     }
     if (word[0] != '$' || word.find('@') == std::string::npos)
@@ -523,6 +532,7 @@ class Assembler {
   std::string file_;
   int line_ = 0;
   std::vector<SourceError> errors_;
+  std::vector<SourceError> warnings_;
   vm::ObjectImage image_;
   std::map<std::string, LabelDef> labels_;
   std::vector<LabelUse> uses_;

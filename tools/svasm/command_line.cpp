@@ -62,6 +62,7 @@ int assembleFile(const fs::path& source, const fs::path& object, bool scramble, 
   std::string text;
   if (!readFile(source, text, err)) return 1;
   AssemblyResult result = assemble(text, source.string());
+  for (const SourceError& warning : result.warnings) err << warning.text() << "\n";
   for (const SourceError& error : result.errors) err << error.text() << "\n";
   if (!result.image) return 1;
   if (scramble) result.image->scrambled = true;

@@ -4,6 +4,7 @@
 
 #include "common/hash.h"
 #include "common/sjis.h"
+#include "builtin_names.h"
 #include "svasm/syntax.h"
 
 namespace sorven::svasm {
@@ -18,6 +19,10 @@ bool isWord(std::string_view name) {
 }
 
 }  // namespace
+
+NameBook::NameBook() {
+  for (std::string_view name : catalogue::knownBuiltinNames()) add(name);
+}
 
 bool NameBook::add(std::string_view name) {
   if (name.empty() || !isWord(name) || !sjis::representable(name)) return false;

@@ -8,72 +8,37 @@
 
 #include "common/format.h"
 #include "graphics/draw/draw_test_pages.h"
+#include "support/builtin_runner.h"
 
 namespace sorven::graphics {
 namespace {
 
 using namespace testing_pages;
 
-using Arg = std::variant<int32_t, float, std::vector<int32_t>>;
+using Arg = sorven::testing::ScriptValue;
+using sorven::testing::IntArray;
 
-class FakeCall final : public vm::BuiltinCall {
+class Harness : public PageLookup, public Invalidation {
  public:
-  explicit FakeCall(std::vector<Arg> args) : args_(std::move(args)) {}
-  int argCount() const override { return static_cast<int>(args_.size()); }
-  vm::ValueType argType(int i) const override {
-    return std::holds_alternative<int32_t>(args_[i])  ? vm::ValueType::Int
-           : std::holds_alternative<float>(args_[i]) ? vm::ValueType::Float
-                                                     : vm::ValueType::IntArray;
-  }
-  int32_t intArg(int i) const override {
-    if (auto* v = std::get_if<int32_t>(&args_[i])) return *v;
-    if (auto* f = std::get_if<float>(&args_[i])) return static_cast<int32_t>(*f);
-    return 0;
-  }
-  float floatArg(int i) const override {
-    if (auto* f = std::get_if<float>(&args_[i])) return *f;
-    return static_cast<float>(intArg(i));
-  }
-  std::string stringArg(int) const override { return ""; }
-  std::vector<int32_t> intArrayArg(int i) const override {
-    auto* v = std::get_if<std::vector<int32_t>>(&args_[i]);
-    return v ? *v : std::vector<int32_t>{};
-  }
-  void returnInt(int32_t v) override { result = v; }
-  void returnFloat(float) override {}
-  void returnString(std::string_view) override {}
-  int32_t result = 0;
-
- private:
-  std::vector<Arg> args_;
-};
-
-class Harness : public PageLookup, public Invalidation, public vm::BuiltinRegistry {
- public:
-  Harness() { registerDrawBuiltins(*this, services); }
+  Harness() { registerDrawBuiltins(runner.machine, services); }
+  ~Harness() override { EXPECT_TRUE(runner.wrongResults.empty()); }
 
   Page* find(int32_t handle) override {
     auto it = pages.find(handle);
     return it == pages.end() ? nullptr : it->second.get();
   }
   void invalidate(const Page& page, const Rect& area) override { damage.push_back({&page, area}); }
-  void addPlain(std::string_view name, vm::PlainBuiltin handler) override { plain[std::string(name)] = handler; }
-  void addWaiting(std::string_view, vm::WaitingBuiltin) override {}
 
-  int32_t call(const std::string& name, std::vector<Arg> args) {
-    FakeCall c(std::move(args));
-    plain.at(name)(c);
-    return c.result;
-  }
+  int32_t call(const std::string& name, const std::vector<Arg>& args) { return runner.callInt(name, args); }
   int32_t add(std::unique_ptr<Page> page) {
     pages[next] = std::move(page);
     return next++;
   }
   std::vector<std::string> reports() const { return errors.reports; }
 
+  sorven::testing::BuiltinRunner runner;
   std::map<int32_t, std::unique_ptr<Page>> pages;
   std::vector<std::pair<const Page*, Rect>> damage;
-  std::map<std::string, vm::PlainBuiltin> plain;
   RecordingScriptErrors errors;
   ScriptRandom random;
   DrawServices services{*this, *this, errors, random};
@@ -105,7 +70,7 @@ TEST(DrawBuiltins, MissingPagesAndDepthsAreReported) {
     std::vector<Arg> args;
     const char* report;
   };
-  const std::vector<int32_t> table(256, 0);
+  const IntArray table{std::vector<int32_t>(256, 0)};
   const Case cases[] = {
       {"grp_copy", {99, 0, 0, 1, 1, full}, "grp_copy : 転送元ページが存在しません"},
       {"grp_copy", {full, 0, 0, 1, 1, 0}, "grp_copy : 転送先ページが存在しません"},
@@ -121,10 +86,10 @@ TEST(DrawBuiltins, MissingPagesAndDepthsAreReported) {
       {"grp_reverse", {grey, 0, 0, 1, 1}, "grp_reverse : 256色には対応していません。"},
       {"grp_point_set", {0, 0, 0, 0}, "grp_point_set : ページが存在しません"},
       {"make_alfa_table", {full, grey, table}, "make_alfa_table : 転送元αのページが８ビットでは有りません"},
-      {"make_alfa_table", {grey, grey, std::vector<int32_t>(255)}, "make_alfa_table : 配列の要素が不足しています。"},
+      {"make_alfa_table", {grey, grey, IntArray{std::vector<int32_t>(255)}}, "make_alfa_table : 配列の要素が不足しています。"},
       {"grp_alfa_tabled_copy", {full, 0, 0, 1, 1, grey, 0, 0, grey, table}, "grp_alfa_tabled_copy : 24Bit->8Bitのコピーです"},
       {"grp_alfa_tabled_copy", {full, 0, 0, 1, 1, full, 0, 0, full, table}, "grp_alfa_tabled_copy : αのページが８ビットでは有りません"},
-      {"fuchidori_copy", {full, full, grey, 0, 0, std::vector<int32_t>(255)}, "fuchidori_copy : 配列の要素が不足しています。"},
+      {"fuchidori_copy", {full, full, grey, 0, 0, IntArray{std::vector<int32_t>(255)}}, "fuchidori_copy : 配列の要素が不足しています。"},
       {"fuchidori_copy", {full, grey, grey, 0, 0, table}, "fuchidori_copy : 8bitには対応していません"},
       {"fuchidori_copy", {full, full, full, 0, 0, table}, "fuchidori_copy : αテーブルページが８ビットでは有りません"},
       {"make_mosaic", {grey, 0, 0, 1, 1, full, 0, 0, 2}, "make_mosaic : 8Bitには対応していません"},
@@ -201,11 +166,12 @@ TEST(DrawBuiltins, SurviveExtremeArguments) {
   h.pages[3]->draw_mode = 1;
   const int32_t edges[] = {0, 1, -1, 2, 3, 4, 6, 255, 256, -255, 100000, -100000, INT32_MAX, INT32_MIN};
   const float reals[] = {0.0f, 1.0f, -1.0f, 0.5f, 2.0f, 720.0f, 45.0f, 1e30f, -1e-3f, 3.3f};
-  std::vector<int32_t> table(256);
-  for (int i = 0; i < 256; ++i) table[i] = static_cast<int32_t>(0x01010101u * static_cast<uint32_t>(i)) ^ (i << 8);
+  IntArray table{std::vector<int32_t>(256)};
+  for (int i = 0; i < 256; ++i) table.elements[i] = static_cast<int32_t>(0x01010101u * static_cast<uint32_t>(i)) ^ (i << 8);
   std::mt19937 rng(1);
   const int pageArgs[][3] = {{0, 5, 8}, {0, 1, 2}};
-  for (const auto& [name, handler] : h.plain) {
+  for (const vm::BuiltinDeclaration& declaration : drawBuiltinSection().builtins) {
+    const std::string name(declaration.name);
     const bool threePages = name == "make_alfa_table" || name == "fuchidori_copy";
     for (int round = 0; round < 400; ++round) {
       std::vector<Arg> args;

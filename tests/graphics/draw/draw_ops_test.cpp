@@ -300,6 +300,28 @@ TEST(EightBitCopies, MultiplyLimits) {
   }
 }
 
+// Like grp_copy, the multiplying copies carry the alpha rectangle along when both pages have
+// one, and leave a lone alpha page alone.
+TEST(EightBitCopies, CopyTheAlphaRectangleWhenBothPagesHaveOne) {
+  using Op = Changed (*)(const Page&, const Rect&, Page&, int32_t, int32_t);
+  for (Op op : {Op(mulCopy), Op(revMulCopy)}) {
+    auto src = page8(3, 3, 255), dst = page8(3, 3, 100);
+    auto sa = page8(3, 3, [](int x, int y) { return uint8_t(10 * x + y); }), da = page8(3, 3, 7);
+    src->alpha = sa.get();
+    dst->alpha = da.get();
+    op(*src, {1, 0, 2, 2}, *dst, 0, 1);
+    EXPECT_EQ(7, da->row(0)[0]);
+    EXPECT_EQ(10, da->row(1)[0]);  // source alpha (1, 0)
+    EXPECT_EQ(21, da->row(2)[1]);  // source alpha (2, 1)
+    EXPECT_EQ(7, da->row(1)[2]);
+
+    dst->alpha = nullptr;
+    auto before = clone(*sa);
+    op(*dst, {0, 0, 3, 3}, *src, 0, 0);
+    EXPECT_TRUE(samePixels(*before, *sa));
+  }
+}
+
 TEST(Swap, ExchangesPixelsAndAlpha) {
   auto a = page32(4, 4, 1u), b = page32(4, 4, 2u);
   auto aa = page8(4, 4, 10), ba = page8(4, 4, 20);

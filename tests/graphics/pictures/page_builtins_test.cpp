@@ -3,6 +3,7 @@
 #include "common/format.h"
 #include "common/sjis.h"
 #include "graphics/page_builtins.h"
+#include "support/builtin_runner.h"
 #include "support.h"
 
 namespace sorven::graphics {
@@ -33,11 +34,11 @@ struct FrontListener final : FrontPageListener {
 struct PageBuiltinsTest : ::testing::Test {
   PageBuiltinsTest() {
     createFrontPage(pages, screen);
-    registerPageBuiltins(builtins, services);
-    registerPictureBuiltins(builtins, services);
+    registerPageBuiltins(builtins.machine, services);
+    registerPictureBuiltins(builtins.machine, services);
   }
-  int32_t call(const std::string& name, std::vector<testing::Arg> args = {}) {
-    return builtins.call(name, std::move(args));
+  int32_t call(const std::string& name, const std::vector<sorven::testing::ScriptValue>& args = {}) {
+    return builtins.callInt(name, args);
   }
   Page* page(int32_t handle) { return pages.find(static_cast<PageHandle>(handle)); }
   std::vector<std::string> reports() {
@@ -58,7 +59,7 @@ struct PageBuiltinsTest : ::testing::Test {
   Sprites sprites;
   FrontListener front;
   PageServices services{pages, loader, errors, screen, invalidation, sprites, &front, false};
-  testing::FakeRegistry builtins;
+  sorven::testing::BuiltinRunner builtins;
 };
 
 using Reports = std::vector<std::string>;
@@ -231,9 +232,9 @@ TEST_F(PageBuiltinsTest, PicQueriesAndTheirMessages) {
   EXPECT_EQ(call("pic_len_y", {std::string("nope")}), 1);
   EXPECT_EQ(reports(), Reports{"pic_len_x : ファイル[nope]が存在しません"});
   services.distributionMode = true;
-  testing::FakeRegistry quiet;
-  registerPictureBuiltins(quiet, services);
-  EXPECT_EQ(quiet.call("pic_len_x", {std::string("nope")}), 1);
+  sorven::testing::BuiltinRunner quiet;
+  registerPictureBuiltins(quiet.machine, services);
+  EXPECT_EQ(quiet.callInt("pic_len_x", {std::string("nope")}), 1);
   EXPECT_TRUE(reports().empty());
 }
 

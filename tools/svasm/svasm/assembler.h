@@ -22,6 +22,7 @@ struct SourceError {
 struct AssemblyResult {
   std::optional<vm::ObjectImage> image;  // set exactly when `errors` is empty
   std::vector<SourceError> errors;
+  std::vector<SourceError> warnings;  // calls of names that are no built-in of the runtime
 };
 
 // Assembles UTF-8 source text. `fileName` only names the source in error messages.

@@ -11,6 +11,8 @@ namespace sorven::svasm {
 
 class NameBook {
  public:
+  // Knows the runtime's built-ins from the start.
+  NameBook();
   // Takes a full function name ("$init@GLOBAL"), a full variable name ("#kuitan@CONFIG",
   // "@flag@GLOBAL", "%count@GLOBAL") or a built-in's bare name ("system_end"), in UTF-8.
   // Returns false for text the assembler would not read back as such a name.
