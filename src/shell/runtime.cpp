@@ -156,7 +156,7 @@ void Runtime::State::createMachine() {
   loader = std::make_unique<vm::ObjectLoader>(*machine, *source, *boxes, title);
   if (development) {
     compiler = vm::makeProcessScriptCompiler();
-    loader->setCompiler(compiler.get());
+    loader->setCompiler(compiler.get(), vm::installedCompilers(options.executableFolder.string()));
   }
 }
 

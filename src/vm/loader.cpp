@@ -1,5 +1,6 @@
 #include "vm/loader.h"
 
+#include <cstdio>
 #include <filesystem>
 #include <system_error>
 
@@ -27,6 +28,13 @@ std::vector<std::string> scenarioAndUpdateSets() {
   std::vector<std::string> sets = numberedSets("scenario", false);
   for (std::string& s : numberedSets("update", false)) sets.push_back(std::move(s));
   return sets;
+}
+
+std::vector<std::string> installedCompilers(const std::string& runtimeFolder) {
+  std::vector<std::string> compilers;
+  if (!runtimeFolder.empty()) compilers.push_back((std::filesystem::path(runtimeFolder) / "SorvenCompile").string());
+  compilers.push_back("SorvenCompile");
+  return compilers;
 }
 
 ObjectLoader::ObjectLoader(Machine& machine, ObjectSource& source, platform::MessageBoxes& boxes, std::string caption)
@@ -76,8 +84,8 @@ int ObjectLoader::loadObject(const std::string& name) {
       auto objectTime = fs::last_write_time(object, ec);
       bool stale = ec || objectTime + std::chrono::nanoseconds(4000) < fs::last_write_time(source, ec);
       if (!stale) return 0;
-      fs::remove(object, ec);
-      compile(source.string());
+      // The compiler replaces the object itself; until it has, the old one stays usable.
+      compile(source.string(), base + ".svo");
       return 1;
     }
     // Found, but in an archive: there is no source beside it, so it is used unchanged.
@@ -85,7 +93,7 @@ int ObjectLoader::loadObject(const std::string& name) {
     std::optional<std::string> sourcePath = source_.locateLoose(base + ".txt");
     if (!sourcePath) sourcePath = source_.locateLoose(base + ".svs");
     if (sourcePath) {
-      compile(*sourcePath);
+      compile(*sourcePath, base + ".svo");
       source_.registerSets(scenarioAndUpdateSets());
       return 1;
     }
@@ -95,12 +103,32 @@ int ObjectLoader::loadObject(const std::string& name) {
   return 0;
 }
 
-void ObjectLoader::compile(const std::string& sourcePath) {
+void ObjectLoader::setCompiler(ScriptCompiler* compiler, std::vector<std::string> installedCompilers) {
+  compiler_ = compiler;
+  installedCompilers_ = std::move(installedCompilers);
+}
+
+// The compiler beside the source comes first, as the engine always had it; an installed one
+// (svasm under its compiler name) stands in when a game folder brings none.
+void ObjectLoader::compile(const std::string& sourcePath, const std::string& objectName) {
   namespace fs = std::filesystem;
   fs::path source(sourcePath);
   fs::path folder = source.parent_path();
-  compiler_->compile((folder / "SorvenCompile").string(), {"/f", "/t", "/d", "/txt", "/s" + sourcePath},
-                     folder.string());
+  std::vector<std::string> candidates{(folder / "SorvenCompile").string()};
+  candidates.insert(candidates.end(), installedCompilers_.begin(), installedCompilers_.end());
+  for (const std::string& candidate : candidates) {
+    std::optional<int> status =
+        compiler_->compile(candidate, {"/f", "/t", "/d", "/txt", "/s" + sourcePath}, folder.string());
+    if (!status) continue;
+    if (*status != 0)
+      std::fprintf(stderr, "sorven: the script compiler %s failed on %s (status %d); %s is used as it was\n",
+                   candidate.c_str(), sourcePath.c_str(), *status, objectName.c_str());
+    return;
+  }
+  std::string lookedFor;
+  for (const std::string& candidate : candidates) lookedFor += (lookedFor.empty() ? "" : ", ") + candidate;
+  std::fprintf(stderr, "sorven: no script compiler could be started for %s (looked for %s); %s stays as it was\n",
+               sourcePath.c_str(), lookedFor.c_str(), objectName.c_str());
 }
 
 }  // namespace sorven::vm

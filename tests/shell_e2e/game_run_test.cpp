@@ -455,3 +455,30 @@ TEST_F(DemoRun, DumpedScreenShowsTheScene) {
 }
 
 }  // namespace
+
+// A development game whose source is newer than its object, as after a copy: a source the
+// installed compiler (svasm linked as SorvenCompile beside the runtime) rejects leaves the old
+// object to run; an accepted one replaces it.
+TEST_F(GameRun, ANewerSourceIsCompiledByTheInstalledCompilerAndAFailedCompileKeepsTheObject) {
+  script(kInitThenEntry);
+  fs::path object = dir / "game" / "update" / "start.svo", source = dir / "game" / "update" / "start.svs";
+  std::ofstream(source) << "this is no assembly\n";
+  fs::last_write_time(object, fs::last_write_time(source) - std::chrono::seconds(10));
+  EXPECT_EQ(run(), 0) << errors;
+  EXPECT_TRUE(fs::exists(object));
+  EXPECT_NE(errors.find("the script compiler"), std::string::npos) << errors;
+  EXPECT_NE(errors.find("start.svo is used as it was"), std::string::npos) << errors;
+
+  std::ofstream(source) << ".entry main\nmain:\n    push.i 0\n    return\n";  // no $init@GLOBAL
+  fs::last_write_time(object, fs::last_write_time(source) - std::chrono::seconds(10));
+  run();
+  EXPECT_NE(errors.find("$init@GLOBAL"), std::string::npos) << errors;
+  EXPECT_EQ(errors.find("the script compiler"), std::string::npos) << errors;
+}
+
+// Places where the runtime reads a file that are folders instead: read as if the file were absent.
+TEST_F(GameRun, AReadMarkFileThatIsAFolderCountsAsAbsent) {
+  script(kInitThenEntry);
+  fs::create_directories(dir / "game" / "savedata" / "sorven_readmark.svd");
+  EXPECT_EQ(run(), 0) << errors;
+}

@@ -4,9 +4,12 @@
 #include <cstdio>
 #include <fstream>
 #include <map>
+#include <optional>
 #include <ostream>
+#include <sstream>
 
 #include "common/sjis.h"
+#include "common/whole_file.h"
 #include "storage/archive.h"
 
 namespace sorven::svarc {
@@ -216,12 +219,14 @@ int run(const std::vector<std::string>& arguments, std::ostream& out, std::ostre
     std::vector<std::string> names;
     if (arguments.size() == 5) {
       if (arguments[3] != "--names") return usage();
-      std::ifstream listFile(arguments[4]);
+      std::string failure;
+      std::optional<std::vector<uint8_t>> listFile = readWholeFile(arguments[4], &failure);
       if (!listFile) {
-        err << "svarc: " << arguments[4] << ": cannot be opened\n";
+        err << "svarc: " << failure << "\n";
         return 1;
       }
-      for (std::string line; std::getline(listFile, line);) {
+      std::istringstream lines(std::string(listFile->begin(), listFile->end()));
+      for (std::string line; std::getline(lines, line);) {
         while (!line.empty() && (line.back() == '\r' || line.back() == ' ')) line.pop_back();
         if (!line.empty()) names.push_back(line);
       }

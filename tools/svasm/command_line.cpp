@@ -2,11 +2,12 @@
 
 #include <filesystem>
 #include <fstream>
-#include <iterator>
+#include <optional>
 #include <ostream>
 #include <sstream>
 #include <system_error>
 
+#include "common/whole_file.h"
 #include "svasm/assembler.h"
 
 namespace sorven::svasm {
@@ -20,16 +21,13 @@ constexpr const char* kUsage =
     "       svasm /f /t /d /txt /sSOURCE\n";
 
 bool readFile(const fs::path& path, std::string& contents, std::ostream& err) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) {
-    err << "svasm: cannot open " << path.string() << "\n";
+  std::string failure;
+  std::optional<std::vector<uint8_t>> bytes = readWholeFile(path, &failure);
+  if (!bytes) {
+    err << "svasm: " << failure << "\n";
     return false;
   }
-  contents.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-  if (in.bad()) {
-    err << "svasm: cannot read " << path.string() << "\n";
-    return false;
-  }
+  contents.assign(bytes->begin(), bytes->end());
   return true;
 }
 

@@ -126,8 +126,10 @@ std::unique_ptr<Page> toIndexed(const Page& page) {
 }
 
 int fromPng(const Options& options) {
-  auto bytes = readWholeFile(options.positional[1]);
-  auto picture = bytes ? decodePng(*bytes) : std::nullopt;
+  std::string failure;
+  auto bytes = readWholeFile(options.positional[1], &failure);
+  if (!bytes) return fail(failure);
+  auto picture = decodePng(*bytes);
   if (!picture) return fail("cannot read a PNG from " + options.positional[1]);
   const fs::path out = options.positional[2];
   const std::string extension = sjis::toLower(out.extension().string());
