@@ -21,6 +21,8 @@
 #include "shell/file_access_source.h"
 #include "shell/runtime_machine.h"
 #include "shell/config_settings.h"
+#include "shell/config_places.h"
+#include "shell/exit_signals.h"
 #include "shell/runtime_graphics.h"
 #include "storage/boot_dialog.h"
 #include "storage/builtins.h"
@@ -182,7 +184,8 @@ void Runtime::State::runGlobalInit() {
 // The title, the single-instance lock and the player's settings, before anything else is
 // registered: a second instance must end before it touches the archive cache.
 void Runtime::State::openRegistry() {
-  store = platform::makeIniSettingsStore(envText(env::REG_GLOBAL), envText(env::REG_LOCAL));
+  SettingsPlace place = settingsPlace(env, files->workingFolder());
+  store = platform::makeIniSettingsStore(place.global, place.local);
   registry = std::make_unique<Registry>(*store);
   settings = std::make_unique<Settings>(env, *registry);
   {
@@ -281,9 +284,9 @@ int Runtime::State::frameLoop() {
       frames.requested = false;
       present();
       pumpMessages();
-      if (closeRequested) {
+      if (closeRequested || exitSignal()) {
         shutdown(true);
-        throw vm::RuntimeExit{0, false};
+        throw vm::RuntimeExit{exitSignal() ? 128 + exitSignal() : 0, false};
       }
     }
     if (m.threads().empty()) return vm::kScriptEnded;
@@ -370,6 +373,7 @@ Runtime::~Runtime() = default;
 int Runtime::run() {
   if (s_->options.headless) setenv("SDL_AUDIODRIVER", "dummy", 1);
   s_->app = std::make_unique<platform::Application>(s_->options.headless);
+  catchExitSignals();
   try {
     s_->startUp();
     s_->mainLoop();

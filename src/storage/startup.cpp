@@ -5,6 +5,7 @@
 
 #include <fstream>
 
+#include "common/safe_name.h"
 #include "platform/paths.h"
 #include "storage/archive_cache.h"
 #include "storage/boot_dialog.h"
@@ -111,8 +112,10 @@ void setUpFolders(FileAccess& files, const UserFolderSettings& settings, const D
     files.setBaseFolder(cached ? folder : fs::path());
   }
   if (settings.saveToMyDocuments) {
-    fs::path folder = settings.documentsFolder / platform::toFileSystemPath(settings.installFolder) /
-                      platform::toFileSystemPath(settings.installTo);
+    // Two folder names from the game, each kept to one component below the documents folder.
+    fs::path folder = settings.documentsFolder /
+                      platform::toFileSystemPath(safePathComponent(settings.installFolder, "SorvenGames")) /
+                      platform::toFileSystemPath(safePathComponent(settings.installTo, "SorvenGames"));
     std::error_code error;
     fs::create_directories(folder, error);
     files.setUserDataFolder(folder);
