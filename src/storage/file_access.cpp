@@ -9,6 +9,7 @@
 #include "common/sjis.h"
 #include "platform/message_box.h"
 #include "platform/paths.h"
+#include "storage/folded_path.h"
 
 namespace sorven::storage {
 namespace fs = std::filesystem;
@@ -140,8 +141,11 @@ RegisterResult FileAccess::registerSet(std::string_view setName, bool streamSet)
 
 std::optional<fs::path> FileAccess::findFolder(const fs::path& relative) const {
   std::error_code error;
-  if (!baseFolder_.empty() && fs::is_directory(baseFolder_ / relative, error)) return baseFolder_ / relative;
-  if (fs::is_directory(workingFolder_ / relative, error)) return workingFolder_ / relative;
+  for (const fs::path* folder : {&baseFolder_, &workingFolder_}) {
+    if (folder == &baseFolder_ && folder->empty()) continue;
+    fs::path found = findFolded(*folder, relative);
+    if (fs::is_directory(found, error)) return found;
+  }
   return std::nullopt;
 }
 
@@ -150,8 +154,8 @@ RegisterResult FileAccess::load(ResourceSet& set) {
   fs::path archiveName = relative;
   archiveName += ".arc";
   std::vector<fs::path> candidates;
-  if (!baseFolder_.empty()) candidates.push_back(baseFolder_ / archiveName);
-  candidates.push_back(workingFolder_ / archiveName);
+  if (!baseFolder_.empty()) candidates.push_back(findFolded(baseFolder_, archiveName));
+  candidates.push_back(findFolded(workingFolder_, archiveName));
   for (const fs::path& candidate : candidates) {
     LoadResult loaded = loadArchive(candidate);
     if (loaded.status == LoadStatus::Missing) continue;
@@ -227,7 +231,7 @@ std::optional<FileAccess::Found> FileAccess::search(std::string_view name, bool 
   }
   if (isSoundName(name) && !baseFolder_.empty()) {
     fs::path relative = platform::toFileSystemPath(name);
-    if (isContainedRelative(relative)) return folderFile(baseFolder_ / relative);
+    if (isContainedRelative(relative)) return folderFile(findFolded(baseFolder_, relative));
   }
   return std::nullopt;
 }
@@ -292,7 +296,7 @@ void FileAccess::setBaseFolder(const fs::path& folder) { baseFolder_ = folder; }
 
 fs::path FileAccess::userDataPath(std::string_view relativePath) const {
   fs::path relative = platform::toFileSystemPath(relativePath);
-  return userDataFolder_.empty() ? relative : userDataFolder_ / relative;
+  return findFolded(userDataFolder_, relative);
 }
 
 }  // namespace sorven::storage

@@ -9,6 +9,7 @@
 #include "platform/paths.h"
 #include "storage/archive_cache.h"
 #include "storage/boot_dialog.h"
+#include "storage/folded_path.h"
 
 namespace sorven::storage {
 namespace fs = std::filesystem;
@@ -64,8 +65,8 @@ bool registerStartupSets(FileAccess& files, std::string_view settingsFile, const
 }
 
 std::vector<std::string> readFastReadLines(const fs::path& workingFolder) {
-  std::ifstream file(workingFolder / "fastread.inf", std::ios::binary);
-  if (!file) file.open(workingFolder / "fastread.txt", std::ios::binary);
+  std::ifstream file(findFolded(workingFolder, "fastread.inf"), std::ios::binary);
+  if (!file) file.open(findFolded(workingFolder, "fastread.txt"), std::ios::binary);
   std::vector<std::string> lines;
   if (!file) return lines;
   // Read as the runtime always has: pieces of at most 511 bytes, each cut on its own.

@@ -527,3 +527,11 @@ TEST_F(GameRun, RegistryNamesCannotReachOutsideTheSettingsFolder) {
   ASSERT_EQ(run(), 0) << errors;
   EXPECT_TRUE(fs::exists(dir / "victim" / "keep.ini"));
 }
+
+TEST_F(GameRun, AGameCopiedWithUpperCaseNamesStarts) {
+  script(kInitThenEntry);
+  fs::rename(dir / "game" / "update" / "sorven.env", dir / "game" / "update" / "SORVEN.ENV");
+  fs::rename(dir / "game" / "update" / "start.svo", dir / "game" / "update" / "Start.SVO");
+  fs::rename(dir / "game" / "update", dir / "game" / "Update");
+  EXPECT_EQ(run(), 0) << errors;
+}
