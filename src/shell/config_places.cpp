@@ -2,6 +2,8 @@
 
 #include "common/safe_name.h"
 #include "common/sjis.h"
+#include "platform/desktop.h"
+#include "platform/paths.h"
 #include "shell/config_file.h"
 #include "shell/config_keys.h"
 
@@ -18,6 +20,12 @@ SettingsPlace settingsPlace(const Environment& env, const std::filesystem::path&
   }
   return {safePathComponent(global.value_or(globalDefault), globalDefault),
           safePathComponent(local.value_or(localDefault), localDefault)};
+}
+
+std::filesystem::path readOnlyDataFolder(const Environment& env, const std::filesystem::path& gameFolder) {
+  SettingsPlace place = settingsPlace(env, gameFolder);
+  return std::filesystem::path(platform::dataHome()) / platform::toFileSystemPath(place.global) /
+         platform::toFileSystemPath(place.local);
 }
 
 }  // namespace sorven::shell

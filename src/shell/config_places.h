@@ -17,4 +17,8 @@ struct SettingsPlace {
 // REG_LOCAL from its folder's name, so that games never share one settings file.
 SettingsPlace settingsPlace(const Environment& env, const std::filesystem::path& gameFolder);
 
+// $XDG_DATA_HOME/<REG_GLOBAL>/<REG_LOCAL>: the player's files of a game whose folder is
+// read-only.
+std::filesystem::path readOnlyDataFolder(const Environment& env, const std::filesystem::path& gameFolder);
+
 }  // namespace sorven::shell

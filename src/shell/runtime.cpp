@@ -140,6 +140,7 @@ void Runtime::State::openStorage() {
   folders.installFolder = envText(env::INSTFOL);
   folders.installTo = envText(env::INSTTO);
   folders.documentsFolder = platform::documentsFolder();
+  folders.readOnlyFallback = readOnlyDataFolder(env, files->workingFolder());
   storage::setUpFolders(*files, folders, storage::systemDriveProbe());
   openRegistry();
   bool discardCache = beginRun(*registry, files->developmentMode(), *boxes);

@@ -2,6 +2,7 @@
 
 #include <sys/stat.h>
 #include <sys/statvfs.h>
+#include <unistd.h>
 
 #include <fstream>
 
@@ -94,6 +95,7 @@ DriveProbe systemDriveProbe() {
     struct statvfs info;
     return ::statvfs(folder.c_str(), &info) != 0 || !(info.f_flag & ST_RDONLY);
   };
+  probe.writable = [](const fs::path& folder) { return ::access(folder.c_str(), W_OK) == 0; };
   return probe;
 }
 
@@ -120,6 +122,11 @@ void setUpFolders(FileAccess& files, const UserFolderSettings& settings, const D
     std::error_code error;
     fs::create_directories(folder, error);
     files.setUserDataFolder(folder);
+  }
+  if (!settings.readOnlyFallback.empty() && !drives.writable(files.userDataFolder())) {
+    std::error_code error;
+    fs::create_directories(settings.readOnlyFallback, error);
+    files.setUserDataFolder(settings.readOnlyFallback);
   }
 }
 

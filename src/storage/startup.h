@@ -35,6 +35,7 @@ std::vector<std::string> readFastReadLines(const std::filesystem::path& workingF
 struct DriveProbe {
   std::function<bool(const std::filesystem::path&, const std::filesystem::path&)> sameDrive;
   std::function<bool(const std::filesystem::path&)> fixedDisk;
+  std::function<bool(const std::filesystem::path&)> writable;
 };
 // Same device number; a read-only file system (a disc) is not a fixed disk.
 DriveProbe systemDriveProbe();
@@ -44,9 +45,13 @@ struct UserFolderSettings {
   std::string installFolder = "SorvenGames";  // INSTFOL, Shift-JIS
   std::string installTo = "SorvenGames";      // INSTTO, Shift-JIS
   std::filesystem::path documentsFolder;
+  // Where the player's files go when the folder chosen for them cannot be written (a disc, a
+  // read-only install); empty keeps that folder.
+  std::filesystem::path readOnlyFallback;
 };
 
 // Sets the user data, archive cache and base folders (development mode reads fastread.inf).
+// A user data folder that cannot be written becomes `readOnlyFallback`.
 void setUpFolders(FileAccess& files, const UserFolderSettings& settings, const DriveProbe& drives);
 
 // scenario, data, slowdata, stream and voice sets (with the archive cache step), then the cache
