@@ -23,6 +23,7 @@
 #include "shell/config_settings.h"
 #include "shell/config_places.h"
 #include "shell/exit_signals.h"
+#include "shell/real_time_guard.h"
 #include "shell/runtime_graphics.h"
 #include "storage/boot_dialog.h"
 #include "storage/builtins.h"
@@ -31,6 +32,7 @@
 #include "vm/error_report.h"
 #include "vm/loader.h"
 #include "vm/machine.h"
+#include "vm/objects.h"
 #include "vm/process_script_compiler.h"
 #include "vm/threads.h"
 #include "vm/variable_builtins.h"
@@ -73,6 +75,8 @@ struct Runtime::State {
   bool keepSound = false;
   bool shutDown = false;
   bool screenDumped = false;
+  bool screenDumpFailed = false;
+  RealTimeGuard realTime;
   bool closeRequested = false;  // the window was closed; the exit question comes with the menus
 
   int32_t envInt(const EnvIntKey& key) const { return env.getInt(key.name, key.defaultValue); }
@@ -101,7 +105,7 @@ struct Runtime::State {
     if (app) app->processEvents();
   }
   void checkTimeGuard() {
-    if (options.maxMs && scriptClock.now() > *options.maxMs) {
+    if (options.maxMs && (scriptClock.now() > *options.maxMs || realTime.passed())) {
       std::fprintf(stderr, "sorven: --max-ms %lld passed\n", static_cast<long long>(*options.maxMs));
       throw vm::RuntimeExit{kMaxTimeExit, true};
     }
@@ -130,6 +134,7 @@ void Runtime::State::openStorage() {
                                                 [](int code) { throw vm::RuntimeExit{code, true}; });
   // Patch and start-up sets fix the mode; the settings file must be found in them.
   if (!storage::registerStartupSets(*files, kDefaultSettingsFile, options.executableFolder)) {
+    storage::reportMissingSettingsFile(kDefaultSettingsFile, options.gameFolder, options.executableFolder);
     boxes->error(title, message("起動に必要なファイルが不足しています。\nインストールの異常終了、起動するフォルダ異常、等を確認してください。\n"
                                 "ショートカットからの起動は作業フォルダの設定をご確認ください。"));
     throw vm::RuntimeExit{-1, false};
@@ -172,8 +177,10 @@ void Runtime::State::runGlobalInit() {
   uint32_t init = machine->objects.findFunction(crc32("$init@GLOBAL"), &start);
   if (!init) {
     boxes->error(title, message("[start.svj]に $init@GLOBAL 関数がありません"));
+    std::fprintf(stderr, "sorven: the start object %s.svo has no function $init@GLOBAL\n",
+                 sjis::toUtf8(vm::objectBaseName(startObject)).c_str());
     shutdown(true);
-    throw vm::RuntimeExit{0, false};
+    throw vm::RuntimeExit{1, false};
   }
   machine->frame().position = init;
   scripts->beginGlobalInit();
@@ -364,7 +371,8 @@ void Runtime::State::storeWindowRecord() {
 void Runtime::State::dumpScreen() {
   if (options.dumpScreen.empty() || screenDumped || !graphics) return;
   screenDumped = true;
-  if (!graphics->dumpScreen(options.dumpScreen))
+  screenDumpFailed = !graphics->dumpScreen(options.dumpScreen);
+  if (screenDumpFailed)
     std::fprintf(stderr, "sorven: cannot write the screen to %s\n", options.dumpScreen.c_str());
 }
 
@@ -375,19 +383,21 @@ int Runtime::run() {
   if (s_->options.headless) setenv("SDL_AUDIODRIVER", "dummy", 1);
   s_->app = std::make_unique<platform::Application>(s_->options.headless);
   catchExitSignals();
+  if (s_->options.maxMs) s_->realTime.start(*s_->options.maxMs);
+  auto status = [this](int code) { return s_->screenDumpFailed && code == 0 ? 1 : code; };
   try {
     s_->startUp();
     s_->mainLoop();
   } catch (const vm::RuntimeExit& exit) {
     if (exit.runExitHandler) s_->shutdown(false);
     s_->dumpScreen();
-    return exit.code & 0xFF;
+    return status(exit.code & 0xFF);
   } catch (const std::bad_alloc&) {
     if (s_->boxes) s_->boxes->error("malloc", message("メモリ容量が不足しています。処理を中断します。"));
     return -1 & 0xFF;
   }
   s_->shutdown(true);
-  return 0;
+  return status(0);
 }
 
 }  // namespace sorven::shell

@@ -65,6 +65,7 @@ enum class LoadStatus { Loaded, Missing, Damaged };
 struct LoadResult {
   LoadStatus status;
   std::optional<Archive> archive;
+  std::string damage;  // for Damaged: what is wrong and where, in English
 };
 
 // Opens and checks an archive: header, magic, whole table, and a file that ends exactly where

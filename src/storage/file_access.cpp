@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 
 #include "common/format.h"
@@ -160,6 +161,7 @@ RegisterResult FileAccess::load(ResourceSet& set) {
     LoadResult loaded = loadArchive(candidate);
     if (loaded.status == LoadStatus::Missing) continue;
     if (loaded.status == LoadStatus::Damaged) {
+      std::fprintf(stderr, "sorven: %s is damaged: %s\n", candidate.c_str(), loaded.damage.c_str());
       boxes_.show({platform::BoxIcon::Error, platform::BoxButtons::Ok, caption_, damageMessage(set.name), true, true});
       endRuntime(-1);
     }
@@ -199,6 +201,13 @@ std::vector<std::string> FileAccess::setNames() const {
   std::vector<std::string> names;
   for (const auto& set : sets_) names.push_back(set->name);
   return names;
+}
+
+std::vector<FileAccess::SetInfo> FileAccess::sets() const {
+  std::lock_guard guard(lock_);
+  std::vector<SetInfo> infos;
+  for (const auto& set : sets_) infos.push_back({set->name, set->kind, set->path});
+  return infos;
 }
 
 std::optional<FileAccess::Found> FileAccess::search(std::string_view name, bool open) const {

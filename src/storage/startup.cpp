@@ -4,6 +4,7 @@
 #include <sys/statvfs.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <fstream>
 
 #include "common/safe_name.h"
@@ -63,6 +64,15 @@ bool registerStartupSets(FileAccess& files, std::string_view settingsFile, const
   files.setWorkingFolder(executableFolder);
   registerPatchSets(files);
   return files.resourceExists(settingsFile);
+}
+
+void reportMissingSettingsFile(std::string_view settingsFile, const fs::path& gameFolder,
+                               const fs::path& executableFolder) {
+  std::fprintf(stderr,
+               "sorven: %.*s was not found in the start-up sets update, update1 ... update%d and fastdata, "
+               "fastdata1 ... fastdata%d (folders or .arc archives) of %s, nor of the runtime's folder %s\n",
+               static_cast<int>(settingsFile.size()), settingsFile.data(), kHighestSetNumber, kHighestSetNumber,
+               gameFolder.c_str(), executableFolder.c_str());
 }
 
 std::vector<std::string> readFastReadLines(const fs::path& workingFolder) {

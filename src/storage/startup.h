@@ -27,6 +27,11 @@ ProcessMode registerPatchSets(FileAccess& files);
 bool registerStartupSets(FileAccess& files, std::string_view settingsFile,
                          const std::filesystem::path& executableFolder);
 
+// The English line on standard error that follows the box about missing start-up files: what
+// was looked for, and where.
+void reportMissingSettingsFile(std::string_view settingsFile, const std::filesystem::path& gameFolder,
+                               const std::filesystem::path& executableFolder);
+
 // The lines of fastread.inf (else fastread.txt) in the working folder that remain after
 // comments and blanks are cut; nothing when neither exists.
 std::vector<std::string> readFastReadLines(const std::filesystem::path& workingFolder);

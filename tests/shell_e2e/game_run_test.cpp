@@ -167,8 +167,10 @@ main:
 
 TEST_F(GameRun, MissingInitFunctionIsReported) {
   script(".entry main\nmain:\n    push.i 0\n    return\n");
-  EXPECT_EQ(run(), 0);
-  EXPECT_NE(errors.find("$init@GLOBAL"), std::string::npos) << errors;
+  EXPECT_EQ(run(), 1);  // a game that cannot start never ends with 0
+  EXPECT_NE(errors.find("[start.svj]に $init@GLOBAL 関数がありません"), std::string::npos) << errors;
+  EXPECT_NE(errors.find("sorven: the start object start.svo has no function $init@GLOBAL"), std::string::npos)
+      << errors;
 }
 
 TEST_F(GameRun, ScriptErrorCancelledEndsWithMinusOne) {
@@ -284,6 +286,8 @@ TEST_F(GameRun, MissingSettingsFileEndsAtOnce) {
   script(kInitThenEntry);
   EXPECT_EQ(run(), 255);
   EXPECT_NE(errors.find("起動に必要なファイルが不足しています"), std::string::npos) << errors;
+  EXPECT_NE(errors.find("sorven: sorven.env was not found in the start-up sets update"), std::string::npos) << errors;
+  EXPECT_NE(errors.find((dir / "game").string()), std::string::npos) << errors;
 }
 
 TEST_F(GameRun, AfterAnAbnormalEndDevelopmentModeAsksAboutTheCacheAndANormalEndClearsTheFlag) {

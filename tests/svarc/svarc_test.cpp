@@ -102,7 +102,9 @@ TEST(Svarc, CheckRunsTheRuntimeChecks) {
   bytes.pop_back();
   writeFile(archive, bytes);
   EXPECT_EQ(runWith({"check", archive.string()}, &out), 1);
-  EXPECT_EQ(out, "ファイル[voice]が破損しています。再インストールしてください\n");
+  EXPECT_EQ(out, "ファイル[voice]が破損しています。再インストールしてください\nsvarc: " + archive.string() +
+                     " is damaged: the members end at offset " + std::to_string(bytes.size() + 1) +
+                     ", but the file is " + std::to_string(bytes.size()) + " bytes long\n");
   EXPECT_EQ(runWith({"pack", "x"}), 2);
   EXPECT_EQ(runWith({"pack", "a", "b", "--version", "4"}), 2);
 }

@@ -63,3 +63,115 @@ TEST(ToolCommandLines, AFolderWhereAFileBelongsIsAClearError) {
 }
 
 }  // namespace
+
+namespace {
+
+const std::string kSorven = SORVEN_EXECUTABLE;
+
+// A game folder for the runtime: settings and a start object with $init@GLOBAL that ends at once.
+void writeGame(const fs::path& game, const std::string& settings) {
+  fs::create_directories(game / "update");
+  std::ofstream(game / "update" / "sorven.env") << settings;
+  std::ofstream(game / "start.s") << ".entry main\n.function $init@GLOBAL\n    push.i 0\n    return\nmain:\n"
+                                     "    builtin.pop system_end, 0\n    push.i 0\n    return\n";
+  std::string assemble = std::string(SVASM_EXECUTABLE) + " " + (game / "start.s").string() + " -o " +
+                         (game / "update" / "start.svo").string();
+  ASSERT_EQ(std::system(assemble.c_str()), 0);
+  fs::remove(game / "start.s");
+}
+
+// The runtime's own command line: what is wrong is named, and nothing starts.
+TEST(ToolCommandLines, TheRuntimeNamesWhatIsWrongOnItsCommandLine) {
+  sorven::testing::TempFolder folder;
+  struct Case {
+    std::string arguments;
+    int status;
+    const char* said;  // on standard error, or on standard output for status 0
+  };
+  const Case cases[] = {
+      {"--frobnicate", 2, "sorven: unknown option '--frobnicate'"},
+      {"-x", 2, "sorven: unknown option '-x'"},
+      {"--max-ms", 2, "sorven: --max-ms needs a value"},
+      {"--max-ms -5 game", 2, "sorven: --max-ms takes a number of milliseconds, not '-5'"},
+      {"--max-ms 10s game", 2, "not '10s'"},
+      {"--answer maybe game", 2, "sorven: --answer takes yes or no, not 'maybe'"},
+      {"a b", 2, "one game folder only"},
+      {"-h", 0, "usage: sorven"},
+      {"--help", 0, "usage: sorven"},
+      {"--version", 0, "sorven 0.1.0"},
+  };
+  for (const Case& c : cases) {
+    Outcome outcome = runIn(folder.path, kSorven + " " + c.arguments);
+    EXPECT_EQ(outcome.status, c.status) << c.arguments << "\n" << outcome.err;
+    const std::string& text = c.status == 0 ? outcome.out : outcome.err;
+    EXPECT_NE(text.find(c.said), std::string::npos) << c.arguments << "\n" << text;
+  }
+}
+
+TEST(ToolCommandLines, WithoutADisplayTheRuntimeSuggestsHeadless) {
+  sorven::testing::TempFolder folder;
+  writeGame(folder.path / "game", "TITLEBAR\tNO DISPLAY\n[EOF]\n");
+  std::string command = "env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM " + kSorven + " game";
+  std::string line = "cd '" + folder.path.string() + "' && " + command + " >out.txt 2>err.txt";
+  int status = std::system(line.c_str());
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 1);
+  std::string err = slurp(folder.path / "err.txt");
+  EXPECT_NE(err.find("sorven: no display"), std::string::npos) << err;
+  EXPECT_NE(err.find("--headless"), std::string::npos) << err;
+}
+
+// A relative --dump-screen path is where the user typed it, and a failed dump is a failed run.
+TEST(ToolCommandLines, DumpScreenPathsAreRelativeToWhereTheyWereTyped) {
+  sorven::testing::TempFolder folder;
+  writeGame(folder.path / "game", "TITLEBAR\tDUMP\nREG_GLOBAL\tDUMPTEST\n[EOF]\n");
+  std::string environment = "XDG_CONFIG_HOME=config XDG_RUNTIME_DIR=" + folder.path.string() + " ";
+  Outcome written = runIn(folder.path, environment + kSorven + " --headless --virtual-clock --dump-screen shot.bmp game");
+  EXPECT_EQ(written.status, 0) << written.err;
+  EXPECT_TRUE(fs::exists(folder.path / "shot.bmp"));
+  Outcome failed =
+      runIn(folder.path, environment + kSorven + " --headless --virtual-clock --dump-screen no/such/shot.bmp game");
+  EXPECT_EQ(failed.status, 1) << failed.err;
+  EXPECT_NE(failed.err.find("sorven: cannot write the screen to"), std::string::npos) << failed.err;
+}
+
+// --max-ms ends a script that never waits, on the virtual clock too.
+TEST(ToolCommandLines, MaxMsEndsAScriptThatNeverWaits) {
+  sorven::testing::TempFolder folder;
+  fs::path game = folder.path / "game";
+  writeGame(game, "TITLEBAR\tLOOP\nREG_GLOBAL\tLOOPTEST\n[EOF]\n");
+  std::ofstream(game / "loop.s") << ".entry main\n.function $init@GLOBAL\n    push.i 0\n    return\nmain:\n"
+                                    "spin:\n    jmp spin\n";
+  ASSERT_EQ(std::system((std::string(SVASM_EXECUTABLE) + " " + (game / "loop.s").string() + " -o " +
+                         (game / "update" / "start.svo").string()).c_str()), 0);
+  std::string environment = "XDG_CONFIG_HOME=config XDG_RUNTIME_DIR=" + folder.path.string() + " ";
+  Outcome outcome = runIn(folder.path, environment + kSorven + " --headless --virtual-clock --max-ms 100 game");
+  EXPECT_EQ(outcome.status, 3) << outcome.err;
+  EXPECT_NE(outcome.err.find("--max-ms 100 passed"), std::string::npos) << outcome.err;
+}
+
+TEST(ToolCommandLines, CheckTellsWhatTheGameHoldsAndWhetherItCanStart) {
+  sorven::testing::TempFolder folder;
+  fs::path game = folder.path / "game";
+  writeGame(game, "TITLEBAR\tCHECKED\nNOSUCHKEY\t1\nCLIENT_WIDTH\t800\n[EOF]\n");
+  fs::create_directories(game / "Data");
+  std::ofstream(game / "Data" / "a.txt") << "a";
+  Outcome good = runIn(folder.path, "env -u DISPLAY -u WAYLAND_DISPLAY " + kSorven + " --check game");
+  EXPECT_EQ(good.status, 0) << good.out << good.err;
+  for (const char* said : {"mode: development", "update", "folder", "Data", "settings file: sorven.env",
+                           "keys the runtime does not know: NOSUCHKEY\n", "start object: start.svo in ",
+                           "player settings: $XDG_CONFIG_HOME/SORVEN_SYSTEM/game.ini", "the game can start"})
+    EXPECT_NE(good.out.find(said), std::string::npos) << said << "\n" << good.out;
+
+  fs::remove(game / "update" / "start.svo");
+  Outcome noStart = runIn(folder.path, kSorven + " --check game");
+  EXPECT_EQ(noStart.status, 1) << noStart.out;
+  EXPECT_NE(noStart.out.find("missing: start.svo"), std::string::npos) << noStart.out;
+
+  fs::remove(game / "update" / "sorven.env");
+  Outcome noSettings = runIn(folder.path, kSorven + " --check game");
+  EXPECT_EQ(noSettings.status, 1) << noSettings.out;
+  EXPECT_NE(noSettings.out.find("missing: sorven.env"), std::string::npos) << noSettings.out;
+}
+
+}  // namespace

@@ -87,6 +87,7 @@ std::optional<storage::Archive> loadOrReport(const fs::path& archive, std::ostre
     err << "svarc: " << archive.string() << ": cannot be opened\n";
   } else if (loaded.status == storage::LoadStatus::Damaged) {
     err << sjis::toUtf8(storage::damageMessage(sjis::fromUtf8(archive.stem().string()))) << "\n";
+    err << "svarc: " << archive.string() << " is damaged: " << loaded.damage << "\n";
   }
   return std::move(loaded.archive);
 }
