@@ -175,3 +175,83 @@ TEST(ToolCommandLines, CheckTellsWhatTheGameHoldsAndWhetherItCanStart) {
 }
 
 }  // namespace
+
+namespace {
+
+const std::string kSvpic = SVPIC_EXECUTABLE;
+const std::string kPictures = SORVEN_SOURCE_DIR "/tests/graphics/pictures/data/";
+
+void patchLe32(const fs::path& file, size_t offset, uint32_t value) {
+  std::fstream io(file, std::ios::binary | std::ios::in | std::ios::out);
+  io.seekp(std::streamoff(offset));
+  for (int i = 0; i < 4; ++i) io.put(static_cast<char>(value >> (8 * i)));
+}
+
+// The picture tool tells what its decoders pass over in silence.
+TEST(ToolCommandLines, SvpicRefusesWrongKeysAndWarnsOfShortPictures) {
+  sorven::testing::TempFolder folder;
+  ASSERT_EQ(runIn(folder.path, kSvpic + " to-png " + kPictures + "rgb24.bmp a.png").status, 0);
+  ASSERT_EQ(runIn(folder.path, kSvpic + " from-png a.png k.rct --scramble --key right").status, 0);
+  const std::pair<std::string, std::string> refused[] = {
+      {"to-png k.rct out.png", "svpic: k.rct is scrambled and the key is missing"},
+      {"to-png k.rct out.png --key wrong", "svpic: k.rct is scrambled and the key is wrong"},
+      {"to-png missing.rct out.png", "svpic: cannot open missing.rct: No such file or directory"},
+  };
+  for (const auto& [arguments, said] : refused) {
+    Outcome outcome = runIn(folder.path, kSvpic + " " + arguments);
+    EXPECT_EQ(outcome.status, 1) << arguments;
+    EXPECT_EQ(outcome.err.rfind(said, 0), 0u) << arguments << "\n" << outcome.err;
+    EXPECT_FALSE(fs::exists(folder.path / "out.png")) << arguments;
+  }
+  EXPECT_EQ(runIn(folder.path, kSvpic + " to-png k.rct out.png --key right").status, 0);
+
+  ASSERT_EQ(runIn(folder.path, kSvpic + " from-png a.png short.rct").status, 0);
+  fs::resize_file(folder.path / "short.rct", fs::file_size(folder.path / "short.rct") - 8);
+  Outcome shortened = runIn(folder.path, kSvpic + " to-png short.rct short.png");
+  EXPECT_EQ(shortened.status, 0) << shortened.err;
+  EXPECT_NE(shortened.err.find("svpic: warning: short.rct is truncated"), std::string::npos) << shortened.err;
+
+  fs::copy_file(folder.path / "short.rct", folder.path / "huge.rct");
+  patchLe32(folder.path / "huge.rct", 8, 70000);  // the width word of the header
+  Outcome huge = runIn(folder.path, kSvpic + " to-png huge.rct huge.png");
+  EXPECT_EQ(huge.status, 1);
+  EXPECT_NE(huge.err.find("huge.rct is 70000 x "), std::string::npos) << huge.err;
+}
+
+TEST(ToolCommandLines, SvpicWritesTheAlphaMapOfATransparentPng) {
+  sorven::testing::TempFolder folder;
+  Outcome outcome = runIn(folder.path, kSvpic + " from-png " + kPictures + "grey_trns.png t.rct");
+  ASSERT_EQ(outcome.status, 0) << outcome.err;
+  std::string map = slurp(folder.path / "t_.rc8");
+  ASSERT_GE(map.size(), 788u) << outcome.err;
+  EXPECT_EQ(map.substr(4, 4), "8_00");
+  EXPECT_NE(outcome.err.find("t_.rc8"), std::string::npos) << outcome.err;
+}
+
+// Every tool: help on standard output, a version, and mistakes named with the tool's prefix.
+TEST(ToolCommandLines, EveryToolHelpsAndNamesUnknownCommands) {
+  sorven::testing::TempFolder folder;
+  for (const std::string tool : {"svasm", "svarc", "svpic", "sorven"}) {
+    std::string path = tool == "svasm" ? SVASM_EXECUTABLE : tool == "svarc" ? SVARC_EXECUTABLE
+                     : tool == "svpic" ? SVPIC_EXECUTABLE : SORVEN_EXECUTABLE;
+    for (const char* help : {"--help", "-h"}) {
+      Outcome outcome = runIn(folder.path, path + " " + help);
+      EXPECT_EQ(outcome.status, 0) << tool << help;
+      EXPECT_EQ(outcome.out.rfind("usage: " + tool, 0), 0u) << tool << help << "\n" << outcome.out;
+    }
+    Outcome version = runIn(folder.path, path + " --version");
+    EXPECT_EQ(version.status, 0) << tool;
+    EXPECT_EQ(version.out, tool + " 0.1.0\n");
+    Outcome unknown = runIn(folder.path, path + " --frobnicate");
+    EXPECT_EQ(unknown.status, 2) << tool;
+    EXPECT_EQ(unknown.err.rfind(tool + ": ", 0), 0u) << tool << "\n" << unknown.err;
+    EXPECT_NE(unknown.err.find("--frobnicate"), std::string::npos) << tool << "\n" << unknown.err;
+  }
+  for (const std::string& path : {std::string(SVARC_EXECUTABLE) + " pak a b", std::string(SVPIC_EXECUTABLE) + " to-jpg a b"}) {
+    Outcome outcome = runIn(folder.path, path);
+    EXPECT_EQ(outcome.status, 2) << path;
+    EXPECT_NE(outcome.err.find("unknown command"), std::string::npos) << path << "\n" << outcome.err;
+  }
+}
+
+}  // namespace
