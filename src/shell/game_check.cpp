@@ -42,7 +42,8 @@ void listSets(const storage::FileAccess& files, std::FILE* out) {
 
 void listUnknownKeys(const Environment& env, std::FILE* out) {
   std::vector<std::string> unknown;
-  for (const auto& [key, value] : env.entries()) {
+  for (const auto& entry : env.entries()) {
+    const std::string& key = entry.first;
     bool known = std::any_of(std::begin(env::kKnownKeys), std::end(env::kKnownKeys),
                              [&](const char* name) { return key == name; });
     if (!known && std::find(unknown.begin(), unknown.end(), key) == unknown.end()) unknown.push_back(key);
