@@ -68,12 +68,13 @@ namespace {
 
 const std::string kSorven = SORVEN_EXECUTABLE;
 
-// A game folder for the runtime: settings and a start object with $init@GLOBAL that ends at once.
-void writeGame(const fs::path& game, const std::string& settings) {
+// A game folder for the runtime: settings and a start object with $init@GLOBAL whose entry
+// runs `main` (by default, ends at once).
+void writeGame(const fs::path& game, const std::string& settings,
+               const std::string& main = "    builtin.pop system_end, 0\n    push.i 0\n    return\n") {
   fs::create_directories(game / "update");
   std::ofstream(game / "update" / "sorven.env") << settings;
-  std::ofstream(game / "start.s") << ".entry main\n.function $init@GLOBAL\n    push.i 0\n    return\nmain:\n"
-                                     "    builtin.pop system_end, 0\n    push.i 0\n    return\n";
+  std::ofstream(game / "start.s") << ".entry main\n.function $init@GLOBAL\n    push.i 0\n    return\nmain:\n" << main;
   std::string assemble = std::string(SVASM_EXECUTABLE) + " " + (game / "start.s").string() + " -o " +
                          (game / "update" / "start.svo").string();
   ASSERT_EQ(std::system(assemble.c_str()), 0);
@@ -108,6 +109,12 @@ TEST(ToolCommandLines, TheRuntimeNamesWhatIsWrongOnItsCommandLine) {
   }
 }
 
+// A headless run of the game folder "game" in `folder`, with its own settings and lock places.
+Outcome runHeadless(const fs::path& folder, const std::string& options) {
+  std::string environment = "XDG_CONFIG_HOME=config XDG_RUNTIME_DIR=" + folder.string() + " ";
+  return runIn(folder, environment + kSorven + " --headless --virtual-clock " + options + " game");
+}
+
 TEST(ToolCommandLines, WithoutADisplayTheRuntimeSuggestsHeadless) {
   sorven::testing::TempFolder folder;
   writeGame(folder.path / "game", "TITLEBAR\tNO DISPLAY\n[EOF]\n");
@@ -125,12 +132,10 @@ TEST(ToolCommandLines, WithoutADisplayTheRuntimeSuggestsHeadless) {
 TEST(ToolCommandLines, DumpScreenPathsAreRelativeToWhereTheyWereTyped) {
   sorven::testing::TempFolder folder;
   writeGame(folder.path / "game", "TITLEBAR\tDUMP\nREG_GLOBAL\tDUMPTEST\n[EOF]\n");
-  std::string environment = "XDG_CONFIG_HOME=config XDG_RUNTIME_DIR=" + folder.path.string() + " ";
-  Outcome written = runIn(folder.path, environment + kSorven + " --headless --virtual-clock --dump-screen shot.bmp game");
+  Outcome written = runHeadless(folder.path, "--dump-screen shot.bmp");
   EXPECT_EQ(written.status, 0) << written.err;
   EXPECT_TRUE(fs::exists(folder.path / "shot.bmp"));
-  Outcome failed =
-      runIn(folder.path, environment + kSorven + " --headless --virtual-clock --dump-screen no/such/shot.bmp game");
+  Outcome failed = runHeadless(folder.path, "--dump-screen no/such/shot.bmp");
   EXPECT_EQ(failed.status, 1) << failed.err;
   EXPECT_NE(failed.err.find("sorven: cannot write the screen to"), std::string::npos) << failed.err;
 }
@@ -138,14 +143,8 @@ TEST(ToolCommandLines, DumpScreenPathsAreRelativeToWhereTheyWereTyped) {
 // --max-ms ends a script that never waits, on the virtual clock too.
 TEST(ToolCommandLines, MaxMsEndsAScriptThatNeverWaits) {
   sorven::testing::TempFolder folder;
-  fs::path game = folder.path / "game";
-  writeGame(game, "TITLEBAR\tLOOP\nREG_GLOBAL\tLOOPTEST\n[EOF]\n");
-  std::ofstream(game / "loop.s") << ".entry main\n.function $init@GLOBAL\n    push.i 0\n    return\nmain:\n"
-                                    "spin:\n    jmp spin\n";
-  ASSERT_EQ(std::system((std::string(SVASM_EXECUTABLE) + " " + (game / "loop.s").string() + " -o " +
-                         (game / "update" / "start.svo").string()).c_str()), 0);
-  std::string environment = "XDG_CONFIG_HOME=config XDG_RUNTIME_DIR=" + folder.path.string() + " ";
-  Outcome outcome = runIn(folder.path, environment + kSorven + " --headless --virtual-clock --max-ms 100 game");
+  writeGame(folder.path / "game", "TITLEBAR\tLOOP\nREG_GLOBAL\tLOOPTEST\n[EOF]\n", "spin:\n    jmp spin\n");
+  Outcome outcome = runHeadless(folder.path, "--max-ms 100");
   EXPECT_EQ(outcome.status, 3) << outcome.err;
   EXPECT_NE(outcome.err.find("--max-ms 100 passed"), std::string::npos) << outcome.err;
 }
