@@ -13,7 +13,7 @@
 #include "common/format.h"
 #include "platform/message_box.h"
 #include "platform/paths.h"
-#include "storage/folded_path.h"
+#include "common/folded_path.h"
 #include "storage/file_access.h"
 
 namespace sorven::storage {

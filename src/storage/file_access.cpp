@@ -10,7 +10,7 @@
 #include "common/sjis.h"
 #include "platform/message_box.h"
 #include "platform/paths.h"
-#include "storage/folded_path.h"
+#include "common/folded_path.h"
 
 namespace sorven::storage {
 namespace fs = std::filesystem;

@@ -11,7 +11,7 @@
 #include "platform/paths.h"
 #include "storage/archive_cache.h"
 #include "storage/boot_dialog.h"
-#include "storage/folded_path.h"
+#include "common/folded_path.h"
 
 namespace sorven::storage {
 namespace fs = std::filesystem;

@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <system_error>
 
+#include "common/folded_path.h"
 #include "common/format.h"
 #include "platform/paths.h"
 
@@ -77,9 +78,13 @@ int ObjectLoader::loadObject(const std::string& name) {
   for (int attempt = 0; attempt < 100; ++attempt) {
     if (auto objectPath = source_.locateLoose(base + ".svo")) {
       fs::path object = fs::path(*objectPath);
-      fs::path source = fs::path(object).replace_extension("txt");
+      // Copies from Windows may hold START.TXT beside start.svo.
+      auto beside = [&](const char* extension) {
+        return findFolded(object.parent_path(), fs::path(object.filename()).replace_extension(extension));
+      };
+      fs::path source = beside("txt");
       std::error_code ec;
-      if (!fs::exists(source, ec)) source.replace_extension("svs");
+      if (!fs::exists(source, ec)) source = beside("svs");
       if (!fs::exists(source, ec)) return 0;
       auto objectTime = fs::last_write_time(object, ec);
       bool stale = ec || objectTime + std::chrono::nanoseconds(4000) < fs::last_write_time(source, ec);

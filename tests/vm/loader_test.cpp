@@ -189,6 +189,13 @@ TEST_F(LoaderTest, CompileCheckRunsTheCompilerOnNewerSourcesAndKeepsTheObject) {
   source.files["packed.svo"] = {};  // an archive member: found, but with no path on disk
   EXPECT_EQ(loader.loadObject("packed"), 0);
   EXPECT_EQ(compiler.calls.size(), 2u);
+  fs::path copied = dir / "u.svo";  // copied from Windows: the source's name in upper case
+  std::ofstream(copied) << "old";
+  std::ofstream(dir / "U.TXT") << "x";
+  fs::last_write_time(copied, fs::last_write_time(dir / "U.TXT") - std::chrono::seconds(10));
+  source.loose["u.svo"] = copied.string();
+  EXPECT_EQ(loader.loadObject("u"), 1);
+  EXPECT_EQ(compiler.calls.back(), (dir / "SorvenCompile").string() + "|/s" + (dir / "U.TXT").string() + "|" + dir.string());
   EXPECT_TRUE(errors.reports.empty());
   fs::remove_all(dir);
 }

@@ -4,7 +4,7 @@
 
 #include <filesystem>
 
-namespace sorven::storage {
+namespace sorven {
 
 // `relative` below `folder` (the current folder when empty), each part matched against what
 // exists: the exact name first, else the first name of the listing, in byte order, that
@@ -12,4 +12,4 @@ namespace sorven::storage {
 // also names files yet to be written.
 std::filesystem::path findFolded(const std::filesystem::path& folder, const std::filesystem::path& relative);
 
-}  // namespace sorven::storage
+}  // namespace sorven

@@ -1,10 +1,10 @@
-#include "storage/folded_path.h"
+#include "common/folded_path.h"
 
 #include <optional>
 #include <string>
 #include <system_error>
 
-namespace sorven::storage {
+namespace sorven {
 namespace fs = std::filesystem;
 namespace {
 
@@ -46,4 +46,4 @@ fs::path findFolded(const fs::path& folder, const fs::path& relative) {
   return found;
 }
 
-}  // namespace sorven::storage
+}  // namespace sorven
