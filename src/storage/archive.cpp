@@ -142,6 +142,28 @@ LoadResult loadArchive(std::FILE* file, const std::filesystem::path& path) {
   return {LoadStatus::Loaded, Archive(path, *version, std::move(entries)), {}};
 }
 
+std::optional<Archive> salvageArchive(const std::filesystem::path& path, uint32_t* total) {
+  std::unique_ptr<std::FILE, FileCloser> file(std::fopen(path.c_str(), "rb"));
+  std::optional<int64_t> length = file ? fileLength(file.get()) : std::nullopt;
+  uint8_t header[kArchiveHeaderSize];
+  if (!length || std::fseek(file.get(), 0, SEEK_SET) != 0 || std::fread(header, 1, sizeof header, file.get()) != sizeof header)
+    return std::nullopt;
+  std::optional<ArchiveVersion> version = versionOfMagic(header);
+  if (!version) return std::nullopt;
+  *total = loadLe32(header + 16);
+  // The entries that were written in full; version 1 needs the next entry's offset for a size.
+  uint64_t readable = (uint64_t(*length) - kArchiveHeaderSize) / entrySize(*version);
+  uint64_t extra = *version == ArchiveVersion::V1 ? 1 : 0;
+  uint32_t count = uint32_t(std::min<uint64_t>(*total, readable > extra ? readable - extra : 0));
+  std::vector<uint8_t> raw((count + extra) * entrySize(*version));
+  if (std::fread(raw.data(), 1, raw.size(), file.get()) != raw.size()) return std::nullopt;
+  std::vector<ArchiveEntry> entries;
+  for (const ArchiveEntry& entry : decodeTable(*version, raw, count))
+    if (uint64_t(entry.offset) + entry.size <= uint64_t(*length)) entries.push_back(entry);
+  std::sort(entries.begin(), entries.end(), [](const auto& a, const auto& b) { return a.key < b.key; });
+  return Archive(path, *version, std::move(entries));
+}
+
 std::string damageMessage(std::string_view setName) {
   return message("ファイル[%s]が破損しています。再インストールしてください", std::string(setName).c_str());
 }

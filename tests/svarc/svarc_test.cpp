@@ -104,7 +104,8 @@ TEST(Svarc, CheckRunsTheRuntimeChecks) {
   EXPECT_EQ(runWith({"check", archive.string()}, &out), 1);
   EXPECT_EQ(out, "ファイル[voice]が破損しています。再インストールしてください\nsvarc: " + archive.string() +
                      " is damaged: the members end at offset " + std::to_string(bytes.size() + 1) +
-                     ", but the file is " + std::to_string(bytes.size()) + " bytes long\n");
+                     ", but the file is " + std::to_string(bytes.size()) + " bytes long\n"
+                     "svarc: unpack --salvage recovers 1 of 2 members\n");
   EXPECT_EQ(runWith({"pack", "x"}), 2);
   EXPECT_EQ(runWith({"pack", "a", "b", "--version", "4"}), 2);
 }
@@ -136,6 +137,27 @@ TEST(Svarc, TheNamesListTravelsWithTheArchive) {
 
   EXPECT_EQ(runWith({"list", archive.string(), "--names", (folder.path / "none.txt").string()}, nullptr, &err), 1);
   EXPECT_EQ(err.rfind("svarc: cannot open", 0), 0u) << err;
+}
+
+// One byte short: a.txt (offset 52, 5 bytes) is still whole, bg012.png (57, 7) is not.
+TEST(Svarc, ADamagedArchiveGivesUpWhatItStillHolds) {
+  testing::TempFolder folder;
+  fs::path archive = folder.path / "data.arc";
+  auto bytes = testing::smallV2Archive();
+  bytes.pop_back();
+  writeFile(archive, bytes);
+  writeFile(folder.path / "names.txt", "a.txt\nbg012.png\n");
+  std::string out, err;
+  EXPECT_EQ(runWith({"check", archive.string()}, &out), 1);
+  EXPECT_NE(out.find("svarc: unpack --salvage recovers 1 of 2 members\n"), std::string::npos) << out;
+  fs::path unpacked = folder.path / "out";
+  EXPECT_EQ(runWith({"unpack", archive.string(), unpacked.string()}, nullptr, &err), 1);
+  EXPECT_FALSE(fs::exists(unpacked));
+  ASSERT_EQ(runWith({"unpack", archive.string(), unpacked.string(), "--salvage", "--names",
+                     (folder.path / "names.txt").string()}, nullptr, &err), 0) << err;
+  EXPECT_NE(err.find("salvaging 1 of 2 members"), std::string::npos) << err;
+  EXPECT_EQ(slurp(unpacked / "a.txt"), "alpha");
+  EXPECT_FALSE(fs::exists(unpacked / "bg012.png"));
 }
 
 TEST(Svarc, CommandLineMistakesAreNamed) {

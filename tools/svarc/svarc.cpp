@@ -22,7 +22,7 @@ namespace {
 constexpr const char* kUsage =
     "usage: svarc pack FOLDER OUT.arc [--version 1|2|3]    (also writes OUT.arc.names)\n"
     "       svarc list ARCHIVE [--names LISTFILE]\n"
-    "       svarc unpack ARCHIVE OUTDIR [--names LISTFILE] [--force]\n"
+    "       svarc unpack ARCHIVE OUTDIR [--names LISTFILE] [--force] [--salvage]\n"
     "       svarc check ARCHIVE\n"
     "       svarc --help | --version\n"
     "Archives keep no names, only keys: LISTFILE (UTF-8, a name a line) gives them back; without\n"
@@ -98,6 +98,19 @@ std::optional<storage::Archive> loadOrReport(const fs::path& archive, std::ostre
     err << "svarc: " << archive.string() << " is damaged: " << loaded.damage << "\n";
   }
   return std::move(loaded.archive);
+}
+
+// The archive, or what a damaged one still holds (said on `err`).
+std::optional<storage::Archive> salvageOrReport(const fs::path& archive, std::ostream& err) {
+  storage::LoadResult loaded = storage::loadArchive(archive);
+  if (loaded.status == storage::LoadStatus::Loaded) return std::move(loaded.archive);
+  uint32_t total = 0;
+  std::optional<storage::Archive> salvaged =
+      loaded.status == storage::LoadStatus::Damaged ? storage::salvageArchive(archive, &total) : std::nullopt;
+  if (!salvaged) return loadOrReport(archive, err);
+  err << "svarc: " << archive.string() << " is damaged: " << loaded.damage << "; salvaging "
+      << salvaged->entries().size() << " of " << total << " members\n";
+  return salvaged;
 }
 
 // The file-name part of a listed name, or nothing when it would leave the output folder.
@@ -213,8 +226,8 @@ int list(const fs::path& archive, const std::vector<std::string>& names, std::os
 }
 
 int unpack(const fs::path& archive, const fs::path& outputFolder, const std::vector<std::string>& names, bool force,
-           std::ostream& err) {
-  std::optional<storage::Archive> loaded = loadOrReport(archive, err);
+           std::ostream& err, bool salvage) {
+  std::optional<storage::Archive> loaded = salvage ? salvageOrReport(archive, err) : loadOrReport(archive, err);
   if (!loaded) return 1;
   std::map<uint64_t, fs::path> named;
   for (const auto& [key, name] : namesByKey(loaded->version(), names))
@@ -251,9 +264,14 @@ int unpack(const fs::path& archive, const fs::path& outputFolder, const std::vec
 
 int check(const fs::path& archive, std::ostream& out) {
   std::optional<storage::Archive> loaded = loadOrReport(archive, out);
-  if (!loaded) return 1;
-  out << "ok\n";
-  return 0;
+  if (loaded) {
+    out << "ok\n";
+    return 0;
+  }
+  uint32_t total = 0;
+  if (std::optional<storage::Archive> salvaged = storage::salvageArchive(archive, &total))
+    out << "svarc: unpack --salvage recovers " << salvaged->entries().size() << " of " << total << " members\n";
+  return 1;
 }
 
 namespace {
@@ -261,7 +279,7 @@ namespace {
 struct Arguments {
   std::vector<std::string> positional;
   std::optional<std::string> names, version;
-  bool force = false;
+  bool force = false, salvage = false;
 };
 
 // Options may come anywhere after the command; an unknown one is named.
@@ -273,6 +291,8 @@ std::optional<Arguments> parseArguments(const std::vector<std::string>& argument
       (arg == "--names" ? parsed.names : parsed.version) = arguments[++i];
     } else if (arg == "--force") {
       parsed.force = true;
+    } else if (arg == "--salvage") {
+      parsed.salvage = true;
     } else if (arg.starts_with("--")) {
       err << "svarc: unknown option or missing value: '" << arg << "'\n" << kUsage;
       return std::nullopt;
@@ -318,7 +338,7 @@ int run(const std::vector<std::string>& arguments, std::ostream& out, std::ostre
   if ((command == "list" && wants(1)) || (command == "unpack" && wants(2))) {
     std::optional<std::vector<std::string>> names = namesFor(files[0], *parsed, err);
     if (!names) return 1;
-    return command == "list" ? list(files[0], *names, out, err) : unpack(files[0], files[1], *names, parsed->force, err);
+    return command == "list" ? list(files[0], *names, out, err) : unpack(files[0], files[1], *names, parsed->force, err, parsed->salvage);
   }
   if (command != "pack" && command != "list" && command != "unpack" && command != "check")
     return usage("unknown command '" + command + "'");

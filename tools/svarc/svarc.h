@@ -18,8 +18,9 @@ int pack(const std::filesystem::path& folder, const std::filesystem::path& outpu
 // others as <key>.bin). Unpacking refuses to overwrite a file unless `force`.
 int list(const std::filesystem::path& archive, const std::vector<std::string>& names, std::ostream& out,
          std::ostream& err);
+// `salvage` unpacks what a damaged archive still holds (storage::salvageArchive).
 int unpack(const std::filesystem::path& archive, const std::filesystem::path& outputFolder,
-           const std::vector<std::string>& names, bool force, std::ostream& err);
+           const std::vector<std::string>& names, bool force, std::ostream& err, bool salvage = false);
 int check(const std::filesystem::path& archive, std::ostream& out);
 
 // The command line: svarc pack|list|unpack|check ...
