@@ -2,6 +2,16 @@
 
 add_library(sorven_warnings INTERFACE)
 target_compile_options(sorven_warnings INTERFACE -Wall -Wextra)
+# GCC 12 misreads libstdc++'s own inlined string and vector code at -O2 (GCC bugs 105329,
+# 105651, 106199): the warnings point into the standard headers, not at a fault of ours.
+if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_CXX_COMPILER_VERSION VERSION_LESS 13)
+  target_compile_options(sorven_warnings INTERFACE -Wno-restrict -Wno-stringop-overflow -Wno-stringop-overread -Wno-array-bounds)
+endif()
+# Off by default until every branch builds clean; CI switches it on.
+option(SORVEN_WERROR "Treat compiler warnings as errors" OFF)
+if(SORVEN_WERROR)
+  target_compile_options(sorven_warnings INTERFACE -Werror)
+endif()
 
 # sorven_library(NAME SOURCES... [DEPENDS libs...]) : a static library of one subsystem.
 function(sorven_library name)

@@ -1,17 +1,37 @@
 #include "common/whole_file.h"
 
+#include <cerrno>
 #include <cstdio>
-#include <fstream>
-#include <iterator>
+#include <cstring>
 #include <system_error>
 
 namespace sorven {
 
-std::optional<std::vector<uint8_t>> readWholeFile(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return std::nullopt;
-  std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  if (in.bad()) return std::nullopt;
+// stdio rather than streams: a folder or a failing device sets an error flag here, where a
+// stream buffer throws from inside the iterator.
+std::optional<std::vector<uint8_t>> readWholeFile(const std::filesystem::path& path, std::string* failure) {
+  auto fail = [&](const char* what) -> std::optional<std::vector<uint8_t>> {
+    if (failure) *failure = std::string(what) + " " + path.string() + ": " + std::strerror(errno);
+    return std::nullopt;
+  };
+  std::error_code ec;
+  if (std::filesystem::is_directory(path, ec)) {
+    errno = EISDIR;
+    return fail("cannot read");
+  }
+  std::FILE* in = std::fopen(path.c_str(), "rb");
+  if (!in) return fail("cannot open");
+  std::vector<uint8_t> bytes;
+  uint8_t block[1 << 16];
+  size_t got;
+  while ((got = std::fread(block, 1, sizeof block, in)) > 0) bytes.insert(bytes.end(), block, block + got);
+  bool failed = std::ferror(in) != 0;
+  int readErrno = errno;
+  std::fclose(in);
+  if (failed) {
+    errno = readErrno;
+    return fail("cannot read");
+  }
   return bytes;
 }
 

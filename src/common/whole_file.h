@@ -5,12 +5,14 @@
 #include <filesystem>
 #include <optional>
 #include <span>
+#include <string>
 #include <vector>
 
 namespace sorven {
 
-// The bytes of a file; nothing when it cannot be opened or read.
-std::optional<std::vector<uint8_t>> readWholeFile(const std::filesystem::path& path);
+// The bytes of a file; nothing when it cannot be opened or read (a folder included), and then
+// `failure`, when given, says so in one line ("cannot open PATH: reason").
+std::optional<std::vector<uint8_t>> readWholeFile(const std::filesystem::path& path, std::string* failure = nullptr);
 
 // Writes `bytes` to "<path>.tmp" and renames it over `path`; on any failure the temporary file
 // is removed and `path` keeps what it held.

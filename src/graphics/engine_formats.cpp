@@ -193,6 +193,24 @@ std::optional<Picture> decodeRct(std::span<const uint8_t> file, const KeyStream&
   return picture;
 }
 
+std::optional<EngineFileFacts> inspectEngineFile(std::span<const uint8_t> file, const KeyStream& key) {
+  EngineFileFacts facts;
+  if (file.size() >= kRc8HeaderSize && hasMagic(file, "8_00")) {
+    facts.truncated = loadLe32(file, 16) > file.size() - kRc8HeaderSize;
+    return facts;
+  }
+  auto header = readRctHeader(file);
+  if (!header) return std::nullopt;
+  facts.truncated = header->stream.size() < loadLe32(file, 16);
+  facts.scrambled = header->scrambled;
+  if (facts.scrambled) {
+    Bytes plain(header->stream.begin(), header->stream.end());
+    applyKeyStream(plain, key);
+    facts.keyMatches = plain.size() >= 2 && plain[plain.size() - 2] == kScrambleCheck[0] && plain.back() == kScrambleCheck[1];
+  }
+  return facts;
+}
+
 std::optional<Picture> decodeRc8(std::span<const uint8_t> file) {
   if (file.size() < kRc8HeaderSize || !hasMagic(file, "8_00")) return std::nullopt;
   uint32_t w = loadLe32(file, 8), h = loadLe32(file, 12), size = loadLe32(file, 16);

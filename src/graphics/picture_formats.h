@@ -57,6 +57,16 @@ std::optional<PictureInfo> readPngInfo(std::span<const uint8_t> file);
 std::optional<PictureInfo> readBmpInfo(std::span<const uint8_t> file);
 std::optional<PictureInfo> readJpegInfo(std::span<const uint8_t> file);
 
+// What a decoder passes over in silence, for the tools: a stream shorter than its header says,
+// and a scrambled stream whose check value does not match `key`.
+struct EngineFileFacts {
+  bool truncated = false;
+  bool scrambled = false;
+  bool keyMatches = true;
+};
+// For RCT and RC8 files; nothing for other bytes.
+std::optional<EngineFileFacts> inspectEngineFile(std::span<const uint8_t> file, const KeyStream& key);
+
 std::optional<Picture> decodePicture(PictureFormat format, std::span<const uint8_t> file, const KeyStream& key);
 // From the header alone.
 std::optional<PictureInfo> readPictureInfo(PictureFormat format, std::span<const uint8_t> file);

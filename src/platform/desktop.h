@@ -13,6 +13,8 @@ bool openWebAddress(const std::string& utf8Url);
 std::string desktopFolder();
 // The user's documents folder as a UTF-8 path, whether or not it exists yet.
 std::string documentsFolder();
+// $XDG_DATA_HOME (~/.local/share) as a UTF-8 path.
+std::string dataHome();
 // The folder for the user's runtime files (sockets, locks), else the temporary folder.
 std::string runtimeFolder();
 

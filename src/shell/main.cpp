@@ -2,58 +2,48 @@
 
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <string>
 
+#include "shell/command_line.h"
+#include "shell/game_check.h"
 #include "shell/runtime.h"
 
 namespace {
 
-void usage(FILE* out) {
-  std::fprintf(out,
-               "usage: sorven [options] [GAMEDIR]\n"
-               "  --headless          offscreen window, dummy audio, message boxes answered on stderr\n"
-               "  --virtual-clock     time advances only by the runtime's own sleeps\n"
-               "  --max-ms N          end with status 3 once the script clock passes N ms\n"
-               "  --dump-screen FILE  write the front page as a BMP at exit\n"
-               "  --answer yes|no     how headless message boxes answer questions\n"
-               "  --version, --help\n");
+// Without a display Qt aborts with a message about platform plugins; say it plainly instead.
+bool displayMissing(const sorven::shell::RuntimeOptions& options) {
+  auto set = [](const char* name) {
+    const char* value = std::getenv(name);
+    return value && *value;
+  };
+  return !options.headless && !set("DISPLAY") && !set("WAYLAND_DISPLAY") && !set("QT_QPA_PLATFORM");
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  sorven::shell::RuntimeOptions options;
   std::error_code ec;
+  std::filesystem::path typedIn = std::filesystem::current_path(ec);
+  sorven::shell::CommandLine line =
+      sorven::shell::parseCommandLine(std::vector<std::string>(argv + 1, argv + argc), typedIn, stdout, stderr);
+  if (line.exitNow) return *line.exitNow;
+  sorven::shell::RuntimeOptions& options = line.options;
   options.executableFolder = std::filesystem::canonical("/proc/self/exe", ec).parent_path();
-  std::string folder;
-  for (int i = 1; i < argc; ++i) {
-    std::string arg = argv[i];
-    auto value = [&]() -> std::string {
-      if (i + 1 >= argc) {
-        std::fprintf(stderr, "sorven: %s needs a value\n", arg.c_str());
-        std::exit(2);
-      }
-      return argv[++i];
-    };
-    if (arg == "--headless") options.headless = true;
-    else if (arg == "--virtual-clock") options.virtualClock = true;
-    else if (arg == "--max-ms") options.maxMs = std::strtoll(value().c_str(), nullptr, 10);
-    else if (arg == "--dump-screen") options.dumpScreen = std::filesystem::absolute(value()).string();  // before the chdir
-    else if (arg == "--answer") options.answerNo = value() == "no";
-    else if (arg == "--version") return std::printf("sorven 0.1.0\n"), 0;
-    else if (arg == "--help") return usage(stdout), 0;
-    else if (arg.rfind("/DEBUG:", 0) == 0) continue;  // the debugger link reads it
-    else if (arg.rfind("--", 0) == 0) return usage(stderr), 2;
-    else folder = arg;
-  }
-  if (!folder.empty() && chdir(folder.c_str()) != 0) {
-    std::fprintf(stderr, "sorven: cannot enter %s: %s\n", folder.c_str(), std::strerror(errno));
+  if (!line.gameFolder.empty() && chdir(line.gameFolder.c_str()) != 0) {
+    std::fprintf(stderr, "sorven: cannot enter %s: %s\n", line.gameFolder.c_str(), std::strerror(errno));
     return 2;
   }
   options.gameFolder = std::filesystem::current_path(ec);
+  if (line.check) return sorven::shell::checkGame(options.gameFolder, options.executableFolder, stdout);
+  if (displayMissing(options)) {
+    std::fprintf(stderr, "sorven: no display (neither DISPLAY nor WAYLAND_DISPLAY is set); "
+                         "run with --headless to play without a window\n");
+    return 1;
+  }
   return sorven::shell::Runtime(std::move(options)).run();
 }

@@ -18,6 +18,9 @@
 #include "shell/config_registry.h"
 #include "shell/config_session.h"
 #include "shell/config_settings.h"
+#include "shell/config_places.h"
+#include "shell/exit_signals.h"
+#include "shell/real_time_guard.h"
 #include "shell/subsystems.h"
 #include "storage/boot_dialog.h"
 #include "storage/file_access.h"
@@ -25,6 +28,7 @@
 #include "vm/error_report.h"
 #include "vm/loader.h"
 #include "vm/machine.h"
+#include "vm/objects.h"
 #include "vm/process_script_compiler.h"
 
 namespace sorven::shell {
@@ -54,6 +58,7 @@ struct Runtime::State final : RunEnd {
   std::string restartObject;
   bool keepSound = false;
   bool shutDown = false;
+  RealTimeGuard realTime;
 
   int32_t envInt(const EnvIntKey& key) const { return env.getInt(key.name, key.defaultValue); }
   std::string envText(const EnvTextKey& key) const { return env.getString(key.name, sjis::fromUtf8(key.utf8Default)); }
@@ -79,7 +84,7 @@ struct Runtime::State final : RunEnd {
     // The virtual clock moves only by sleeps: one step per pass keeps its runs finite.
     if (options.virtualClock) clock->sleepMs(1);
     if (!scriptClock.held()) scriptClock.update(clock->nowMs());
-    if (options.maxMs && scriptClock.now() > *options.maxMs) {
+    if (options.maxMs && (scriptClock.now() > *options.maxMs || realTime.passed())) {
       std::fprintf(stderr, "sorven: --max-ms %lld passed\n", static_cast<long long>(*options.maxMs));
       throw vm::RuntimeExit{kMaxTimeExit, true};
     }
@@ -105,6 +110,7 @@ void Runtime::State::openStorage() {
                                                 [](int code) { throw vm::RuntimeExit{code, true}; });
   // Patch and start-up sets fix the mode; the settings file must be found in them.
   if (!storage::registerStartupSets(*files, kDefaultSettingsFile, options.executableFolder)) {
+    storage::reportMissingSettingsFile(kDefaultSettingsFile, options.gameFolder, options.executableFolder);
     boxes->error(title, message("起動に必要なファイルが不足しています。\nインストールの異常終了、起動するフォルダ異常、等を確認してください。\n"
                                 "ショートカットからの起動は作業フォルダの設定をご確認ください。"));
     throw vm::RuntimeExit{-1, false};
@@ -115,6 +121,7 @@ void Runtime::State::openStorage() {
   folders.installFolder = envText(env::INSTFOL);
   folders.installTo = envText(env::INSTTO);
   folders.documentsFolder = platform::documentsFolder();
+  folders.readOnlyFallback = readOnlyDataFolder(env, files->workingFolder());
   storage::setUpFolders(*files, folders, storage::systemDriveProbe());
   openRegistry();
   bool discardCache = beginRun(*registry, files->developmentMode(), *boxes);
@@ -135,7 +142,10 @@ void Runtime::State::createSubsystems() {
   setup.repaintWindow = !options.headless;
   setup.pictureCacheCapacity = graphics::defaultCacheCapacity();
   setup.dumpScreen = options.dumpScreen;
-  if (development) setup.machine.compiler = vm::makeProcessScriptCompiler();
+  if (development) {
+    setup.machine.compiler = vm::makeProcessScriptCompiler();
+    setup.machine.installedCompilers = vm::installedCompilers(options.executableFolder.string());
+  }
   setup.machine.restart.setRestartObject = [this](const std::string& name) { restartObject = name; };
   setup.machine.restart.keepSound = [this] { keepSound = true; };
   subsystems = std::make_unique<Subsystems>(services, std::move(setup), *this);
@@ -159,8 +169,10 @@ void Runtime::State::runGlobalInit() {
   uint32_t init = scripts.vm().objects.findFunction(crc32("$init@GLOBAL"), &start);
   if (!init) {
     boxes->error(title, message("[start.svj]に $init@GLOBAL 関数がありません"));
+    std::fprintf(stderr, "sorven: the start object %s.svo has no function $init@GLOBAL\n",
+                 sjis::toUtf8(vm::objectBaseName(startObject)).c_str());
     shutdown(true);
-    throw vm::RuntimeExit{0, false};
+    throw vm::RuntimeExit{1, false};
   }
   scripts.vm().frame().position = init;
   scripts.beginGlobalInit();
@@ -171,7 +183,8 @@ void Runtime::State::runGlobalInit() {
 // The title, the single-instance lock and the player's settings, before anything else is
 // registered: a second instance must end before it touches the archive cache.
 void Runtime::State::openRegistry() {
-  store = platform::makeIniSettingsStore(envText(env::REG_GLOBAL), envText(env::REG_LOCAL));
+  SettingsPlace place = settingsPlace(env, files->workingFolder());
+  store = platform::makeIniSettingsStore(place.global, place.local);
   registry = std::make_unique<Registry>(*store);
   settings = std::make_unique<Settings>(env, *registry);
   {
@@ -213,6 +226,10 @@ int Runtime::State::frameLoop() {
       subsystems->composeFrame();
       subsystems->presentFrame();
       subsystems->pollInput();
+      if (int signal = exitSignal()) {
+        shutdown(true);
+        throw vm::RuntimeExit{128 + signal, false};
+      }
     }
     if (m.threads().empty()) return vm::kScriptEnded;
     subsystems->applyInput();
@@ -280,19 +297,25 @@ Runtime::~Runtime() = default;
 int Runtime::run() {
   if (s_->options.headless) setenv("SDL_AUDIODRIVER", "dummy", 1);
   s_->app = std::make_unique<platform::Application>(s_->options.headless);
+  catchExitSignals();
+  if (s_->options.maxMs) s_->realTime.start(*s_->options.maxMs);
+  // A run asked for a screen dump that could not be written has failed, whatever the game did.
+  auto status = [this](int code) {
+    return code == 0 && s_->subsystems && s_->subsystems->graphics().screenDumpFailed() ? 1 : code;
+  };
   try {
     s_->startUp();
     s_->mainLoop();
   } catch (const vm::RuntimeExit& exit) {
     if (exit.runExitHandler) s_->shutdown(false);
     if (s_->subsystems) s_->subsystems->graphics().dumpScreenOnce();
-    return exit.code & 0xFF;
+    return status(exit.code & 0xFF);
   } catch (const std::bad_alloc&) {
     if (s_->boxes) s_->boxes->error("malloc", message("メモリ容量が不足しています。処理を中断します。"));
     return -1 & 0xFF;
   }
   s_->shutdown(true);
-  return 0;
+  return status(0);
 }
 
 }  // namespace sorven::shell

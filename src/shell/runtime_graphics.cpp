@@ -50,7 +50,8 @@ void RuntimeGraphics::dumpScreenOnce() {
   if (setup_.dumpScreen.empty() || screenDumped_) return;
   screenDumped_ = true;
   const graphics::Page* page = front();
-  if (!page || !graphics::writeCaptureFile(*page, setup_.dumpScreen))
+  screenDumpFailed_ = !page || !graphics::writeCaptureFile(*page, setup_.dumpScreen);
+  if (screenDumpFailed_)
     std::fprintf(stderr, "sorven: cannot write the screen to %s\n", setup_.dumpScreen.c_str());
 }
 

@@ -52,6 +52,7 @@ class RuntimeGraphics final : public Subsystem,
   graphics::Page* front() const { return pages_.find(screen_.front); }
   // Writes the front page in the screen capture layout once, when --dump-screen asks for it.
   void dumpScreenOnce();
+  bool screenDumpFailed() const { return screenDumpFailed_; }
 
   graphics::PageRegistry& pages() { return pages_; }
   graphics::PictureCache& cache() { return cache_; }
@@ -93,6 +94,7 @@ class RuntimeGraphics final : public Subsystem,
   graphics::DrawServices draw_;
   bool frontDamaged_ = true;
   bool screenDumped_ = false;
+  bool screenDumpFailed_ = false;
 };
 
 }  // namespace sorven::shell

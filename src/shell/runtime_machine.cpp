@@ -55,7 +55,7 @@ RuntimeMachine::RuntimeMachine(const RuntimeServices& services, MachineSetup set
       clipboard_(services_.headless ? std::make_unique<platform::MemoryClipboard>() : platform::makeQtClipboard()),
       dialogs_(services_.headless ? platform::makeHeadlessInputDialogs() : platform::makeQtInputDialogs()) {
   services_.report.attach(&machine_);
-  if (compiler_) loader_.setCompiler(compiler_.get());
+  if (compiler_) loader_.setCompiler(compiler_.get(), std::move(setup.installedCompilers));
   vm::ErrorReportHooks& hooks = services_.report.hooks();
   hooks.debugLog = [this](const std::string& text) { debugLog_->write(text); };
   hooks.playModesOff = [this] { input_.skipMode = input_.autoMode = false; };

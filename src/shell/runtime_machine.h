@@ -27,6 +27,7 @@ namespace sorven::shell {
 
 struct MachineSetup {
   std::unique_ptr<vm::ScriptCompiler> compiler;  // development mode recompiles changed sources
+  std::vector<std::string> installedCompilers;    // tried when a source's folder holds none
   vm::RestartHooks restart;
 };
 

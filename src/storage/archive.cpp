@@ -73,7 +73,7 @@ uint64_t dataEnd(ArchiveVersion version, const std::vector<ArchiveEntry>& entrie
   return end;
 }
 
-LoadResult damaged() { return {LoadStatus::Damaged, std::nullopt}; }
+LoadResult damaged(std::string what) { return {LoadStatus::Damaged, std::nullopt, std::move(what)}; }
 
 }  // namespace
 
@@ -103,35 +103,65 @@ std::optional<Member> Archive::findKey(uint64_t key) const {
 LoadResult loadArchive(const std::filesystem::path& path) {
   // Folders open as files here, though not as archives: one named like an archive is absent.
   std::error_code error;
-  if (std::filesystem::is_directory(path, error)) return {LoadStatus::Missing, std::nullopt};
+  if (std::filesystem::is_directory(path, error)) return {LoadStatus::Missing, std::nullopt, {}};
   std::unique_ptr<std::FILE, FileCloser> file(std::fopen(path.c_str(), "rb"));
-  if (!file) return {LoadStatus::Missing, std::nullopt};
+  if (!file) return {LoadStatus::Missing, std::nullopt, {}};
   return loadArchive(file.get(), path);
 }
 
 LoadResult loadArchive(std::FILE* file, const std::filesystem::path& path) {
   std::optional<int64_t> length = fileLength(file);
-  if (!length || std::fseek(file, 0, SEEK_SET) != 0) return damaged();
+  if (!length || std::fseek(file, 0, SEEK_SET) != 0) return damaged("the file cannot be read");
 
   uint8_t header[kArchiveHeaderSize];
-  if (std::fread(header, 1, sizeof header, file) != sizeof header) return damaged();
+  if (std::fread(header, 1, sizeof header, file) != sizeof header)
+    return damaged(format("the file of %lld bytes is shorter than the %zu-byte header", static_cast<long long>(*length),
+                          kArchiveHeaderSize));
   std::optional<ArchiveVersion> version = versionOfMagic(header);
-  if (!version) return damaged();
+  if (!version) return damaged("no archive magic (\"SorvenArcV1.000\" to \"SorvenArcV3.000\") at offset 0");
 
   uint32_t count = loadLe32(header + 16);
   uint64_t tableEntries = uint64_t(count) + (*version == ArchiveVersion::V1 ? 1 : 0);
   uint64_t tableBytes = tableEntries * entrySize(*version);
   // A table longer than the rest of the file cannot be read in full: damage, before allocating.
-  if (tableBytes == 0 || tableBytes > uint64_t(*length) - kArchiveHeaderSize) return damaged();
+  if (tableBytes == 0 || tableBytes > uint64_t(*length) - kArchiveHeaderSize)
+    return damaged(format("the member table (%u members, %llu bytes from offset %zu) does not fit the file of %lld bytes",
+                          count, static_cast<unsigned long long>(tableBytes), kArchiveHeaderSize,
+                          static_cast<long long>(*length)));
   std::vector<uint8_t> raw(tableBytes);
-  if (std::fread(raw.data(), 1, raw.size(), file) != raw.size()) return damaged();
+  if (std::fread(raw.data(), 1, raw.size(), file) != raw.size())
+    return damaged(format("the member table at offset %zu cannot be read", kArchiveHeaderSize));
 
   std::vector<ArchiveEntry> entries = decodeTable(*version, raw, count);
 
   // The file must end exactly at the end of the data.
   uint64_t end = dataEnd(*version, entries, raw);
-  if (end == 0 || end != uint64_t(*length)) return damaged();
-  return {LoadStatus::Loaded, Archive(path, *version, std::move(entries))};
+  if (end == 0 || end != uint64_t(*length))
+    return damaged(format("the members end at offset %llu, but the file is %lld bytes long",
+                          static_cast<unsigned long long>(end), static_cast<long long>(*length)));
+  return {LoadStatus::Loaded, Archive(path, *version, std::move(entries)), {}};
+}
+
+std::optional<Archive> salvageArchive(const std::filesystem::path& path, uint32_t* total) {
+  std::unique_ptr<std::FILE, FileCloser> file(std::fopen(path.c_str(), "rb"));
+  std::optional<int64_t> length = file ? fileLength(file.get()) : std::nullopt;
+  uint8_t header[kArchiveHeaderSize];
+  if (!length || std::fseek(file.get(), 0, SEEK_SET) != 0 || std::fread(header, 1, sizeof header, file.get()) != sizeof header)
+    return std::nullopt;
+  std::optional<ArchiveVersion> version = versionOfMagic(header);
+  if (!version) return std::nullopt;
+  *total = loadLe32(header + 16);
+  // The entries that were written in full; version 1 needs the next entry's offset for a size.
+  uint64_t readable = (uint64_t(*length) - kArchiveHeaderSize) / entrySize(*version);
+  uint64_t extra = *version == ArchiveVersion::V1 ? 1 : 0;
+  uint32_t count = uint32_t(std::min<uint64_t>(*total, readable > extra ? readable - extra : 0));
+  std::vector<uint8_t> raw((count + extra) * entrySize(*version));
+  if (std::fread(raw.data(), 1, raw.size(), file.get()) != raw.size()) return std::nullopt;
+  std::vector<ArchiveEntry> entries;
+  for (const ArchiveEntry& entry : decodeTable(*version, raw, count))
+    if (uint64_t(entry.offset) + entry.size <= uint64_t(*length)) entries.push_back(entry);
+  std::sort(entries.begin(), entries.end(), [](const auto& a, const auto& b) { return a.key < b.key; });
+  return Archive(path, *version, std::move(entries));
 }
 
 std::string damageMessage(std::string_view setName) {

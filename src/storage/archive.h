@@ -65,6 +65,7 @@ enum class LoadStatus { Loaded, Missing, Damaged };
 struct LoadResult {
   LoadStatus status;
   std::optional<Archive> archive;
+  std::string damage;  // for Damaged: what is wrong and where, in English
 };
 
 // Opens and checks an archive: header, magic, whole table, and a file that ends exactly where
@@ -72,6 +73,11 @@ struct LoadResult {
 LoadResult loadArchive(const std::filesystem::path& path);
 // The same checks on an open file (positioned anywhere); `path` is only recorded.
 LoadResult loadArchive(std::FILE* file, const std::filesystem::path& path);
+
+// What a damaged archive still holds, for svarc: the members of the readable part of its table
+// whose bytes lie wholly inside the file. Nothing without a magic and member count; `total`
+// gets the member count the header states.
+std::optional<Archive> salvageArchive(const std::filesystem::path& path, uint32_t* total);
 
 // The damage message with the set name.
 std::string damageMessage(std::string_view setName);

@@ -13,6 +13,7 @@
 #include "common/format.h"
 #include "platform/message_box.h"
 #include "platform/paths.h"
+#include "common/folded_path.h"
 #include "storage/file_access.h"
 
 namespace sorven::storage {
@@ -54,8 +55,8 @@ void ArchiveCache::refresh(std::string_view setName) {
   if (files_.archiveCacheFolder().empty()) return;
   fs::path archiveName = platform::toFileSystemPath(setName);
   archiveName += ".arc";
-  fs::path master = files_.workingFolder() / archiveName;
-  fs::path copy = files_.archiveCacheFolder() / archiveName;
+  fs::path master = findFolded(files_.workingFolder(), archiveName);
+  fs::path copy = findFolded(files_.archiveCacheFolder(), archiveName);
   std::string name(setName);
   auto inform = [&](const char* utf8Format) {
     files_.boxes().show({platform::BoxIcon::None, platform::BoxButtons::Ok, files_.caption(),

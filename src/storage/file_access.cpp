@@ -3,12 +3,14 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 
 #include "common/format.h"
 #include "common/sjis.h"
 #include "platform/message_box.h"
 #include "platform/paths.h"
+#include "common/folded_path.h"
 
 namespace sorven::storage {
 namespace fs = std::filesystem;
@@ -132,8 +134,11 @@ RegisterResult FileAccess::registerSet(std::string_view setName, bool streamSet)
 
 std::optional<fs::path> FileAccess::findFolder(const fs::path& relative) const {
   std::error_code error;
-  if (!baseFolder_.empty() && fs::is_directory(baseFolder_ / relative, error)) return baseFolder_ / relative;
-  if (fs::is_directory(workingFolder_ / relative, error)) return workingFolder_ / relative;
+  for (const fs::path* folder : {&baseFolder_, &workingFolder_}) {
+    if (folder == &baseFolder_ && folder->empty()) continue;
+    fs::path found = findFolded(*folder, relative);
+    if (fs::is_directory(found, error)) return found;
+  }
   return std::nullopt;
 }
 
@@ -142,12 +147,13 @@ RegisterResult FileAccess::load(ResourceSet& set) {
   fs::path archiveName = relative;
   archiveName += ".arc";
   std::vector<fs::path> candidates;
-  if (!baseFolder_.empty()) candidates.push_back(baseFolder_ / archiveName);
-  candidates.push_back(workingFolder_ / archiveName);
+  if (!baseFolder_.empty()) candidates.push_back(findFolded(baseFolder_, archiveName));
+  candidates.push_back(findFolded(workingFolder_, archiveName));
   for (const fs::path& candidate : candidates) {
     LoadResult loaded = loadArchive(candidate);
     if (loaded.status == LoadStatus::Missing) continue;
     if (loaded.status == LoadStatus::Damaged) {
+      std::fprintf(stderr, "sorven: %s is damaged: %s\n", candidate.c_str(), loaded.damage.c_str());
       boxes_.show({platform::BoxIcon::Error, platform::BoxButtons::Ok, caption_, damageMessage(set.name), true, true});
       endRuntime(-1);
     }
@@ -189,6 +195,13 @@ std::vector<std::string> FileAccess::setNames() const {
   return names;
 }
 
+std::vector<FileAccess::SetInfo> FileAccess::sets() const {
+  std::lock_guard guard(lock_);
+  std::vector<SetInfo> infos;
+  for (const auto& set : sets_) infos.push_back({set->name, set->kind, set->path});
+  return infos;
+}
+
 std::optional<FileAccess::Found> FileAccess::search(std::string_view name, bool open) const {
   if (containsBackslash(name)) return std::nullopt;
   std::lock_guard guard(lock_);
@@ -218,7 +231,8 @@ std::optional<FileAccess::Found> FileAccess::search(std::string_view name, bool 
         return result(set->path, stream, member->offset, member->size, true);
   }
   if (isSoundName(name) && !baseFolder_.empty()) {
-    if (std::optional<fs::path> relative = platform::pathInsideFolder(name)) return folderFile(baseFolder_ / *relative);
+    if (std::optional<fs::path> relative = platform::pathInsideFolder(name))
+      return folderFile(findFolded(baseFolder_, *relative));
   }
   return std::nullopt;
 }
@@ -283,7 +297,7 @@ void FileAccess::setBaseFolder(const fs::path& folder) { baseFolder_ = folder; }
 
 fs::path FileAccess::userDataPath(std::string_view relativePath) const {
   fs::path relative = platform::toFileSystemPath(relativePath);
-  return userDataFolder_.empty() ? relative : userDataFolder_ / relative;
+  return findFolded(userDataFolder_, relative);
 }
 
 }  // namespace sorven::storage

@@ -62,6 +62,12 @@ class FileAccess {
   RegisterResult registerSet(std::string_view setName, bool streamSet);
   void releaseSet(std::string_view setName);
   std::vector<std::string> setNames() const;
+  struct SetInfo {
+    std::string name;
+    SetKind kind;
+    std::filesystem::path path;  // the archive file, or the folder
+  };
+  std::vector<SetInfo> sets() const;
 
   std::unique_ptr<ResourceStream> openResource(std::string_view name) const;
   // Opens or keeps asking with Retry/Cancel; Cancel ends the runtime.

@@ -2,12 +2,16 @@
 
 #include <sys/stat.h>
 #include <sys/statvfs.h>
+#include <unistd.h>
 
+#include <cstdio>
 #include <fstream>
 
+#include "common/safe_name.h"
 #include "platform/paths.h"
 #include "storage/archive_cache.h"
 #include "storage/boot_dialog.h"
+#include "common/folded_path.h"
 
 namespace sorven::storage {
 namespace fs = std::filesystem;
@@ -62,9 +66,18 @@ bool registerStartupSets(FileAccess& files, std::string_view settingsFile, const
   return files.resourceExists(settingsFile);
 }
 
+void reportMissingSettingsFile(std::string_view settingsFile, const fs::path& gameFolder,
+                               const fs::path& executableFolder) {
+  std::fprintf(stderr,
+               "sorven: %.*s was not found in the start-up sets update, update1 ... update%d and fastdata, "
+               "fastdata1 ... fastdata%d (folders or .arc archives) of %s, nor of the runtime's folder %s\n",
+               static_cast<int>(settingsFile.size()), settingsFile.data(), kHighestSetNumber, kHighestSetNumber,
+               gameFolder.c_str(), executableFolder.c_str());
+}
+
 std::vector<std::string> readFastReadLines(const fs::path& workingFolder) {
-  std::ifstream file(workingFolder / "fastread.inf", std::ios::binary);
-  if (!file) file.open(workingFolder / "fastread.txt", std::ios::binary);
+  std::ifstream file(findFolded(workingFolder, "fastread.inf"), std::ios::binary);
+  if (!file) file.open(findFolded(workingFolder, "fastread.txt"), std::ios::binary);
   std::vector<std::string> lines;
   if (!file) return lines;
   // Read as the runtime always has: pieces of at most 511 bytes, each cut on its own.
@@ -92,6 +105,7 @@ DriveProbe systemDriveProbe() {
     struct statvfs info;
     return ::statvfs(folder.c_str(), &info) != 0 || !(info.f_flag & ST_RDONLY);
   };
+  probe.writable = [](const fs::path& folder) { return ::access(folder.c_str(), W_OK) == 0; };
   return probe;
 }
 
@@ -111,11 +125,18 @@ void setUpFolders(FileAccess& files, const UserFolderSettings& settings, const D
     files.setBaseFolder(cached ? folder : fs::path());
   }
   if (settings.saveToMyDocuments) {
-    fs::path folder = settings.documentsFolder / platform::toFileSystemPath(settings.installFolder) /
-                      platform::toFileSystemPath(settings.installTo);
+    // Two folder names from the game, each kept to one component below the documents folder.
+    fs::path folder = settings.documentsFolder /
+                      platform::toFileSystemPath(safePathComponent(settings.installFolder, "SorvenGames")) /
+                      platform::toFileSystemPath(safePathComponent(settings.installTo, "SorvenGames"));
     std::error_code error;
     fs::create_directories(folder, error);
     files.setUserDataFolder(folder);
+  }
+  if (!settings.readOnlyFallback.empty() && !drives.writable(files.userDataFolder())) {
+    std::error_code error;
+    fs::create_directories(settings.readOnlyFallback, error);
+    files.setUserDataFolder(settings.readOnlyFallback);
   }
 }
 

@@ -27,6 +27,11 @@ ProcessMode registerPatchSets(FileAccess& files);
 bool registerStartupSets(FileAccess& files, std::string_view settingsFile,
                          const std::filesystem::path& executableFolder);
 
+// The English line on standard error that follows the box about missing start-up files: what
+// was looked for, and where.
+void reportMissingSettingsFile(std::string_view settingsFile, const std::filesystem::path& gameFolder,
+                               const std::filesystem::path& executableFolder);
+
 // The lines of fastread.inf (else fastread.txt) in the working folder that remain after
 // comments and blanks are cut; nothing when neither exists.
 std::vector<std::string> readFastReadLines(const std::filesystem::path& workingFolder);
@@ -35,6 +40,7 @@ std::vector<std::string> readFastReadLines(const std::filesystem::path& workingF
 struct DriveProbe {
   std::function<bool(const std::filesystem::path&, const std::filesystem::path&)> sameDrive;
   std::function<bool(const std::filesystem::path&)> fixedDisk;
+  std::function<bool(const std::filesystem::path&)> writable;
 };
 // Same device number; a read-only file system (a disc) is not a fixed disk.
 DriveProbe systemDriveProbe();
@@ -44,9 +50,13 @@ struct UserFolderSettings {
   std::string installFolder = "SorvenGames";  // INSTFOL, Shift-JIS
   std::string installTo = "SorvenGames";      // INSTTO, Shift-JIS
   std::filesystem::path documentsFolder;
+  // Where the player's files go when the folder chosen for them cannot be written (a disc, a
+  // read-only install); empty keeps that folder.
+  std::filesystem::path readOnlyFallback;
 };
 
 // Sets the user data, archive cache and base folders (development mode reads fastread.inf).
+// A user data folder that cannot be written becomes `readOnlyFallback`.
 void setUpFolders(FileAccess& files, const UserFolderSettings& settings, const DriveProbe& drives);
 
 // scenario, data, slowdata, stream and voice sets (with the archive cache step), then the cache

@@ -1,8 +1,10 @@
 #include "vm/loader.h"
 
+#include <cstdio>
 #include <filesystem>
 #include <system_error>
 
+#include "common/folded_path.h"
 #include "common/format.h"
 #include "platform/paths.h"
 
@@ -27,6 +29,13 @@ std::vector<std::string> scenarioAndUpdateSets() {
   std::vector<std::string> sets = numberedSets("scenario", false);
   for (std::string& s : numberedSets("update", false)) sets.push_back(std::move(s));
   return sets;
+}
+
+std::vector<std::string> installedCompilers(const std::string& runtimeFolder) {
+  std::vector<std::string> compilers;
+  if (!runtimeFolder.empty()) compilers.push_back((std::filesystem::path(runtimeFolder) / "SorvenCompile").string());
+  compilers.push_back("SorvenCompile");
+  return compilers;
 }
 
 ObjectLoader::ObjectLoader(Machine& machine, ObjectSource& source, platform::MessageBoxes& boxes, std::string caption)
@@ -69,15 +78,19 @@ int ObjectLoader::loadObject(const std::string& name) {
   for (int attempt = 0; attempt < 100; ++attempt) {
     if (auto objectPath = source_.locateLoose(base + ".svo")) {
       fs::path object = fs::path(*objectPath);
-      fs::path source = fs::path(object).replace_extension("txt");
+      // Copies from Windows may hold START.TXT beside start.svo.
+      auto beside = [&](const char* extension) {
+        return findFolded(object.parent_path(), fs::path(object.filename()).replace_extension(extension));
+      };
+      fs::path source = beside("txt");
       std::error_code ec;
-      if (!fs::exists(source, ec)) source.replace_extension("svs");
+      if (!fs::exists(source, ec)) source = beside("svs");
       if (!fs::exists(source, ec)) return 0;
       auto objectTime = fs::last_write_time(object, ec);
       bool stale = ec || objectTime + std::chrono::nanoseconds(4000) < fs::last_write_time(source, ec);
       if (!stale) return 0;
-      fs::remove(object, ec);
-      compile(source.string());
+      // The compiler replaces the object itself; until it has, the old one stays usable.
+      compile(source.string(), base + ".svo");
       return 1;
     }
     // Found, but in an archive: there is no source beside it, so it is used unchanged.
@@ -85,7 +98,7 @@ int ObjectLoader::loadObject(const std::string& name) {
     std::optional<std::string> sourcePath = source_.locateLoose(base + ".txt");
     if (!sourcePath) sourcePath = source_.locateLoose(base + ".svs");
     if (sourcePath) {
-      compile(*sourcePath);
+      compile(*sourcePath, base + ".svo");
       source_.registerSets(scenarioAndUpdateSets());
       return 1;
     }
@@ -95,12 +108,32 @@ int ObjectLoader::loadObject(const std::string& name) {
   return 0;
 }
 
-void ObjectLoader::compile(const std::string& sourcePath) {
+void ObjectLoader::setCompiler(ScriptCompiler* compiler, std::vector<std::string> installedCompilers) {
+  compiler_ = compiler;
+  installedCompilers_ = std::move(installedCompilers);
+}
+
+// The compiler beside the source comes first, as the engine always had it; an installed one
+// (svasm under its compiler name) stands in when a game folder brings none.
+void ObjectLoader::compile(const std::string& sourcePath, const std::string& objectName) {
   namespace fs = std::filesystem;
   fs::path source(sourcePath);
   fs::path folder = source.parent_path();
-  compiler_->compile((folder / "SorvenCompile").string(), {"/f", "/t", "/d", "/txt", "/s" + sourcePath},
-                     folder.string());
+  std::vector<std::string> candidates{(folder / "SorvenCompile").string()};
+  candidates.insert(candidates.end(), installedCompilers_.begin(), installedCompilers_.end());
+  for (const std::string& candidate : candidates) {
+    std::optional<int> status =
+        compiler_->compile(candidate, {"/f", "/t", "/d", "/txt", "/s" + sourcePath}, folder.string());
+    if (!status) continue;
+    if (*status != 0)
+      std::fprintf(stderr, "sorven: the script compiler %s failed on %s (status %d); %s is used as it was\n",
+                   candidate.c_str(), sourcePath.c_str(), *status, objectName.c_str());
+    return;
+  }
+  std::string lookedFor;
+  for (const std::string& candidate : candidates) lookedFor += (lookedFor.empty() ? "" : ", ") + candidate;
+  std::fprintf(stderr, "sorven: no script compiler could be started for %s (looked for %s); %s stays as it was\n",
+               sourcePath.c_str(), lookedFor.c_str(), objectName.c_str());
 }
 
 }  // namespace sorven::vm

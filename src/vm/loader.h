@@ -27,7 +27,8 @@ class ObjectSource {
   virtual std::optional<std::string> locateLoose(const std::string& name) = 0;
 };
 
-// Runs the script compiler; returns its exit status, or nothing when it could not start.
+// Runs the script compiler, which writes the object itself (beside the source); returns its
+// exit status, or nothing when it could not start.
 class ScriptCompiler {
  public:
   virtual ~ScriptCompiler() = default;
@@ -45,18 +46,24 @@ class ObjectLoader {
   // Development-mode compile check; 1 when the compiler ran. Does nothing without a compiler.
   int loadObject(const std::string& name);
 
-  void setCompiler(ScriptCompiler* compiler) { compiler_ = compiler; }
+  // `installedCompilers` are tried, in order, when the source's folder holds no compiler.
+  void setCompiler(ScriptCompiler* compiler, std::vector<std::string> installedCompilers = {});
 
  private:
   std::optional<ObjectImage> tryRead(const std::string& normalised, uint64_t* time);
-  void compile(const std::string& sourcePath);
+  void compile(const std::string& sourcePath, const std::string& objectName);
 
   Machine& m_;
   ObjectSource& source_;
   platform::MessageBoxes& boxes_;
   std::string caption_;
   ScriptCompiler* compiler_ = nullptr;
+  std::vector<std::string> installedCompilers_;
 };
+
+// The compilers a development run falls back on: "SorvenCompile" beside the runtime (the build
+// and the install link svasm there), then on the PATH.
+std::vector<std::string> installedCompilers(const std::string& runtimeFolder);
 
 // Set names the loader registers again when an object is missing.
 std::vector<std::string> scenarioSets();

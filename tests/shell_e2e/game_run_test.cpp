@@ -81,7 +81,8 @@ class GameRun : public ::testing::Test {
   }
 
   // The player's settings of a run (XDG_CONFIG_HOME/REG_GLOBAL/REG_LOCAL.ini).
-  fs::path settingsFile() const { return dir / "config" / "SORVEN_SYSTEM" / "SORVEN_RUNTIME.ini"; }
+  // A game that sets neither key is named by its folder.
+  fs::path settingsFile() const { return dir / "config" / "SORVEN_SYSTEM" / "game.ini"; }
   std::string settingsText() const {
     std::ifstream in(settingsFile());
     return std::string(std::istreambuf_iterator<char>(in), {});
@@ -98,6 +99,28 @@ class GameRun : public ::testing::Test {
   static std::vector<int> dumpedPixel(const std::vector<uint8_t>& bmp, int x, int y, int channels) {
     size_t at = 54 + (static_cast<size_t>(479 - y) * 640 + x) * 4;
     return std::vector<int>(bmp.begin() + at, bmp.begin() + at + channels);
+  }
+
+  // A run that goes on until it is ended, started beside the test; it has read its settings
+  // once its lock is taken.
+  pid_t startInBackground() {
+    pid_t child = ::fork();
+    if (child == 0) {
+      setenv("XDG_CONFIG_HOME", (dir / "config").c_str(), 1);
+      setenv("XDG_RUNTIME_DIR", (dir / "run").c_str(), 1);
+      setenv("HOME", dir.c_str(), 1);
+      if (!std::freopen("/dev/null", "w", stderr)) ::_exit(126);
+      ::execl(SORVEN_EXECUTABLE, SORVEN_EXECUTABLE, "--headless", "--virtual-clock", "--max-ms", "100000000000",
+              (dir / "game").c_str(), static_cast<char*>(nullptr));
+      ::_exit(127);
+    }
+    for (int i = 0; i < 200 && !lockTaken(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(25));
+    return child;
+  }
+  bool lockTaken() const {
+    for (const auto& entry : fs::directory_iterator(dir / "run"))
+      if (entry.path().extension() == ".lock") return true;
+    return false;
   }
 
   fs::path dir;
@@ -144,8 +167,10 @@ main:
 
 TEST_F(GameRun, MissingInitFunctionIsReported) {
   script(".entry main\nmain:\n    push.i 0\n    return\n");
-  EXPECT_EQ(run(), 0);
-  EXPECT_NE(errors.find("$init@GLOBAL"), std::string::npos) << errors;
+  EXPECT_EQ(run(), 1);  // a game that cannot start never ends with 0
+  EXPECT_NE(errors.find("[start.svj]に $init@GLOBAL 関数がありません"), std::string::npos) << errors;
+  EXPECT_NE(errors.find("sorven: the start object start.svo has no function $init@GLOBAL"), std::string::npos)
+      << errors;
 }
 
 TEST_F(GameRun, ScriptErrorCancelledEndsWithMinusOne) {
@@ -261,6 +286,8 @@ TEST_F(GameRun, MissingSettingsFileEndsAtOnce) {
   script(kInitThenEntry);
   EXPECT_EQ(run(), 255);
   EXPECT_NE(errors.find("起動に必要なファイルが不足しています"), std::string::npos) << errors;
+  EXPECT_NE(errors.find("sorven: sorven.env was not found in the start-up sets update"), std::string::npos) << errors;
+  EXPECT_NE(errors.find((dir / "game").string()), std::string::npos) << errors;
 }
 
 TEST_F(GameRun, AfterAnAbnormalEndDevelopmentModeAsksAboutTheCacheAndANormalEndClearsTheFlag) {
@@ -436,24 +463,7 @@ fill:
 
 TEST_F(GameRun, ASecondStartWhileTheFirstRunsEndsAtOnce) {
   script(".entry main\n.function $init@GLOBAL\n    push.i 0\n    return\nmain:\n    push.i 0\n    return\n");
-  pid_t first = ::fork();
-  ASSERT_GE(first, 0);
-  if (first == 0) {
-    setenv("XDG_CONFIG_HOME", (dir / "config").c_str(), 1);
-    setenv("XDG_RUNTIME_DIR", (dir / "run").c_str(), 1);
-    setenv("HOME", dir.c_str(), 1);
-    if (!std::freopen("/dev/null", "w", stderr)) ::_exit(126);
-    ::execl(SORVEN_EXECUTABLE, SORVEN_EXECUTABLE, "--headless", "--virtual-clock", "--max-ms", "100000000000",
-            (dir / "game").c_str(), static_cast<char*>(nullptr));
-    ::_exit(127);
-  }
-  // The first run holds its lock once it has read its settings.
-  auto lockTaken = [&] {
-    for (const auto& entry : fs::directory_iterator(dir / "run"))
-      if (entry.path().extension() == ".lock") return true;
-    return false;
-  };
-  for (int i = 0; i < 200 && !lockTaken(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(25));
+  pid_t first = startInBackground();
   EXPECT_TRUE(lockTaken());
   EXPECT_EQ(run(), 0);
   EXPECT_NE(errors.find("既に起動中です"), std::string::npos) << errors;
@@ -575,3 +585,77 @@ TEST_F(DemoRun, DumpedScreenShowsTheScene) {
 }
 
 }  // namespace
+
+// A development game whose source is newer than its object, as after a copy: a source the
+// installed compiler (svasm linked as SorvenCompile beside the runtime) rejects leaves the old
+// object to run; an accepted one replaces it.
+TEST_F(GameRun, ANewerSourceIsCompiledByTheInstalledCompilerAndAFailedCompileKeepsTheObject) {
+  script(kInitThenEntry);
+  fs::path object = dir / "game" / "update" / "start.svo", source = dir / "game" / "update" / "start.svs";
+  std::ofstream(source) << "this is no assembly\n";
+  fs::last_write_time(object, fs::last_write_time(source) - std::chrono::seconds(10));
+  EXPECT_EQ(run(), 0) << errors;
+  EXPECT_TRUE(fs::exists(object));
+  EXPECT_NE(errors.find("the script compiler"), std::string::npos) << errors;
+  EXPECT_NE(errors.find("start.svo is used as it was"), std::string::npos) << errors;
+
+  std::ofstream(source) << ".entry main\nmain:\n    push.i 0\n    return\n";  // no $init@GLOBAL
+  fs::last_write_time(object, fs::last_write_time(source) - std::chrono::seconds(10));
+  run();
+  EXPECT_NE(errors.find("$init@GLOBAL"), std::string::npos) << errors;
+  EXPECT_EQ(errors.find("the script compiler"), std::string::npos) << errors;
+}
+
+// Places where the runtime reads a file that are folders instead: read as if the file were absent.
+TEST_F(GameRun, AReadMarkFileThatIsAFolderCountsAsAbsent) {
+  script(kInitThenEntry);
+  fs::create_directories(dir / "game" / "savedata" / "sorven_readmark.svd");
+  EXPECT_EQ(run(), 0) << errors;
+}
+
+// Ended by a signal, a run still ends normally: the abnormal-end flag is cleared.
+TEST_F(GameRun, TheEndSignalsEndTheRunThroughTheNormalShutdown) {
+  script(".entry main\n.function $init@GLOBAL\n    push.i 0\n    return\nmain:\n    push.i 100\n"
+         "    builtin.pop wait, 1\n    push.i 0\n    return\n");
+  for (int number : {SIGTERM, SIGINT, SIGHUP}) {
+    pid_t child = startInBackground();
+    auto flagged = [&] { return settingsText().find("AbnormalTerminateFlg=1") != std::string::npos; };
+    for (int i = 0; i < 200 && !flagged(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(25));
+    ASSERT_TRUE(flagged()) << settingsText();
+    ::kill(child, number);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    ASSERT_TRUE(WIFEXITED(status)) << "signal " << number;
+    EXPECT_EQ(WEXITSTATUS(status), 128 + number);
+    EXPECT_NE(settingsText().find("AbnormalTerminateFlg=0"), std::string::npos) << settingsText();
+  }
+}
+
+// Registry names from a hostile settings file stay one folder and one file below
+// XDG_CONFIG_HOME, and the deletion at exit removes nothing else.
+TEST_F(GameRun, RegistryNamesCannotReachOutsideTheSettingsFolder) {
+  script(kInitThenEntry);
+  std::ofstream(dir / "game" / "update" / "sorven.env")
+      << "TITLEBAR\tE2E TEST\nREG_GLOBAL\t../../../../x\nREG_LOCAL\t../../y/z\n[EOF]\n";
+  ASSERT_EQ(run(), 0) << errors;
+  std::vector<fs::path> written;
+  for (const auto& entry : fs::recursive_directory_iterator(dir))
+    if (entry.path().extension() == ".ini") written.push_back(entry.path());
+  ASSERT_EQ(written.size(), 1u);
+  EXPECT_EQ(written[0].parent_path().parent_path(), dir / "config") << written[0];
+
+  fs::create_directories(dir / "victim");
+  std::ofstream(dir / "victim" / "keep.ini") << "[General]\nkept=1\n";
+  std::ofstream(dir / "game" / "update" / "sorven.env")
+      << "TITLEBAR\tE2E TEST\nDELETEREGISTORYATEXIST\t1\nREG_GLOBAL\t../victim\nREG_LOCAL\tkeep\n[EOF]\n";
+  ASSERT_EQ(run(), 0) << errors;
+  EXPECT_TRUE(fs::exists(dir / "victim" / "keep.ini"));
+}
+
+TEST_F(GameRun, AGameCopiedWithUpperCaseNamesStarts) {
+  script(kInitThenEntry);
+  fs::rename(dir / "game" / "update" / "sorven.env", dir / "game" / "update" / "SORVEN.ENV");
+  fs::rename(dir / "game" / "update" / "start.svo", dir / "game" / "update" / "Start.SVO");
+  fs::rename(dir / "game" / "update", dir / "game" / "Update");
+  EXPECT_EQ(run(), 0) << errors;
+}

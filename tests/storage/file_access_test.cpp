@@ -240,3 +240,30 @@ TEST_F(FileAccessTest, UserDataPath) {
 
 }  // namespace
 }  // namespace sorven::storage
+
+namespace sorven::storage {
+namespace {
+
+// Copies from Windows or discs: set folders, archives and the player's files are found
+// whatever their letter case; the exact name wins, then the first in byte order.
+TEST_F(FileAccessTest, SetsAndUserFilesAreFoundRegardlessOfCase) {
+  writeFile(game() / "UPDATE" / "Sorven.ENV", "env");
+  writeFile(game() / "Data.ARC", testing::smallV2Archive());
+  writeFile(game() / "Voice" / "exact.ogg", "upper");
+  writeFile(game() / "voice" / "exact.ogg", "lower");
+  writeFile(game() / "SaveData" / "Sorven_ReadMark.svd", "marks");
+  EXPECT_EQ(files.registerSet("update", false), RegisterResult::Folder);
+  EXPECT_EQ(files.registerSet("data", false), RegisterResult::Archive32);
+  EXPECT_EQ(files.registerSet("voice", true), RegisterResult::Folder);
+  EXPECT_EQ(files.registerSet("Voice1", true), RegisterResult::NotFound);
+  EXPECT_TRUE(files.resourceExists("sorven.env"));
+  EXPECT_EQ(read("bg012.png", 7), "PNGDATA");
+  EXPECT_EQ(read("exact.ogg", 5), "lower");
+  files.setUserDataFolder(game());
+  EXPECT_EQ(files.userDataPath("savedata\\sorven_readmark.svd"), game() / "SaveData" / "Sorven_ReadMark.svd");
+  EXPECT_EQ(files.userDataPath("savedata\\new.sav"), game() / "SaveData" / "new.sav");
+  EXPECT_EQ(files.userDataPath("nothing\\new.sav"), game() / "nothing" / "new.sav");
+}
+
+}  // namespace
+}  // namespace sorven::storage

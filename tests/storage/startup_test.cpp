@@ -85,14 +85,16 @@ TEST_F(StartupTest, FastReadNamesTheUserAndCacheFolder) {
   fs::remove(game() / "fastread.inf");
 
   files.setMode(ProcessMode::Development);
-  DriveProbe removable{[](const fs::path&, const fs::path&) { return false; }, [](const fs::path&) { return false; }};
+  DriveProbe removable{[](const fs::path&, const fs::path&) { return false; }, [](const fs::path&) { return false; },
+                       [](const fs::path&) { return true; }};
   setUpFolders(files, {}, removable);
   EXPECT_EQ(files.userDataFolder(), game() / "cache");
   EXPECT_TRUE(fs::is_directory(game() / "cache" / "savedata"));
   EXPECT_EQ(files.archiveCacheFolder(), game() / "cache");
   EXPECT_EQ(files.baseFolder(), game() / "cache");
 
-  DriveProbe fixed{[](const fs::path&, const fs::path&) { return false; }, [](const fs::path&) { return true; }};
+  DriveProbe fixed{[](const fs::path&, const fs::path&) { return false; }, [](const fs::path&) { return true; },
+                   [](const fs::path&) { return true; }};
   setUpFolders(files, {}, fixed);
   EXPECT_TRUE(files.archiveCacheFolder().empty());
   EXPECT_TRUE(files.baseFolder().empty());
@@ -112,6 +114,27 @@ TEST_F(StartupTest, SaveToMyDocumentsUsesTheInstallFolders) {
   setUpFolders(files, settings, systemDriveProbe());
   EXPECT_EQ(files.userDataFolder(), game() / "Documents" / "SorvenGames" / "SorvenGames");
   EXPECT_TRUE(fs::is_directory(files.userDataFolder()));
+}
+
+// Game folders from discs, and install folder names a game cannot point elsewhere.
+TEST_F(StartupTest, PlayerFilesLeaveAReadOnlyFolderAndInstallNamesStayBelowTheDocuments) {
+  files.setMode(ProcessMode::Distribution);
+  UserFolderSettings settings;
+  settings.readOnlyFallback = game() / "data-home" / "SORVEN_SYSTEM" / "game";
+  DriveProbe disc = systemDriveProbe();
+  disc.writable = [](const fs::path&) { return false; };
+  setUpFolders(files, settings, disc);
+  EXPECT_EQ(files.userDataFolder(), settings.readOnlyFallback);
+  EXPECT_TRUE(fs::is_directory(settings.readOnlyFallback));
+  setUpFolders(files, settings, systemDriveProbe());
+  EXPECT_EQ(files.userDataFolder(), game());
+
+  settings.saveToMyDocuments = true;
+  settings.documentsFolder = game() / "Documents";
+  settings.installFolder = "../../outside";
+  settings.installTo = "";
+  setUpFolders(files, settings, systemDriveProbe());
+  EXPECT_EQ(files.userDataFolder(), game() / "Documents" / "___.._outside" / "SorvenGames");
 }
 
 class RecordingDialog final : public BootDialog {

@@ -102,9 +102,74 @@ TEST(Svarc, CheckRunsTheRuntimeChecks) {
   bytes.pop_back();
   writeFile(archive, bytes);
   EXPECT_EQ(runWith({"check", archive.string()}, &out), 1);
-  EXPECT_EQ(out, "ファイル[voice]が破損しています。再インストールしてください\n");
+  EXPECT_EQ(out, "ファイル[voice]が破損しています。再インストールしてください\nsvarc: " + archive.string() +
+                     " is damaged: the members end at offset " + std::to_string(bytes.size() + 1) +
+                     ", but the file is " + std::to_string(bytes.size()) + " bytes long\n"
+                     "svarc: unpack --salvage recovers 1 of 2 members\n");
   EXPECT_EQ(runWith({"pack", "x"}), 2);
   EXPECT_EQ(runWith({"pack", "a", "b", "--version", "4"}), 2);
+}
+
+// What pack writes beside the archive gives the names back to list and unpack, and unpack
+// keeps what is already there unless told otherwise.
+TEST(Svarc, TheNamesListTravelsWithTheArchive) {
+  testing::TempFolder folder;
+  writeFile(folder.path / "src" / "a.txt", "alpha");
+  writeFile(folder.path / "src" / "cg" / "bg012.png", "PNGDATA");
+  fs::path archive = folder.path / "data.arc";
+  std::string out, err;
+  ASSERT_EQ(runWith({"pack", (folder.path / "src").string(), archive.string(), "--version", "2"}, nullptr, &err), 0);
+  EXPECT_NE(err.find("flattened"), std::string::npos) << err;
+  // Sorted by key: CRC-32 of "a.txt" is c1ebf7ba, of "bg012.png" cea28c1d.
+  EXPECT_EQ(slurp(folder.path / "data.arc.names"), "a.txt\nbg012.png\n");
+  ASSERT_EQ(runWith({"list", archive.string()}, &out), 0);
+  EXPECT_EQ(out, "version 2\nmembers 2\nc1ebf7ba 52 5 a.txt\ncea28c1d 57 7 bg012.png\n");
+
+  fs::path unpacked = folder.path / "out";
+  ASSERT_EQ(runWith({"unpack", archive.string(), unpacked.string()}), 0);
+  EXPECT_EQ(slurp(unpacked / "bg012.png"), "PNGDATA");
+  writeFile(unpacked / "a.txt", "edited");
+  EXPECT_EQ(runWith({"unpack", archive.string(), unpacked.string()}, nullptr, &err), 1);
+  EXPECT_NE(err.find("--force"), std::string::npos) << err;
+  EXPECT_EQ(slurp(unpacked / "a.txt"), "edited");
+  ASSERT_EQ(runWith({"unpack", archive.string(), unpacked.string(), "--force"}), 0);
+  EXPECT_EQ(slurp(unpacked / "a.txt"), "alpha");
+
+  EXPECT_EQ(runWith({"list", archive.string(), "--names", (folder.path / "none.txt").string()}, nullptr, &err), 1);
+  EXPECT_EQ(err.rfind("svarc: cannot open", 0), 0u) << err;
+}
+
+// One byte short: a.txt (offset 52, 5 bytes) is still whole, bg012.png (57, 7) is not.
+TEST(Svarc, ADamagedArchiveGivesUpWhatItStillHolds) {
+  testing::TempFolder folder;
+  fs::path archive = folder.path / "data.arc";
+  auto bytes = testing::smallV2Archive();
+  bytes.pop_back();
+  writeFile(archive, bytes);
+  writeFile(folder.path / "names.txt", "a.txt\nbg012.png\n");
+  std::string out, err;
+  EXPECT_EQ(runWith({"check", archive.string()}, &out), 1);
+  EXPECT_NE(out.find("svarc: unpack --salvage recovers 1 of 2 members\n"), std::string::npos) << out;
+  fs::path unpacked = folder.path / "out";
+  EXPECT_EQ(runWith({"unpack", archive.string(), unpacked.string()}, nullptr, &err), 1);
+  EXPECT_FALSE(fs::exists(unpacked));
+  ASSERT_EQ(runWith({"unpack", archive.string(), unpacked.string(), "--salvage", "--names",
+                     (folder.path / "names.txt").string()}, nullptr, &err), 0) << err;
+  EXPECT_NE(err.find("salvaging 1 of 2 members"), std::string::npos) << err;
+  EXPECT_EQ(slurp(unpacked / "a.txt"), "alpha");
+  EXPECT_FALSE(fs::exists(unpacked / "bg012.png"));
+}
+
+TEST(Svarc, CommandLineMistakesAreNamed) {
+  std::string out, err;
+  EXPECT_EQ(runWith({"--help"}, &out), 0);
+  EXPECT_EQ(out.rfind("usage: svarc", 0), 0u);
+  EXPECT_EQ(runWith({"--version"}, &out), 0);
+  EXPECT_EQ(out, "svarc 0.1.0\n");
+  EXPECT_EQ(runWith({"pak", "a", "b"}, nullptr, &err), 2);
+  EXPECT_EQ(err.rfind("svarc: unknown command 'pak'", 0), 0u) << err;
+  EXPECT_EQ(runWith({"list", "a.arc", "--name", "x"}, nullptr, &err), 2);
+  EXPECT_NE(err.find("'--name'"), std::string::npos) << err;
 }
 
 }  // namespace

@@ -87,6 +87,21 @@ TEST_F(CommandLine, RejectsBadUsageAndBadObjects) {
   EXPECT_NE(err_.str().find("unknown signature"), std::string::npos) << err_.str();
 }
 
+// Sources saved in Shift-JIS by Windows editors are read as such; other bytes are refused.
+TEST_F(CommandLine, ShiftJisSourcesAreRecognised) {
+  // "; 開始" in Shift-JIS: 0x8A 0x4A 0x8E 0x6E.
+  fs::path sjisSource = write("sjis.svs", std::string("; \x8A\x4A\x8E\x6E\n") + kGood);
+  ASSERT_EQ(run({sjisSource.string(), "-o", (dir_ / "sjis.svo").string()}), 0) << err_.str();
+  EXPECT_NE(err_.str().find("is Shift-JIS text"), std::string::npos) << err_.str();
+  fs::path binary = write("binary.svs", std::string("\x80\xFF\xFE\n") + kGood);
+  EXPECT_EQ(run({binary.string(), "-o", (dir_ / "binary.svo").string()}), 1);
+  EXPECT_NE(err_.str().find("is not UTF-8 text"), std::string::npos) << err_.str();
+  EXPECT_EQ(run({"--version"}), 0);
+  EXPECT_EQ(out_.str(), "svasm 0.1.0\n");
+  EXPECT_EQ(run({"game.svs"}), 2);
+  EXPECT_NE(err_.str().find("svasm: no output file"), std::string::npos) << err_.str();
+}
+
 // The runtime starts the compiler as a process and looks only at its exit status.
 TEST_F(CommandLine, ExecutableExitStatus) {
   fs::path tool = fs::path(SORVEN_BINARY_DIR) / "tools/svasm/svasm";

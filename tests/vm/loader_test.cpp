@@ -148,31 +148,39 @@ TEST(ReadMarkFile, RecordsRoundTripAndAShortRecordIsDropped) {
   EXPECT_TRUE(read.open("a.svo", 3)->mark(1));
 }
 
-TEST_F(LoaderTest, CompileCheckRunsTheCompilerOnNewerSources) {
+// The compiler beside the source is tried first, then the installed ones; the object is never
+// removed by the runtime, whether a compiler starts or not.
+struct FakeCompiler : ScriptCompiler {
+  std::optional<int> compile(const std::string& path, const std::vector<std::string>& args,
+                             const std::string& dir) override {
+    calls.push_back(path + "|" + args.back() + "|" + dir);
+    if (path != startable) return std::nullopt;
+    return status;
+  }
+  std::string startable;
+  int status = 0;
+  std::vector<std::string> calls;
+};
+
+TEST_F(LoaderTest, CompileCheckRunsTheCompilerOnNewerSourcesAndKeepsTheObject) {
   namespace fs = std::filesystem;
   fs::path dir = fs::temp_directory_path() / ("sorven_compile_" + std::to_string(::getpid()));
   fs::create_directories(dir);
   fs::path object = dir / "s.svo", src = dir / "s.txt";
-  std::ofstream(object) << "x";
+  std::ofstream(object) << "old";
   std::ofstream(src) << "x";
   fs::last_write_time(object, fs::last_write_time(src) - std::chrono::seconds(10));
-  struct FakeCompiler : ScriptCompiler {
-    std::optional<int> compile(const std::string& path, const std::vector<std::string>& args,
-                               const std::string& dir) override {
-      calls.push_back(path + "|" + args.back() + "|" + dir);
-      return 0;
-    }
-    std::vector<std::string> calls;
-  } compiler;
+  FakeCompiler compiler;
+  compiler.startable = (dir / "SorvenCompile").string();
   EXPECT_EQ(loader.loadObject("s"), 0);  // distribution mode: no compiler
-  loader.setCompiler(&compiler);
+  loader.setCompiler(&compiler, {"/installed/SorvenCompile"});
   source.loose["S.svo"] = "";
   source.loose["s.svo"] = object.string();
   EXPECT_EQ(loader.loadObject("s"), 1);
   ASSERT_EQ(compiler.calls.size(), 1u);
   EXPECT_EQ(compiler.calls[0], (dir / "SorvenCompile").string() + "|/s" + src.string() + "|" + dir.string());
-  EXPECT_FALSE(fs::exists(object));  // the stale object was deleted first
-  std::ofstream(object) << "x";      // newer than its source now
+  EXPECT_TRUE(fs::exists(object));  // replacing it is the compiler's business
+  std::ofstream(object) << "x";     // newer than its source now
   EXPECT_EQ(loader.loadObject("s"), 0);
   source.loose.erase("s.svo");
   source.loose["t.svs"] = (dir / "t.svs").string();
@@ -181,7 +189,46 @@ TEST_F(LoaderTest, CompileCheckRunsTheCompilerOnNewerSources) {
   source.files["packed.svo"] = {};  // an archive member: found, but with no path on disk
   EXPECT_EQ(loader.loadObject("packed"), 0);
   EXPECT_EQ(compiler.calls.size(), 2u);
+  fs::path copied = dir / "u.svo";  // copied from Windows: the source's name in upper case
+  std::ofstream(copied) << "old";
+  std::ofstream(dir / "U.TXT") << "x";
+  fs::last_write_time(copied, fs::last_write_time(dir / "U.TXT") - std::chrono::seconds(10));
+  source.loose["u.svo"] = copied.string();
+  EXPECT_EQ(loader.loadObject("u"), 1);
+  EXPECT_EQ(compiler.calls.back(), (dir / "SorvenCompile").string() + "|/s" + (dir / "U.TXT").string() + "|" + dir.string());
   EXPECT_TRUE(errors.reports.empty());
+  fs::remove_all(dir);
+}
+
+TEST_F(LoaderTest, WithoutACompilerBesideTheSourceTheInstalledOnesAreTriedAndTheObjectStays) {
+  namespace fs = std::filesystem;
+  fs::path dir = fs::temp_directory_path() / ("sorven_nocompiler_" + std::to_string(::getpid()));
+  fs::create_directories(dir);
+  fs::path object = dir / "s.svo";
+  std::ofstream(object) << "old";
+  std::ofstream(dir / "s.svs") << "x";
+  fs::last_write_time(object, fs::last_write_time(dir / "s.svs") - std::chrono::seconds(10));
+  source.loose["s.svo"] = object.string();
+  for (std::string startable : {"", "SorvenCompile"}) {
+    FakeCompiler compiler;
+    compiler.startable = startable;
+    compiler.status = 1;  // a compiler that starts fails here: the object must survive that too
+    loader.setCompiler(&compiler, installedCompilers("/opt/sorven/bin"));
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(loader.loadObject("s"), 1);
+    std::string said = testing::internal::GetCapturedStderr();
+    std::vector<std::string> tried;
+    for (const std::string& call : compiler.calls) tried.push_back(call.substr(0, call.find('|')));
+    std::vector<std::string> expected{(dir / "SorvenCompile").string(), "/opt/sorven/bin/SorvenCompile", "SorvenCompile"};
+    EXPECT_EQ(tried, expected);
+    EXPECT_NE(said.find(startable.empty() ? "no script compiler could be started" : "failed on"), std::string::npos)
+        << said;
+    if (startable.empty()) {
+      EXPECT_NE(said.find("/opt/sorven/bin/SorvenCompile"), std::string::npos) << said;
+    }
+    std::ifstream in(object);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "old");
+  }
   fs::remove_all(dir);
 }
 

@@ -2,11 +2,13 @@
 
 #include <filesystem>
 #include <fstream>
-#include <iterator>
+#include <optional>
 #include <ostream>
 #include <sstream>
 #include <system_error>
 
+#include "common/sjis.h"
+#include "common/whole_file.h"
 #include "svasm/assembler.h"
 
 namespace sorven::svasm {
@@ -17,19 +19,44 @@ namespace fs = std::filesystem;
 constexpr const char* kUsage =
     "usage: svasm SOURCE -o OBJECT.svo [--scramble]\n"
     "       svasm --disassemble OBJECT.svo [-o TEXT] [--names FILE]\n"
-    "       svasm /f /t /d /txt /sSOURCE\n";
+    "       svasm /f /t /d /txt /sSOURCE     (the compiler's command line: SOURCE.svo beside SOURCE)\n"
+    "       svasm --help | --version\n"
+    "Sources are svasm assembly (docs/assembly.md) in UTF-8; Shift-JIS sources are read as such.\n";
+
+bool validUtf8(std::string_view text) {
+  for (size_t pos = 0; pos < text.size();) {
+    uint8_t lead = static_cast<uint8_t>(text[pos]);
+    size_t length = lead < 0x80 ? 1 : (lead & 0xE0) == 0xC0 ? 2 : (lead & 0xF0) == 0xE0 ? 3 : (lead & 0xF8) == 0xF0 ? 4 : 0;
+    if (length == 0 || (length == 2 && lead < 0xC2) || pos + length > text.size()) return false;
+    for (size_t i = 1; i < length; ++i)
+      if ((static_cast<uint8_t>(text[pos + i]) & 0xC0) != 0x80) return false;
+    pos += length;
+  }
+  return true;
+}
+
+// Sources are UTF-8; one saved in Shift-JIS (as Windows editors of these games do) is taken as
+// such when every character of it converts and converts back.
+bool sourceAsUtf8(std::string& text, const fs::path& source, std::ostream& err) {
+  if (validUtf8(text)) return true;
+  std::string converted = sjis::toUtf8(text);
+  if (converted.find("\xEF\xBF\xBD") == std::string::npos && sjis::fromUtf8(converted) == text) {
+    err << "svasm: note: " << source.string() << " is Shift-JIS text, read as such\n";
+    text = std::move(converted);
+    return true;
+  }
+  err << "svasm: " << source.string() << " is not UTF-8 text (nor Shift-JIS)\n";
+  return false;
+}
 
 bool readFile(const fs::path& path, std::string& contents, std::ostream& err) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) {
-    err << "svasm: cannot open " << path.string() << "\n";
+  std::string failure;
+  std::optional<std::vector<uint8_t>> bytes = readWholeFile(path, &failure);
+  if (!bytes) {
+    err << "svasm: " << failure << "\n";
     return false;
   }
-  contents.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-  if (in.bad()) {
-    err << "svasm: cannot read " << path.string() << "\n";
-    return false;
-  }
+  contents.assign(bytes->begin(), bytes->end());
   return true;
 }
 
@@ -60,7 +87,7 @@ bool writeFile(const fs::path& path, std::string_view contents, std::ostream& er
 
 int assembleFile(const fs::path& source, const fs::path& object, bool scramble, std::ostream& err) {
   std::string text;
-  if (!readFile(source, text, err)) return 1;
+  if (!readFile(source, text, err) || !sourceAsUtf8(text, source, err)) return 1;
   AssemblyResult result = assemble(text, source.string());
   for (const SourceError& warning : result.warnings) err << warning.text() << "\n";
   for (const SourceError& error : result.errors) err << error.text() << "\n";
@@ -130,6 +157,9 @@ int runCommandLine(const std::vector<std::string>& args, std::ostream& out, std:
     } else if (arg == "-h" || arg == "--help") {
       out << kUsage;
       return 0;
+    } else if (arg == "--version") {
+      out << "svasm 0.1.0\n";
+      return 0;
     } else if (input.empty() && !arg.starts_with("-")) {
       input = arg;
     } else {
@@ -137,8 +167,13 @@ int runCommandLine(const std::vector<std::string>& args, std::ostream& out, std:
       return 2;
     }
   }
-  if (input.empty() || (!disassembling && (output.empty() || !names.empty())) || (disassembling && scramble)) {
-    err << kUsage;
+  const char* wrong = input.empty()                  ? "no input file"
+                      : disassembling && scramble      ? "--scramble is for assembling"
+                      : !disassembling && output.empty() ? "no output file (-o OBJECT.svo)"
+                      : !disassembling && !names.empty() ? "--names is for disassembling"
+                                                       : nullptr;
+  if (wrong) {
+    err << "svasm: " << wrong << "\n" << kUsage;
     return 2;
   }
   return disassembling ? disassembleFile(input, output, names, out, err) : assembleFile(input, output, scramble, err);

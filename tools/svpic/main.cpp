@@ -8,6 +8,7 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <variant>
 #include <vector>
 
 #include "common/whole_file.h"
@@ -25,7 +26,9 @@ namespace {
 
 constexpr const char* kUsage =
     "usage: svpic to-png IN OUT.png [--key TEXT] [--with-alpha ALPHA_PICTURE]\n"
-    "       svpic from-png IN.png OUT.rct|OUT.rc8 [--base NAME] [--scramble --key TEXT]\n";
+    "       svpic from-png IN.png OUT.rct|OUT.rc8 [--base NAME] [--scramble --key TEXT]\n"
+    "       svpic --help | --version\n"
+    "from-png of a PNG with transparency also writes its alpha map OUT_.rc8 beside OUT.\n";
 
 struct Options {
   std::vector<std::string> positional;
@@ -33,22 +36,33 @@ struct Options {
   bool scramble = false;
 };
 
-std::optional<Options> parse(int argc, char** argv) {
+int usageError(const std::string& why) {
+  std::fprintf(stderr, "svpic: %s\n%s", why.c_str(), kUsage);
+  return 2;
+}
+
+// Options, or the exit status when the command line asks for help or is wrong.
+std::variant<Options, int> parse(int argc, char** argv) {
   Options options;
   for (int i = 1; i < argc; ++i) {
     std::string arg = argv[i];
+    if (arg == "--help" || arg == "-h") return std::fputs(kUsage, stdout), 0;
+    if (arg == "--version") return std::puts("svpic 0.1.0"), 0;
     if (arg == "--scramble") {
       options.scramble = true;
     } else if (arg == "--key" || arg == "--with-alpha" || arg == "--base") {
-      if (i + 1 >= argc) return std::nullopt;
+      if (i + 1 >= argc) return usageError(arg + " needs a value");
       options.values[arg] = argv[++i];
-    } else if (arg.starts_with("--")) {
-      return std::nullopt;
+    } else if (arg.starts_with("-")) {
+      return usageError("unknown option '" + arg + "'");
     } else {
       options.positional.push_back(arg);
     }
   }
-  if (options.positional.size() != 3) return std::nullopt;
+  if (options.positional.empty()) return usageError("no command");
+  const std::string& command = options.positional[0];
+  if (command != "to-png" && command != "from-png") return usageError("unknown command '" + command + "'");
+  if (options.positional.size() != 3) return usageError(command + " takes an input and an output file");
   return options;
 }
 
@@ -78,8 +92,29 @@ class PictureReader {
   std::string key_;
 };
 
+// What the decoder passes over: a missing or oversized file, a wrong key, a short stream.
+std::optional<int> refuseOrWarn(const fs::path& path, const std::string& key) {
+  std::string failure;
+  std::optional<Bytes> bytes = readWholeFile(path, &failure);
+  if (!bytes) return fail(failure);
+  PictureFormat format = formatOfExtension(path.extension().string());
+  if (std::optional<PictureInfo> info = readPictureInfo(format, *bytes);
+      info && !acceptableSize(info->width, info->height))
+    return fail(path.string() + " is " + std::to_string(info->width) + " x " + std::to_string(info->height) +
+                " pixels, more than pictures may have (65535 a side, 2^26 pixels)");
+  std::optional<EngineFileFacts> facts = inspectEngineFile(*bytes, deriveKeyStream(sjis::fromUtf8(key)));
+  if (!facts) return std::nullopt;
+  if (facts->truncated)
+    std::fprintf(stderr, "svpic: warning: %s is truncated; decoded as far as it goes\n", path.c_str());
+  else if (facts->scrambled && !facts->keyMatches)
+    return fail(path.string() + " is scrambled and the key " + (key.empty() ? "is missing" : "is wrong") +
+                " (the check value does not match): give the game's key with --key");
+  return std::nullopt;
+}
+
 int toPng(const Options& options) {
   const std::string key = options.values.count("--key") ? options.values.at("--key") : "";
+  if (std::optional<int> refused = refuseOrWarn(options.positional[1], key)) return *refused;
   PictureReader reader(key);
   auto page = reader.read(options.positional[1]);
   if (!page) return fail("cannot read a picture from " + options.positional[1]);
@@ -125,9 +160,21 @@ std::unique_ptr<Page> toIndexed(const Page& page) {
   return indexed;
 }
 
+// The engine finds the transparency of X under X_: an 8-bit map, 0 opaque to 255 clear.
+int writeAlphaMap(Page& alpha, const fs::path& picture) {
+  for (size_t i = 0; i < 256; ++i) alpha.palette[i] = static_cast<uint32_t>(i) * 0x010101u;
+  fs::path map = picture;
+  map.replace_filename(picture.stem().string() + "_.rc8");
+  if (!writeFileAtomically(map, encodeRc8(alpha))) return fail("cannot write the alpha map " + map.string());
+  std::fprintf(stderr, "svpic: the transparency went to the alpha map %s\n", map.c_str());
+  return 0;
+}
+
 int fromPng(const Options& options) {
-  auto bytes = readWholeFile(options.positional[1]);
-  auto picture = bytes ? decodePng(*bytes) : std::nullopt;
+  std::string failure;
+  auto bytes = readWholeFile(options.positional[1], &failure);
+  if (!bytes) return fail(failure);
+  auto picture = decodePng(*bytes);
   if (!picture) return fail("cannot read a PNG from " + options.positional[1]);
   const fs::path out = options.positional[2];
   const std::string extension = sjis::toLower(out.extension().string());
@@ -158,20 +205,14 @@ int fromPng(const Options& options) {
     return fail("the output must end in .rct or .rc8");
   }
   if (!writeFileAtomically(out, file)) return fail("cannot write " + out.string());
-  return 0;
+  return picture->alpha ? writeAlphaMap(*picture->alpha, out) : 0;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  auto options = parse(argc, argv);
-  if (!options) {
-    std::fputs(kUsage, stderr);
-    return 2;
-  }
-  const std::string& command = options->positional[0];
-  if (command == "to-png") return toPng(*options);
-  if (command == "from-png") return fromPng(*options);
-  std::fputs(kUsage, stderr);
-  return 2;
+  auto parsed = parse(argc, argv);
+  if (const int* status = std::get_if<int>(&parsed)) return *status;
+  const Options& options = std::get<Options>(parsed);
+  return options.positional[0] == "to-png" ? toPng(options) : fromPng(options);
 }

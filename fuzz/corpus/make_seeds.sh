@@ -1,0 +1,64 @@
+#!/usr/bin/env bash
+# Makes the seed corpora of fuzz/corpus/<target>/ from the project's own tools, demo and test
+# fixtures, so that every fuzz target starts from valid input. Run from the checkout with a
+# built debug (or other) configuration: fuzz/corpus/make_seeds.sh [build/debug]
+set -euo pipefail
+root=$(cd "$(dirname "$0")/../.." && pwd)
+build=$(cd "${1:-$root/build/debug}" && pwd)
+svasm=$build/tools/svasm/svasm svarc=$build/tools/svarc/svarc svpic=$build/tools/svpic/svpic
+pictures=$root/tests/graphics/pictures/data
+corpus=$root/fuzz/corpus
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+
+seed() {  # seed TARGET NAME < bytes
+  mkdir -p "$corpus/$1"
+  cat > "$corpus/$1/$2"
+}
+
+# Archives of every version, and the same bytes for the targets that take one at their end.
+mkdir -p "$work/set/cg"
+printf 'alpha' > "$work/set/a.txt"
+printf 'PNGDATA' > "$work/set/cg/bg012.png"
+for version in 1 2 3; do
+  "$svarc" pack "$work/set" "$work/v$version.arc" --version "$version" 2>/dev/null
+  seed fuzz_archive_load "v$version.arc" < "$work/v$version.arc"
+done
+seed fuzz_file_access v2.arc < "$work/v2.arc"
+seed svarc_names_fuzzer names.txt < "$work/v2.arc.names"
+printf '../../escape.txt\nA.TXT\nsub/bg012.png\n' | seed svarc_names_fuzzer hostile.txt
+
+# Settings, fastread and read marks.
+seed fuzz_settings_file sorven.env < "$root/examples/demo/sorven.env"
+printf 'TITLEBAR\tchained\n#chain\tsorven.env\nCLIENT_WIDTH\t800\n[EOF]\n' | seed fuzz_settings_file chain.env
+printf '; cache folder\n  cache // here\nsecond\r\nnotepad %%s\n' | seed fuzz_fastread fastread.inf
+{ printf 'START.SVO'; head -c 119 /dev/zero; printf '\x03\x00\x00\x00\x11\x00\x00\x00'; head -c 12 /dev/zero; printf '\x05\x00\x00'; } |
+  seed fuzz_read_marks one_record.svd
+
+# Objects and sources.
+"$svasm" "$root/examples/demo/update/start.svs" -o "$work/start.svo"
+"$svasm" "$root/examples/demo/update/start.svs" -o "$work/scrambled.svo" --scramble
+for target in svasm_object_fuzzer vm_load_run_fuzzer; do
+  seed "$target" start.svo < "$work/start.svo"
+  seed "$target" scrambled.svo < "$work/scrambled.svo"
+done
+seed svasm_source_fuzzer start.svs < "$root/examples/demo/update/start.svs"
+printf '$init@GLOBAL\n#booted@GLOBAL\n@flag@GLOBAL\nsystem_end\n; a comment\nnot a name\n' | seed svasm_names_fuzzer names.txt
+printf 'name,value\n; comment\n"quoted, field",2\n' | seed fuzz_machine_text fields.txt
+
+# Pictures: the fixtures, and engine pictures made from them.
+"$svpic" to-png "$pictures/rgb24.bmp" "$work/a.png"
+"$svpic" from-png "$work/a.png" "$work/a.rct"
+"$svpic" from-png "$work/a.png" "$work/k.rct" --scramble --key fuzz
+cp "$work/a.rct" "$work/base.rct"
+"$svpic" from-png "$work/a.png" "$work/d.rct" --base "$work/base.rct" 2>/dev/null
+"$svpic" from-png "$pictures/grey_trns.png" "$work/g.rc8" 2>/dev/null
+for file in a.rct k.rct d.rct; do seed fuzz_picture_rct "$file" < "$work/$file"; done
+seed fuzz_picture_rc8 g.rc8 < "$work/g.rc8"
+seed fuzz_picture_rc8 g_.rc8 < "$work/g_.rc8"
+for file in rgb24.bmp rgba32.bmp pal8.bmp core.bmp; do seed fuzz_picture_bmp "$file" < "$pictures/$file"; done
+for file in col.jpg grey.jpg; do seed fuzz_picture_jpeg "$file" < "$pictures/$file"; done
+seed fuzz_picture_png grey_trns.png < "$pictures/grey_trns.png"
+seed fuzz_picture_png a.png < "$work/a.png"
+seed fuzz_picture_loader d.rct < "$work/d.rct"
+seed fuzz_picture_loader a.png < "$work/a.png"
