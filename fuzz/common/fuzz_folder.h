@@ -1,8 +1,8 @@
 #pragma once
 // A scratch folder for targets that need files on disk: made once per process under the
 // temporary folder and removed at exit, also when the process ends by a signal that libFuzzer
-// turns into exit() (-close_fd_mask, -max_total_time); a crash may leave it, with a name that
-// says where it came from.
+// turns into exit() (-close_fd_mask, -max_total_time), and when a sanitizer ends it with a
+// report (its death callback runs before the process goes).
 
 #include <stdlib.h>
 
@@ -10,6 +10,17 @@
 #include <filesystem>
 #include <string>
 #include <system_error>
+
+#if defined(__SANITIZE_ADDRESS__)
+#define SORVEN_FUZZ_DEATH_CALLBACK 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define SORVEN_FUZZ_DEATH_CALLBACK 1
+#endif
+#endif
+#ifdef SORVEN_FUZZ_DEATH_CALLBACK
+#include <sanitizer/common_interface_defs.h>
+#endif
 
 namespace sorven::fuzz {
 
@@ -19,10 +30,14 @@ inline const std::filesystem::path& scratchFolder() {
     std::string pattern = (std::filesystem::temp_directory_path() / "sorven-fuzz-XXXXXX").string();
     if (!mkdtemp(pattern.data())) std::abort();
     auto* made = new std::filesystem::path(pattern);
-    std::atexit([] {
+    auto remove = [] {
       std::error_code ignored;
       std::filesystem::remove_all(*folder, ignored);
-    });
+    };
+    std::atexit(remove);
+#ifdef SORVEN_FUZZ_DEATH_CALLBACK
+    __sanitizer_set_death_callback(remove);
+#endif
     return made;
   }();
   return *folder;

@@ -1,5 +1,7 @@
 #include "fuzz/runtime/runtime_harness.h"
 
+#include "fuzz/common/fuzz_folder.h"
+
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -91,14 +93,14 @@ void writeFile(const std::filesystem::path& file, const std::vector<uint8_t>& by
                                               static_cast<std::streamsize>(bytes.size()));
 }
 
-// One folder for the process: the game's "update" set, the user data folder, and a home with
-// a desktop for the files scripts create.
+// One folder for the process, in the scratch folder that goes with it however it ends: the
+// game's "update" set, the user data folder, and a home with a desktop for the files scripts
+// create.
 struct GameFolder {
   std::filesystem::path root;
 
   GameFolder() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "sorven-fuzz-XXXXXX").string();
-    root = mkdtemp(pattern.data());
+    root = scratchFolder() / "game";
     writeFile(root / "update" / "dot.bmp", tinyBmp24());
     writeFile(root / "update" / "alpha.bmp", tinyBmp32());
     writeFile(root / "update" / "pal.rc8", tinyRc8());
@@ -114,10 +116,6 @@ struct GameFolder {
     setenv("XDG_CONFIG_HOME", (root / "home" / "config").c_str(), 1);
     setenv("XDG_DATA_HOME", (root / "home" / "data").c_str(), 1);
     setenv("XDG_RUNTIME_DIR", (root / "home").c_str(), 1);
-  }
-  ~GameFolder() {
-    std::error_code ignored;
-    std::filesystem::remove_all(root, ignored);
   }
 };
 
