@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <ctime>
 #include <new>
+#include <utility>
 
 #include "common/format.h"
 #include "common/hash.h"
@@ -52,7 +53,7 @@ struct Runtime::State final : RunEnd {
   std::unique_ptr<Subsystems> subsystems;
   std::string startObject = "start";
   std::string restartObject;
-  bool keepSound = false;
+  bool keepSound = false;  // asked for by exit or restart, handed to the next reset
   bool shutDown = false;
 
   int32_t envInt(const EnvIntKey& key) const { return env.getInt(key.name, key.defaultValue); }
@@ -156,7 +157,7 @@ void Runtime::State::runGlobalInit() {
   reset(ResetKind::Startup);
   scripts.loader().loadObject(startObject);
   vm::ScriptObject& start = scripts.loader().readObject(startObject);
-  uint32_t init = scripts.vm().objects.findFunction(crc32("$init@GLOBAL"), &start);
+  uint32_t init = scripts.vm().objects().findFunction(crc32("$init@GLOBAL"), &start);
   if (!init) {
     boxes->error(title, message("[start.svj]に $init@GLOBAL 関数がありません"));
     shutdown(true);
@@ -194,9 +195,9 @@ void Runtime::State::openRegistry() {
   windowRecord.winPosY = settings->get(reg::WinPosY);
 }
 
+// The keep-sound request of the last exit or restart holds for this reset only.
 void Runtime::State::reset(ResetKind kind) {
-  keepSound = false;
-  subsystems->reset(kind);
+  subsystems->reset({kind, std::exchange(keepSound, false)});
 }
 
 int Runtime::State::frameLoop() {

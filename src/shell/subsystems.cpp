@@ -58,8 +58,8 @@ void Subsystems::afterGlobalInit() {
   walk([](Subsystem& s) { s.afterGlobalInit(); });
 }
 
-void Subsystems::reset(ResetKind kind) {
-  walk([kind](Subsystem& s) { s.reset(kind); });
+void Subsystems::reset(const ResetRequest& request) {
+  walk([&request](Subsystem& s) { s.reset(request); });
 }
 
 int Subsystems::runThreadSlices() { return vm::runThreadSlices(machine_->vm()); }

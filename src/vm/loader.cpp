@@ -49,12 +49,12 @@ ScriptObject& ObjectLoader::readObject(const std::string& name) {
     m_.scriptError(message("ファイル名[%s]が長すぎます%d文字以内にしてください。", normalised.c_str(), 127));
     normalised.resize(kMaxNameBytes);  // cut, so that the name still fits the 128-byte fields
   }
-  if (ScriptObject* cached = m_.objects.find(normalised))
+  if (ScriptObject* cached = m_.objects().find(normalised))
     if (cached->fileTime == source_.fileTime(normalised)) return *cached;
   for (;;) {
     uint64_t time = 0;
     if (auto image = tryRead(normalised, &time))
-      return *m_.objects.install(normalised, time, std::move(*image), m_.readMarks);
+      return *m_.objects().install(normalised, time, std::move(*image), m_.readMarks());
     if (!boxes_.retryableError(caption_, message("SorvenObj : ファイル [%s] の読み込みで失敗しました", name.c_str())))
       throw RuntimeExit{-1, true};
   }

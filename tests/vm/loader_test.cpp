@@ -68,7 +68,7 @@ TEST_F(LoaderTest, NamesAreNormalisedAndObjectsLoadedOnce) {
   source.times["START.SVO"] = 7;
   EXPECT_EQ(&loader.readObject("start"), &a);
   EXPECT_EQ(source.reads["START.SVO"], 2);
-  EXPECT_EQ(m.objects.objects().size(), 1u);
+  EXPECT_EQ(m.objects().objects().size(), 1u);
 }
 
 TEST_F(LoaderTest, ScrambledAndPlainTwinsRunTheSame) {
@@ -114,16 +114,16 @@ TEST_F(LoaderTest, MalformedObjectsAreRejected) {
 }
 
 TEST_F(LoaderTest, ReadMarksFollowTheObjectsCount) {
-  m.readMarks.open("KEEP.SVO", 8)->mark(3);
-  m.readMarks.open("CHANGE.SVO", 8)->mark(3);
-  m.readMarks.open("NONE.SVO", 8)->mark(3);
+  m.readMarks().open("KEEP.SVO", 8)->mark(3);
+  m.readMarks().open("CHANGE.SVO", 8)->mark(3);
+  m.readMarks().open("NONE.SVO", 8)->mark(3);
   source.files["KEEP.SVO"] = serializeObject(Code().ret().image({}, 8));
   source.files["CHANGE.SVO"] = serializeObject(Code().ret().image({}, 9));
   source.files["NONE.SVO"] = serializeObject(Code().ret().image({}, 0));
   EXPECT_TRUE(loader.readObject("keep").readMarks->mark(3));
   EXPECT_FALSE(loader.readObject("change").readMarks->mark(3));
   EXPECT_EQ(loader.readObject("none").readMarks, nullptr);
-  EXPECT_EQ(m.readMarks.find("NONE.SVO"), nullptr);
+  EXPECT_EQ(m.readMarks().find("NONE.SVO"), nullptr);
   run(Code().pushString("keep").builtin("is_read", 1).builtin("probe", 1)
           .pushString("none").builtin("is_read", 1).builtin("probe", 1).ret());
   EXPECT_EQ(probes[0].i, 1);
