@@ -24,7 +24,7 @@
 #include "shell/script_clock.h"
 #include "shell/subsystems.h"
 #include "storage/file_access.h"
-#include "vm/error_report.h"
+#include "vm/desktop/error_report.h"
 #include "vm/loader.h"
 #include "vm/machine.h"
 #include "vm/opcode_table.h"

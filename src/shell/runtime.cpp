@@ -23,10 +23,10 @@
 #include "storage/boot_dialog.h"
 #include "storage/file_access.h"
 #include "storage/startup.h"
-#include "vm/error_report.h"
+#include "vm/desktop/error_report.h"
+#include "vm/desktop/process_script_compiler.h"
 #include "vm/loader.h"
 #include "vm/machine.h"
-#include "vm/process_script_compiler.h"
 
 namespace sorven::shell {
 

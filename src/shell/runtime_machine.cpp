@@ -11,7 +11,7 @@
 #include "shell/config_registry.h"
 #include "shell/script_clock.h"
 #include "storage/file_access.h"
-#include "vm/error_report.h"
+#include "vm/desktop/error_report.h"
 #include "vm/events.h"
 #include "vm/threads.h"
 #include "vm/variable_builtins.h"
@@ -47,7 +47,10 @@ RuntimeMachine::RuntimeMachine(const RuntimeServices& services, MachineSetup set
       restart_(std::move(setup.restart)),
       machine_(services_.report, {text_}),
       source_(services_.files),
-      loader_(machine_, source_, services_.boxes, services_.title),
+      loader_(machine_, source_,
+              [&boxes = services_.boxes, title = services_.title](const std::string& text) {
+                return boxes.retryableError(title, text);
+              }),
       compiler_(std::move(setup.compiler)),
       time_(std::make_unique<Time>(services_.scriptClock, services_.clock)),
       debugLog_(std::make_unique<vm::DebugLog>(services_.files.userDataPath("debugout.log"),

@@ -12,9 +12,9 @@
 #include "shell/runtime_services.h"
 #include "shell/subsystem.h"
 #include "vm/debug_log.h"
+#include "vm/desktop/machine_builtins.h"
 #include "vm/loader.h"
 #include "vm/machine.h"
-#include "vm/machine_builtins.h"
 #include "vm/thread_builtins.h"
 #include "vm/wait_builtins.h"
 

@@ -3,7 +3,7 @@
 #include "shell/config_file.h"
 #include "shell/config_keys.h"
 #include "storage/file_access.h"
-#include "vm/error_report.h"
+#include "vm/desktop/error_report.h"
 #include "vm/threads.h"
 
 namespace sorven::shell {

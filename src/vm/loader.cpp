@@ -4,7 +4,6 @@
 #include <system_error>
 
 #include "common/format.h"
-#include "platform/paths.h"
 
 namespace sorven::vm {
 namespace {
@@ -29,8 +28,8 @@ std::vector<std::string> scenarioAndUpdateSets() {
   return sets;
 }
 
-ObjectLoader::ObjectLoader(Machine& machine, ObjectSource& source, platform::MessageBoxes& boxes, std::string caption)
-    : m_(machine), source_(source), boxes_(boxes), caption_(std::move(caption)) {}
+ObjectLoader::ObjectLoader(Machine& machine, ObjectSource& source, AskRetry askRetry)
+    : m_(machine), source_(source), askRetry_(std::move(askRetry)) {}
 
 std::optional<ObjectImage> ObjectLoader::tryRead(const std::string& normalised, uint64_t* time) {
   if (!source_.exists(normalised)) {
@@ -55,7 +54,7 @@ ScriptObject& ObjectLoader::readObject(const std::string& name) {
     uint64_t time = 0;
     if (auto image = tryRead(normalised, &time))
       return *m_.objects().install(normalised, time, std::move(*image), m_.readMarks());
-    if (!boxes_.retryableError(caption_, message("SorvenObj : ファイル [%s] の読み込みで失敗しました", name.c_str())))
+    if (!askRetry_(message("SorvenObj : ファイル [%s] の読み込みで失敗しました", name.c_str())))
       throw RuntimeExit{-1, true};
   }
 }

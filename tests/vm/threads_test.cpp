@@ -5,7 +5,6 @@
 #include <new>
 
 #include "common/format.h"
-#include "platform/message_box.h"
 #include "vm/loader.h"
 #include "vm/machine_fixture.h"
 #include "vm/thread_builtins.h"
@@ -43,7 +42,8 @@ uint32_t fn(const std::string& name) { return crc32(name); }
 
 class ThreadTest : public MachineTest {
  protected:
-  ThreadTest() : boxes(platform::makeHeadlessMessageBoxes(false)), loader(m, source, *boxes, "t") {
+  // No object is ever there: the first failed read ends the run.
+  ThreadTest() : loader(m, source, [](const std::string&) { return false; }) {
     registerWaitBuiltins(m, {&time, &input, &frames, false});
     RestartHooks hooks;
     hooks.setRestartObject = [this](const std::string& name) { restartObject = name; };
@@ -78,7 +78,6 @@ class ThreadTest : public MachineTest {
   PlayInput input;
   FrameState frames;
   NoObjects source;
-  std::unique_ptr<platform::MessageBoxes> boxes;
   ObjectLoader loader;
   std::string restartObject;
   bool keepSound = false;
