@@ -24,16 +24,17 @@ double secondsSince(std::chrono::steady_clock::time_point start) {
 // while (i < N) { sum = sum + g; i += 1 }
 double runVm(int32_t* sumOut) {
   sorven::RecordingScriptErrors errors;
-  Machine m(errors);
+  TextWithoutLayout text;
+  Machine m(errors, {text});
   Code code;
   code.locals(std::string("\0\0", 2))
       .label("loop").local(0x802, 0).pushInt(kIterations).op(0x140).jump(0x82E, "end")
       .local(0x802, 1).global(0x802, "@g@GLOBAL").op(0x118).local(0x210, 1)
       .pushInt(1).local(0x230, 0).jump(0x82C, "loop")
       .label("end").local(0x802, 1).op(0x82B);
-  ScriptObject* object = m.objects.install("BENCH.SVO", 0, code.image(), m.readMarks);
+  ScriptObject* object = m.objects().install("BENCH.SVO", 0, code.image(), m.readMarks());
   m.reset();
-  m.globals.create(m.heap, sorven::crc32("@g@GLOBAL"), Scope::Global, ValueType::Int)->word = 3;
+  m.globals().create(m.heap(), sorven::crc32("@g@GLOBAL"), Scope::Global, ValueType::Int)->word = 3;
   m.frame().position = object->entryAddress();
   auto start = std::chrono::steady_clock::now();
   m.runSlice();

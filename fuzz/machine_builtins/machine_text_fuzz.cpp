@@ -6,8 +6,8 @@
 #include <string>
 #include <string_view>
 
-#include "vm/machine_strings.h"
-#include "vm/machine_text_file.h"
+#include "vm/desktop/machine_strings.h"
+#include "vm/desktop/machine_text_file.h"
 
 using namespace sorven::vm;
 

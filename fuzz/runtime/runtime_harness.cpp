@@ -26,7 +26,7 @@
 #include "shell/script_clock.h"
 #include "shell/subsystems.h"
 #include "storage/file_access.h"
-#include "vm/error_report.h"
+#include "vm/desktop/error_report.h"
 #include "vm/loader.h"
 #include "vm/machine.h"
 #include "vm/opcode_table.h"
@@ -223,7 +223,7 @@ int runPass(vm::Machine& m) {
   for (const auto& t : m.threads()) list.push_back(t.get());
   for (vm::Thread* t : list) {
     m.makeCurrent(t);
-    m.instructionBudget = kSliceBudget;
+    m.limitInstructions(kSliceBudget);
     m.runSlice();
     int stop = m.stopCode();
     if (stop == vm::kLoadSave || stop == vm::kScriptEnded || stop == vm::kRestart) return stop;
@@ -551,7 +551,7 @@ const ProgramTables& runtimeTables() {
 
 int runImage(vm::ObjectImage image, RunFlags flags) {
   World w(flags.distribution);
-  vm::ScriptObject* program = w.machine().objects.install("FUZZ.SVO", 0, std::move(image), w.machine().readMarks);
+  vm::ScriptObject* program = w.machine().objects().install("FUZZ.SVO", 0, std::move(image), w.machine().readMarks());
   try {
     runRounds(w, *program, flags.globalInitFirst);
     w.subsystems->shutdown(true);

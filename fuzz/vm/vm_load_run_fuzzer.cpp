@@ -30,10 +30,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   auto image = parseObject(std::span<const uint8_t>(data, size));
   if (!image) return 0;
   BoundedErrors errors;
-  Machine m(errors);
+  TextWithoutLayout text;
+  Machine m(errors, {text});
   registerVariableBuiltins(m);
   m.addWaiting("wait", [n = 0](BuiltinCall&) mutable { return ++n % 2 == 0; });
-  ScriptObject* object = m.objects.install("FUZZ.SVO", 0, std::move(*image), m.readMarks);
+  ScriptObject* object = m.objects().install("FUZZ.SVO", 0, std::move(*image), m.readMarks());
   std::vector<uint32_t> starts;
   if (object->entry >= 0) starts.push_back(object->entryAddress());
   for (const auto& f : object->functions) starts.push_back(object->base + f.offset);
@@ -44,7 +45,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       for (int pass = 0; pass < 64 && !m.threads().empty(); ++pass) {
         for (const auto& t : m.threads()) {
           m.makeCurrent(t.get());
-          m.instructionBudget = 2000;
+          m.limitInstructions(2000);
           m.runSlice();
         }
         m.handleEndingThreads();

@@ -5,4 +5,4 @@ list(APPEND GRAPHICS_SOURCES
   scale_hq.cpp)
 set_source_files_properties(blend_kernels_avx2.cpp PROPERTIES COMPILE_OPTIONS "-mavx2")
 find_package(Threads REQUIRED)
-list(APPEND GRAPHICS_DEPENDS Threads::Threads sorven_vm)
+list(APPEND GRAPHICS_DEPENDS Threads::Threads sorven_vm_core)

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <ctime>
 #include <new>
+#include <utility>
 
 #include "common/format.h"
 #include "common/hash.h"
@@ -25,11 +26,11 @@
 #include "storage/boot_dialog.h"
 #include "storage/file_access.h"
 #include "storage/startup.h"
-#include "vm/error_report.h"
+#include "vm/desktop/error_report.h"
+#include "vm/desktop/process_script_compiler.h"
 #include "vm/loader.h"
 #include "vm/machine.h"
 #include "vm/objects.h"
-#include "vm/process_script_compiler.h"
 
 namespace sorven::shell {
 
@@ -56,7 +57,7 @@ struct Runtime::State final : RunEnd {
   std::unique_ptr<Subsystems> subsystems;
   std::string startObject = "start";
   std::string restartObject;
-  bool keepSound = false;
+  bool keepSound = false;  // asked for by exit or restart, handed to the next reset
   bool shutDown = false;
   RealTimeGuard realTime;
 
@@ -166,7 +167,7 @@ void Runtime::State::runGlobalInit() {
   reset(ResetKind::Startup);
   scripts.loader().loadObject(startObject);
   vm::ScriptObject& start = scripts.loader().readObject(startObject);
-  uint32_t init = scripts.vm().objects.findFunction(crc32("$init@GLOBAL"), &start);
+  uint32_t init = scripts.vm().objects().findFunction(crc32("$init@GLOBAL"), &start);
   if (!init) {
     boxes->error(title, message("[start.svj]に $init@GLOBAL 関数がありません"));
     std::fprintf(stderr, "sorven: the start object %s.svo has no function $init@GLOBAL\n",
@@ -207,9 +208,9 @@ void Runtime::State::openRegistry() {
   windowRecord.winPosY = settings->get(reg::WinPosY);
 }
 
+// The keep-sound request of the last exit or restart holds for this reset only.
 void Runtime::State::reset(ResetKind kind) {
-  keepSound = false;
-  subsystems->reset(kind);
+  subsystems->reset({kind, std::exchange(keepSound, false)});
 }
 
 int Runtime::State::frameLoop() {

@@ -36,9 +36,9 @@ void RuntimeGraphics::registerBuiltins(vm::BuiltinRegistry& registry) {
   graphics::registerDrawBuiltins(registry, draw_);
 }
 
-void RuntimeGraphics::reset(ResetKind kind) {
+void RuntimeGraphics::reset(const ResetRequest& request) {
   // Another start object may name other pictures under the cached names.
-  if (kind == ResetKind::Restart) cache_.clear();
+  if (request.kind == ResetKind::Restart) cache_.clear();
   pages_.releaseUnkept();
 }
 

@@ -61,7 +61,7 @@ class RuntimeGraphics final : public Subsystem,
   // What the scripts' global initialisation made survives every reset.
   void afterGlobalInit() override { pages_.markAllSystem(); }
   // The page sweep that ends the sprite reset; a restart also empties the picture cache.
-  void reset(ResetKind kind) override;
+  void reset(const ResetRequest& request) override;
   // Until sprites compose the frame, the front page is shown as it is.
   void presentFrame() override;
   // The screen dump, then every page goes.

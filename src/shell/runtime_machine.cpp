@@ -11,7 +11,7 @@
 #include "shell/config_registry.h"
 #include "shell/script_clock.h"
 #include "storage/file_access.h"
-#include "vm/error_report.h"
+#include "vm/desktop/error_report.h"
 #include "vm/events.h"
 #include "vm/threads.h"
 #include "vm/variable_builtins.h"
@@ -45,9 +45,12 @@ RuntimeMachine::RuntimeMachine(const RuntimeServices& services, MachineSetup set
       noUpdateOnWait0_(envInt(services_.env, env::NOUPDATEONWAIT0) != 0),
       readMarksKept_(envInt(services_.env, env::LOADSAVEDISABLE) != 1),
       restart_(std::move(setup.restart)),
-      machine_(services_.report),
+      machine_(services_.report, {text_}),
       source_(services_.files),
-      loader_(machine_, source_, services_.boxes, services_.title),
+      loader_(machine_, source_,
+              [&boxes = services_.boxes, title = services_.title](const std::string& text) {
+                return boxes.retryableError(title, text);
+              }),
       compiler_(std::move(setup.compiler)),
       time_(std::make_unique<Time>(services_.scriptClock, services_.clock)),
       debugLog_(std::make_unique<vm::DebugLog>(services_.files.userDataPath("debugout.log"),
@@ -59,8 +62,7 @@ RuntimeMachine::RuntimeMachine(const RuntimeServices& services, MachineSetup set
   vm::ErrorReportHooks& hooks = services_.report.hooks();
   hooks.debugLog = [this](const std::string& text) { debugLog_->write(text); };
   hooks.playModesOff = [this] { input_.skipMode = input_.autoMode = false; };
-  machine_.skipModeOn = [this] { return input_.skipMode; };
-  machine_.threadIds.start(static_cast<uint32_t>(services_.random.next()));
+  machine_.threadIds().start(static_cast<uint32_t>(services_.random.next()));
 }
 
 RuntimeMachine::~RuntimeMachine() {
@@ -110,16 +112,17 @@ void RuntimeMachine::registerBuiltins(vm::BuiltinRegistry& registry) {
 }
 
 void RuntimeMachine::afterGlobalInit() {
-  machine_.events.markAllSystem();
-  machine_.events.setSystemMode(false);
+  machine_.events().markAllSystem();
+  machine_.events().setSystemMode(false);
 }
 
-void RuntimeMachine::reset(ResetKind kind) {
-  if (kind == ResetKind::Startup) {
-    machine_.readMarks.readFile(readWholeFile(services_.files.userDataPath(kReadMarkFile)).value_or(std::vector<uint8_t>{}));
-    machine_.objects.reattachReadMarks(machine_.readMarks);
+void RuntimeMachine::reset(const ResetRequest& request) {
+  if (request.kind == ResetKind::Startup) {
+    machine_.readMarks().readFile(readWholeFile(services_.files.userDataPath(kReadMarkFile)).value_or(std::vector<uint8_t>{}));
+    machine_.objects().reattachReadMarks(machine_.readMarks());
   }
   services_.scriptClock.reset();
+  text_.clear();
   machine_.reset();
 }
 
@@ -142,13 +145,13 @@ void RuntimeMachine::applyInput() {
 }
 
 void RuntimeMachine::shutdown(bool) {
-  if (machine_.readMarks.empty() || !readMarksKept_) return;
+  if (machine_.readMarks().empty() || !readMarksKept_) return;
   std::filesystem::path marks = services_.files.userDataPath(kReadMarkFile);
   std::error_code ignored;
   std::filesystem::create_directories(marks.parent_path(), ignored);
-  writeFileAtomically(marks, machine_.readMarks.writeFile());
-  machine_.objects.detachReadMarks();
-  machine_.readMarks.clear();
+  writeFileAtomically(marks, machine_.readMarks().writeFile());
+  machine_.objects().detachReadMarks();
+  machine_.readMarks().clear();
 }
 
 std::vector<vm::TraceFrame> RuntimeMachine::callTrace() {
@@ -157,7 +160,7 @@ std::vector<vm::TraceFrame> RuntimeMachine::callTrace() {
   if (!thread) return trace;
   for (int d = thread->depth; d >= 0; --d) {
     const vm::Frame& f = thread->frames[d];
-    vm::ScriptObject* object = machine_.objects.objectOfAddress(f.position);
+    vm::ScriptObject* object = machine_.objects().objectOfAddress(f.position);
     trace.push_back({object ? object->name : std::string(), f.line});
   }
   return trace;

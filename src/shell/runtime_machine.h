@@ -12,9 +12,9 @@
 #include "shell/runtime_services.h"
 #include "shell/subsystem.h"
 #include "vm/debug_log.h"
+#include "vm/desktop/machine_builtins.h"
 #include "vm/loader.h"
 #include "vm/machine.h"
-#include "vm/machine_builtins.h"
 #include "vm/thread_builtins.h"
 #include "vm/wait_builtins.h"
 
@@ -43,7 +43,7 @@ class RuntimeMachine final : public Subsystem {
 
   // Global initialisation registers its handlers in system mode; afterGlobalInit makes them
   // all system handlers that survive resets.
-  void beginGlobalInit() { machine_.events.setSystemMode(true); }
+  void beginGlobalInit() { machine_.events().setSystemMode(true); }
 
   // The start event with its three values (console state, "", loaded flag), to the handlers.
   void sendStartEvent(int32_t consoleOn, int32_t loaded);
@@ -59,7 +59,7 @@ class RuntimeMachine final : public Subsystem {
   void registerBuiltins(vm::BuiltinRegistry& registry) override;
   void afterGlobalInit() override;
   // The read marks on the first reset, then the script clock and the machine.
-  void reset(ResetKind kind) override;
+  void reset(const ResetRequest& request) override;
   // Once per pass: the click flags and skip-target jumps from this pass's input.
   void applyInput() override;
   // The read marks go back to their file unless saving is disabled.
@@ -73,6 +73,7 @@ class RuntimeMachine final : public Subsystem {
   bool noUpdateOnWait0_;
   bool readMarksKept_;
   vm::RestartHooks restart_;
+  vm::TextWithoutLayout text_;  // until the message layout is assembled
   vm::Machine machine_;
   FileAccessSource source_;
   vm::ObjectLoader loader_;

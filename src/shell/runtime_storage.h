@@ -16,7 +16,7 @@ class RuntimeStorage final : public Subsystem {
 
   void registerBuiltins(vm::BuiltinRegistry& registry) override;
   // The sets a script registered stay across resets, as the loaded objects do.
-  void reset(ResetKind) override {}
+  void reset(const ResetRequest&) override {}
   // Open streams close with the layer, which the runtime owns.
   void shutdown(bool) override {}
 

@@ -38,7 +38,7 @@ class RuntimeWindow final : public Subsystem {
   void beginCleanup();
 
   void registerBuiltins(vm::BuiltinRegistry&) override {}  // the menus' built-ins come with the menus
-  void reset(ResetKind) override {}
+  void reset(const ResetRequest&) override {}
   // Runs the message pump; a close that arrived ends the run normally.
   void pollInput() override;
   void shutdown(bool normal) override;

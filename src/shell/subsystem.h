@@ -21,6 +21,14 @@ enum class ResetKind {
   Load,       // before a save file is loaded
 };
 
+// A game-state reset: why, and what the script asked to survive it.
+struct ResetRequest {
+  ResetRequest(ResetKind kind, bool keepSound = false) : kind(kind), keepSound(keepSound) {}
+  ResetKind kind;
+  // `exit` with a value and `restart` ask for the sound to go on playing across this reset.
+  bool keepSound;
+};
+
 // A save file's contents, defined with persistence; each subsystem writes and reads its part.
 struct SaveRecord;
 
@@ -32,7 +40,7 @@ class Subsystem {
   virtual void registerBuiltins(vm::BuiltinRegistry& registry) = 0;
   // The scripts' global initialisation has run: what exists now is a system object.
   virtual void afterGlobalInit() {}
-  virtual void reset(ResetKind kind) = 0;
+  virtual void reset(const ResetRequest& request) = 0;
 
   // Frame loop phases, in the order a pass runs them. Thread slices and ending threads come
   // first and belong to the script machine alone; the phases below are walked for everyone.

@@ -3,7 +3,7 @@
 #include "shell/config_file.h"
 #include "shell/config_keys.h"
 #include "storage/file_access.h"
-#include "vm/error_report.h"
+#include "vm/desktop/error_report.h"
 #include "vm/threads.h"
 
 namespace sorven::shell {
@@ -58,8 +58,8 @@ void Subsystems::afterGlobalInit() {
   walk([](Subsystem& s) { s.afterGlobalInit(); });
 }
 
-void Subsystems::reset(ResetKind kind) {
-  walk([kind](Subsystem& s) { s.reset(kind); });
+void Subsystems::reset(const ResetRequest& request) {
+  walk([&request](Subsystem& s) { s.reset(request); });
 }
 
 int Subsystems::runThreadSlices() { return vm::runThreadSlices(machine_->vm()); }

@@ -52,7 +52,7 @@ class Subsystems {
   // Every subsystem's built-ins into the machine (`system_end` ends the run through `end`).
   void registerBuiltins();
   void afterGlobalInit();
-  void reset(ResetKind kind);
+  void reset(const ResetRequest& request);
 
   // The phases of a frame loop pass (see Subsystem). The script machine's own two come first.
   int runThreadSlices();

@@ -42,7 +42,7 @@ void pushHandler(Machine& m, Thread* target, uint32_t function, const std::vecto
   Thread* caller = m.current();
   m.makeCurrent(target);
   for (const Value& v : args) {
-    m.heap.retain(v);
+    m.heap().retain(v);
     m.push(v);
   }
   m.enterFunction(function, static_cast<int>(args.size()), true);
@@ -50,7 +50,7 @@ void pushHandler(Machine& m, Thread* target, uint32_t function, const std::vecto
 }
 
 void releaseAll(Machine& m, const std::vector<Value>& args) {
-  for (const Value& v : args) m.heap.release(v);
+  for (const Value& v : args) m.heap().release(v);
 }
 
 }  // namespace
@@ -58,13 +58,13 @@ void releaseAll(Machine& m, const std::vector<Value>& args) {
 void sendEvent(Machine& m, uint32_t eventHash, int argc, bool keep) {
   std::vector<Value> args = takeArguments(m, argc);
   if (keep) m.pushInt(0);
-  auto& list = m.events.list();
+  auto& list = m.events().list();
   for (auto it = list.begin(); it != list.end();) {
     auto next = std::next(it);
     if (it->eventHash == eventHash) {
       if (Thread* target = m.findThread(it->threadId)) {
         pushHandler(m, target, it->function, args);
-      } else if (!m.events.systemMode() && !it->system) {
+      } else if (!m.events().systemMode() && !it->system) {
         list.erase(it);
       }
     }
@@ -78,7 +78,7 @@ void sendEventToThread(Machine& m, int32_t threadId, uint32_t eventHash, int arg
   if (keep) m.pushInt(0);
   Thread* target = threadId == -1 ? m.current() : m.findThread(threadId);
   if (target) {
-    const auto& list = m.events.list();
+    const auto& list = m.events().list();
     for (auto it = list.rbegin(); it != list.rend(); ++it)
       if (it->eventHash == eventHash) pushHandler(m, target, it->function, args);
   }

@@ -132,7 +132,7 @@ class Interpreter {
   bool stackHas(int n);
   Value* st() { return t->stack.data(); }
   int32_t& top() { return f->top; }
-  void release(const Value& v) { m.heap.release(v); }
+  void release(const Value& v) { m.heap().release(v); }
   void pushValue(Value v) { m.push(v); }
   bool truth(const Value& v);
   // Jumps relative to the current offset; a target outside the object is reported, not taken.
@@ -193,7 +193,7 @@ bool Interpreter::truth(const Value& v) {
   switch (v.type) {
     case ValueType::Int: return v.word != 0;
     case ValueType::Float: return v.asFloat() != 0.0f;
-    case ValueType::String: return m.heap.stringLength(v.word) != 1;
+    case ValueType::String: return m.heap().stringLength(v.word) != 1;
     default: return true;
   }
 }
@@ -230,7 +230,7 @@ void Interpreter::run() {
     if (!t) return;
     f = &t->frame();
     // Hot loop: locals only, written back before anything else looks at the frame.
-    ScriptObject* o = m.objects.objectOfAddress(f->position);
+    ScriptObject* o = m.objects().objectOfAddress(f->position);
     if (o && f->position != 0) hotLoop(o);
     if (!step()) return;
   }
@@ -262,13 +262,13 @@ __attribute__((noinline)) void Interpreter::hotLoop(ScriptObject* o) {
   Value* const room = t->stack.data() + t->stack.size() - 9;  // a push below it needs no growth
   Value* const frameBase = t->stack.data() + f->base;
   // A line goes to `step` only for the debugger link or a forced-read name.
-  const bool linesInline = !m.debuggerLine && (t->id != 0 || m.forcedReadName.empty());
+  const bool linesInline = !m.debugger_ && (t->id != 0 || m.forcedReadName_.empty());
   const bool marksRead = t->id == 0;  // read marks follow the main thread only
   // With an instruction budget (fuzzing) every jump goes to `step`, which counts it.
-  const bool jumpsInline = m.instructionBudget < 0;
+  const bool jumpsInline = m.instructionBudget_ < 0;
   // Globals are only created in the slow path, so the table neither grows nor moves here.
-  Value* const globals = m.globals.records().data();
-  const uint32_t globalCount = static_cast<uint32_t>(m.globals.size());
+  Value* const globals = m.globals().records().data();
+  const uint32_t globalCount = static_cast<uint32_t>(m.globals().size());
   constexpr uint16_t kLocalInt = static_cast<uint16_t>(Scope::Local) << 5;
   constexpr uint16_t kGlobalInt = static_cast<uint16_t>(Scope::Global) << 5;
   auto depth = [&]() __attribute__((always_inline)) { return sp - first; };  // entries above entry 0
@@ -554,8 +554,8 @@ lineOp:
   if (!linesInline) goto slow;
   f->line = rd16(ip + 2);
   if (marksRead) {
-    if (o->readMarks) m.readMarkFlag = o->readMarks->mark(static_cast<uint32_t>(f->line)) ? 1 : 0;
-    else if (t->depth == 0) m.readMarkFlag = 0;
+    if (o->readMarks) m.readMarkFlag_ = o->readMarks->mark(static_cast<uint32_t>(f->line)) ? 1 : 0;
+    else if (t->depth == 0) m.readMarkFlag_ = 0;
   }
   ip += 4;
   SORVEN_NEXT();
@@ -570,8 +570,8 @@ slow:
 
 bool Interpreter::step() {
   faulted = false;
-  if (m.instructionBudget >= 0 && m.instructionBudget-- == 0) {
-    m.instructionBudget = 0;
+  if (m.instructionBudget_ >= 0 && m.instructionBudget_-- == 0) {
+    m.instructionBudget_ = 0;
     m.stop_ = kYield;
     return false;
   }
@@ -582,7 +582,7 @@ bool Interpreter::step() {
     m.returnFromFrame();
     return m.stop_ == kContinue;
   }
-  obj = m.objects.objectOfAddress(f->position);
+  obj = m.objects().objectOfAddress(f->position);
   if (!obj) {
     fault(sjis::fromUtf8("Bytecode : 実行位置がオブジェクトの外です"));
     return m.stop_ == kContinue;
@@ -745,18 +745,12 @@ bool Interpreter::step() {
       std::string_view bytes(reinterpret_cast<const char*>(&obj->code[at]), static_cast<size_t>(n));
       at += static_cast<uint32_t>(n);
       bytes = bytes.substr(0, bytes.find('\0'));  // the compiler stores the text with its zero
-      if (m.text.append) m.text.append(bytes);
-      else m.pendingText.append(bytes);
+      m.text_.append(bytes);
       break;
     }
     case 0x841:
       setPosition();
-      if (m.text.show) {
-        Frame* before = &m.frame();
-        if (!m.text.show() && &m.frame() == before) before->position -= 2;
-      } else {
-        m.pendingText.clear();  // no layout yet: the text is consumed without drawing
-      }
+      m.showText();
       return m.stop_ == kContinue;
     case 0x842: textControl(); break;
     default:
@@ -835,13 +829,13 @@ void Interpreter::binaryString(uint16_t op) {
   Value* s = st();
   Value l = s[top() - 2];
   Value r = s[top() - 1];
-  auto textOf = [&](const Value& v) { return v.type == ValueType::String ? m.heap.text(v.word) : std::string_view(); };
+  auto textOf = [&](const Value& v) { return v.type == ValueType::String ? m.heap().text(v.word) : std::string_view(); };
   Value result = Value::ofInt(0);
   if (op == 0x11A) {
     std::string joined(textOf(l));
     joined += textOf(r);
     result.type = ValueType::String;
-    result.word = m.heap.newString(joined);
+    result.word = m.heap().newString(joined);
   } else if ((op >= 0x15B && op <= 0x15D) || (op >= 0x163 && op <= 0x165)) {
     bool same = l.type == r.type && l.word == r.word;
     result.word = (op <= 0x15D) == same ? 1 : 0;
@@ -885,27 +879,27 @@ void Interpreter::assignVariable(uint16_t op) {
 
   Value result = rhs;
   if (sub <= 5) {
-    m.heap.retain(rhs);
-    assignInto(m.heap, *var, rhs);
+    m.heap().retain(rhs);
+    assignInto(m.heap(), *var, rhs);
   } else if (sub == 0x22) {
-    std::string joined(var->type == ValueType::String ? m.heap.text(var->word) : std::string_view());
-    if (rhs.type == ValueType::String) joined += m.heap.text(rhs.word);
-    Value fresh{0, ValueType::String, Scope::Local, m.heap.newString(joined)};
-    assignInto(m.heap, *var, fresh);
-    m.heap.retain(fresh);
+    std::string joined(var->type == ValueType::String ? m.heap().text(var->word) : std::string_view());
+    if (rhs.type == ValueType::String) joined += m.heap().text(rhs.word);
+    Value fresh{0, ValueType::String, Scope::Local, m.heap().newString(joined)};
+    assignInto(m.heap(), *var, fresh);
+    m.heap().retain(fresh);
     result = Value{rhs.id, ValueType::String, Scope::Local, fresh.word};
   } else if (isIntCompound(sub)) {
     int32_t a = var->type == ValueType::Int ? var->asInt() : var->type == ValueType::Float ? truncate(var->asFloat()) : 0;
     // The right-hand word is taken as an int whatever its type; only plain assignment converts.
     Value x{0, ValueType::Int, Scope::Local, static_cast<uint32_t>(compoundInt(sub, a, rhs.asInt()))};
-    assignInto(m.heap, *var, x);
+    assignInto(m.heap(), *var, x);
     result = Value{rhs.id, ValueType::Int, Scope::Local, x.word};
   } else {  // float compounds: 0x09, 0x11, 0x21, 0x29
     double a = var->type == ValueType::Float || var->type == ValueType::Int ? asDouble(*var) : 0.0;
     double b = asDouble(rhs);
     double x = sub == 0x09 ? a * b : sub == 0x11 ? a / (b == 0.0 ? 0.00001 : b) : sub == 0x21 ? a + b : a - b;
     Value v = Value::ofFloat(static_cast<float>(x));
-    assignInto(m.heap, *var, v);
+    assignInto(m.heap(), *var, v);
     result = Value{rhs.id, ValueType::Float, Scope::Local, v.word};
   }
   Value& slot = st()[top() - 1];
@@ -925,15 +919,15 @@ Value* Interpreter::arrayVariable(const VarRef& ref) {
     m.scriptError(message("Array : イニシャライズされていない配列を参照しました"));
     var = m.findOrCreateVariable(ref.scope, ref.id, &hint, ref.slot(), arrayType);
     if (!var) return nullptr;
-    if (!isArrayType(var->type)) assignInto(m.heap, *var, m.heap.defaultValue(arrayType));
+    if (!isArrayType(var->type)) assignInto(m.heap(), *var, m.heap().defaultValue(arrayType));
   }
   if (ref.scope != Scope::Local && hint != rd16(ref.slotWord)) std::memcpy(ref.slotWord, &hint, 2);
-  if (!isArrayType(var->type) || !m.heap.array(var->word)) return typeError(), nullptr;
+  if (!isArrayType(var->type) || !m.heap().array(var->word)) return typeError(), nullptr;
   return var;
 }
 
 uint32_t* Interpreter::element(const VarRef& ref, Value* var, const int32_t* idx) {
-  ArrayObject* a = m.heap.array(var->word);
+  ArrayObject* a = m.heap().array(var->word);
   auto wrap = [](int32_t i, int32_t d) { int32_t r = i % d; return r < 0 ? r + d : r; };
   int32_t d1 = a->dims[0], d2 = a->dims[1], d3 = a->dims[2];
   if (d1 <= 0 || d2 <= 0 || d3 <= 0) {
@@ -954,7 +948,7 @@ static bool popIndices(Machine& m, int k, int32_t* idx) {
   for (int i = k - 1; i >= 0; --i) {
     Value v = m.popValue();
     idx[i] = v.type == ValueType::Float ? truncate(v.asFloat()) : v.asInt();
-    m.heap.release(v);
+    m.heap().release(v);
   }
   return true;
 }
@@ -978,15 +972,15 @@ void Interpreter::assignElement(uint16_t op) {
   if (e) {
     if (sub == 2) {
       uint32_t old = *e;
-      if (rhs.type == ValueType::String && m.heap.isString(rhs.word)) m.heap.retain(rhs.word), *e = rhs.word;
-      else *e = m.heap.newString("");
-      m.heap.release(old);
+      if (rhs.type == ValueType::String && m.heap().isString(rhs.word)) m.heap().retain(rhs.word), *e = rhs.word;
+      else *e = m.heap().newString("");
+      m.heap().release(old);
     } else if (sub == 0x22) {
-      std::string joined(m.heap.text(*e));
-      if (rhs.type == ValueType::String) joined += m.heap.text(rhs.word);
+      std::string joined(m.heap().text(*e));
+      if (rhs.type == ValueType::String) joined += m.heap().text(rhs.word);
       uint32_t old = *e;
-      *e = m.heap.newString(joined);
-      m.heap.release(old);
+      *e = m.heap().newString(joined);
+      m.heap().release(old);
     } else if (sub == 0 || sub == 1 || sub == 0x21) {
       *e = rhs.word;
     } else if (isIntCompound(sub)) {
@@ -1022,7 +1016,7 @@ void Interpreter::pushVariable() {
     typeError();
     if (var->ownsObject() || out.ownsObject()) {
       // The word of another type is not a handle of this one: push the type's default instead.
-      Value d = m.heap.defaultValue(ref.type);
+      Value d = m.heap().defaultValue(ref.type);
       d.id = var->id;
       pushValue(d);
       return;
@@ -1045,7 +1039,7 @@ void Interpreter::pushVariable() {
     var->word = floatBits(x);
     out.word = floatBits(unaryFloat(v, ref.unary));
   } else {
-    m.heap.retain(var->word);
+    m.heap().retain(var->word);
     out.word = var->word;
   }
   pushValue(out);
@@ -1063,12 +1057,12 @@ void Interpreter::pushElement() {
   uint32_t* e = var ? element(ref, var, idx) : nullptr;
   ValueType elementType = var ? static_cast<ValueType>(static_cast<int>(var->type) - 3) : ref.type;
   if (!e) {
-    pushValue(m.heap.defaultValue(ref.type));
+    pushValue(m.heap().defaultValue(ref.type));
     return;
   }
   Value out{ref.id, elementType, Scope::Local, 0};
   if (elementType == ValueType::String) {
-    m.heap.retain(*e);
+    m.heap().retain(*e);
     out.word = *e;
   } else if (elementType == ValueType::Int) {
     int32_t x = static_cast<int32_t>(*e);
@@ -1091,7 +1085,7 @@ void Interpreter::call(bool keep) {
   int16_t argc = s16();
   setPosition();
   if (argc < 0 || !stackHas(argc)) return;
-  if (cache == 0 || !m.objects.objectOfAddress(cache)) {
+  if (cache == 0 || !m.objects().objectOfAddress(cache)) {
     cache = m.findFunction(hash);
     std::memcpy(cacheWord, &cache, 4);
   }
@@ -1102,7 +1096,7 @@ void Interpreter::reserveLocals() {
   int16_t n = s16();
   const uint8_t* types = &obj->code[at];
   at += static_cast<uint32_t>(n);
-  for (int i = 0; i < n; ++i) pushValue(m.heap.defaultValue(static_cast<ValueType>(types[i] <= 5 ? types[i] : 0)));
+  for (int i = 0; i < n; ++i) pushValue(m.heap().defaultValue(static_cast<ValueType>(types[i] <= 5 ? types[i] : 0)));
 }
 
 void Interpreter::checkParameters() {
@@ -1114,7 +1108,7 @@ void Interpreter::checkParameters() {
   auto typeAt = [&](int i) { return static_cast<ValueType>(types[i] <= 5 ? types[i] : 0); };
   if (argc < n) {
     m.scriptError(message("関数のパラメータが不足しています。"));
-    for (int i = n - 1; i >= 0; --i) pushValue(m.heap.defaultValue(typeAt(i)));
+    for (int i = n - 1; i >= 0; --i) pushValue(m.heap().defaultValue(typeAt(i)));
     pushValue(Value::ofInt(n));
     f = &m.frame();
     f->base = f->top;
@@ -1147,8 +1141,8 @@ void Interpreter::switchStore() {
   int32_t distance = static_cast<int32_t>(u32());
   if (!stackHas(1)) return;
   Value v = m.popValue();
-  Value* sv = t->variables.findOrCreate(m.heap, Machine::kSwitchValueId, Scope::Thread, v.type);
-  assignInto(m.heap, *sv, v);
+  Value* sv = t->variables.findOrCreate(m.heap(), Machine::kSwitchValueId, Scope::Thread, v.type);
+  assignInto(m.heap(), *sv, v);
   jumpBy(distance);
 }
 
@@ -1156,10 +1150,10 @@ void Interpreter::caseCompare(uint16_t op) {
   int32_t distance = static_cast<int32_t>(u32());
   if (!stackHas(1)) return;
   const Value& x = st()[top() - 1];
-  Value* sv = t->variables.findOrCreate(m.heap, Machine::kSwitchValueId, Scope::Thread, x.type);
+  Value* sv = t->variables.findOrCreate(m.heap(), Machine::kSwitchValueId, Scope::Thread, x.type);
   int c;
   if (x.type == ValueType::String) {
-    c = sjis::compareFolded(m.heap.text(x.word), sv->type == ValueType::String ? m.heap.text(sv->word) : "");
+    c = sjis::compareFolded(m.heap().text(x.word), sv->type == ValueType::String ? m.heap().text(sv->word) : "");
   } else if (x.type == ValueType::Float) {
     double a = x.asFloat(), b = asDouble(*sv);
     c = a < b ? -1 : a > b ? 1 : 0;
@@ -1214,13 +1208,13 @@ void Interpreter::doBreak() {
 void Interpreter::line() {
   f->line = u16();
   if (t->id == 0) {
-    if (obj->readMarks) m.readMarkFlag = obj->readMarks->mark(static_cast<uint32_t>(f->line)) ? 1 : 0;
-    else if (t->depth == 0) m.readMarkFlag = 0;
-    if (!m.forcedReadName.empty() && obj->name.find(m.forcedReadName) != std::string::npos) m.readMarkFlag = 1;
+    if (obj->readMarks) m.readMarkFlag_ = obj->readMarks->mark(static_cast<uint32_t>(f->line)) ? 1 : 0;
+    else if (t->depth == 0) m.readMarkFlag_ = 0;
+    if (!m.forcedReadName_.empty() && obj->name.find(m.forcedReadName_) != std::string::npos) m.readMarkFlag_ = 1;
   }
-  if (m.debuggerLine) {
+  if (m.debugger_) {
     setPosition();
-    m.debuggerLine(f->line);
+    m.debugger_->atLine({t->id, t->depth, obj->name, f->line});
   }
 }
 
@@ -1242,29 +1236,28 @@ void Interpreter::textControl() {
       if (!stackHas(1)) return;
       Value v = st()[top() - 1];
       std::string piece = v.type == ValueType::Float ? format("%f", v.asFloat())
-                          : v.type == ValueType::String ? std::string(m.heap.text(v.word))
+                          : v.type == ValueType::String ? std::string(m.heap().text(v.word))
                                                         : format("%d", v.asInt());
       m.pop();
-      if (m.text.append) m.text.append(piece);
-      else m.pendingText += piece;
+      m.text_.append(piece);
       return;
     }
   }
   int count = ints + (withString ? 1 : 0);
-  std::string control(1, letter == 'n' && m.insideQuotation ? 'N' : letter);
+  std::string control(1, letter == 'n' && m.text_.insideQuotation() ? 'N' : letter);
   if (count > 0) {
     if (!stackHas(count)) return;
     // Fields are read in place, the first on top, as built-in arguments are.
     for (int i = 0; i < ints; ++i) control += format("0x%08x", st()[top() - 1 - i].word);
     if (withString) {
       const Value& s = st()[top() - count];
-      if (s.type == ValueType::String) control += m.heap.text(s.word);
+      if (s.type == ValueType::String) control += m.heap().text(s.word);
     }
     m.dropTo(top() - count);
   } else if (name.size() > 1) {
     control = name;
   }
-  if (m.text.control) m.text.control(control);
+  m.text_.control(control);
 }
 
 // --- frames
@@ -1294,11 +1287,11 @@ void Machine::returnFromFrame() {
   Frame& caller = t.frame();
   int32_t from = std::max(caller.top, 1);
   if (caller.discardResult || calleeTop <= from) {
-    for (int32_t i = from; i < calleeTop; ++i) heap.release(t.stack[i]);
+    for (int32_t i = from; i < calleeTop; ++i) heap_.release(t.stack[i]);
     if (!caller.discardResult) t.stack[from] = Value::ofInt(0), caller.top = from + 1;
   } else {
     Value result = t.stack[calleeTop - 1];
-    for (int32_t i = from; i < calleeTop - 1; ++i) heap.release(t.stack[i]);
+    for (int32_t i = from; i < calleeTop - 1; ++i) heap_.release(t.stack[i]);
     t.stack[from] = result;
     caller.top = from + 1;
   }

@@ -6,7 +6,6 @@
 
 #include "common/folded_path.h"
 #include "common/format.h"
-#include "platform/paths.h"
 
 namespace sorven::vm {
 namespace {
@@ -38,8 +37,8 @@ std::vector<std::string> installedCompilers(const std::string& runtimeFolder) {
   return compilers;
 }
 
-ObjectLoader::ObjectLoader(Machine& machine, ObjectSource& source, platform::MessageBoxes& boxes, std::string caption)
-    : m_(machine), source_(source), boxes_(boxes), caption_(std::move(caption)) {}
+ObjectLoader::ObjectLoader(Machine& machine, ObjectSource& source, AskRetry askRetry)
+    : m_(machine), source_(source), askRetry_(std::move(askRetry)) {}
 
 std::optional<ObjectImage> ObjectLoader::tryRead(const std::string& normalised, uint64_t* time) {
   if (!source_.exists(normalised)) {
@@ -58,13 +57,13 @@ ScriptObject& ObjectLoader::readObject(const std::string& name) {
     m_.scriptError(message("ファイル名[%s]が長すぎます%d文字以内にしてください。", normalised.c_str(), 127));
     normalised.resize(kMaxNameBytes);  // cut, so that the name still fits the 128-byte fields
   }
-  if (ScriptObject* cached = m_.objects.find(normalised))
+  if (ScriptObject* cached = m_.objects().find(normalised))
     if (cached->fileTime == source_.fileTime(normalised)) return *cached;
   for (;;) {
     uint64_t time = 0;
     if (auto image = tryRead(normalised, &time))
-      return *m_.objects.install(normalised, time, std::move(*image), m_.readMarks);
-    if (!boxes_.retryableError(caption_, message("SorvenObj : ファイル [%s] の読み込みで失敗しました", name.c_str())))
+      return *m_.objects().install(normalised, time, std::move(*image), m_.readMarks());
+    if (!askRetry_(message("SorvenObj : ファイル [%s] の読み込みで失敗しました", name.c_str())))
       throw RuntimeExit{-1, true};
   }
 }

@@ -3,11 +3,11 @@
 // development-mode compile check that runs the script compiler on changed sources.
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
 
-#include "platform/message_box.h"
 #include "vm/machine.h"
 
 namespace sorven::vm {
@@ -36,9 +36,13 @@ class ScriptCompiler {
                                      const std::string& workingDirectory) = 0;
 };
 
+// Asked with the message after an object could not be read: true to read it again (the
+// retryable error box's Retry), false to end the run.
+using AskRetry = std::function<bool(const std::string& sjisText)>;
+
 class ObjectLoader {
  public:
-  ObjectLoader(Machine& machine, ObjectSource& source, platform::MessageBoxes& boxes, std::string caption);
+  ObjectLoader(Machine& machine, ObjectSource& source, AskRetry askRetry);
 
   // Never fails: the retryable box asks again until the object is read; Cancel throws
   // RuntimeExit(-1).
@@ -55,8 +59,7 @@ class ObjectLoader {
 
   Machine& m_;
   ObjectSource& source_;
-  platform::MessageBoxes& boxes_;
-  std::string caption_;
+  AskRetry askRetry_;
   ScriptCompiler* compiler_ = nullptr;
   std::vector<std::string> installedCompilers_;
 };

@@ -11,12 +11,13 @@ namespace sorven::vm {
 
 // --- machine
 
-Machine::Machine(ScriptErrors& errors) : errors_(errors) {}
+Machine::Machine(ScriptErrors& errors, MachineLinks links)
+    : errors_(errors), text_(links.text), debugger_(links.debugger) {}
 
 Machine::~Machine() {
   freeAllThreads();
-  persistent.clear(heap);
-  globals.clear(heap);
+  persistent_.clear(heap_);
+  globals_.clear(heap_);
 }
 
 void Machine::add(const BuiltinDeclaration& declaration, Handler handler) {
@@ -43,12 +44,11 @@ std::vector<uint32_t> Machine::builtinKeys() const {
 }
 
 void Machine::reset() {
-  events.removeNonSystem();
+  events_.removeNonSystem();
   freeAllThreads();
-  globals.clear(heap);
-  pendingText.clear();
-  readMarkFlag = 0;
-  forcedReadName.clear();
+  globals_.clear(heap_);
+  readMarkFlag_ = 0;
+  forcedReadName_.clear();
   stop_ = kContinue;
   makeCurrent(&createThread(0));
 }
@@ -117,9 +117,9 @@ void Machine::freeThread(Thread* thread) {
   auto it = std::find_if(threads_.begin(), threads_.end(), [&](const auto& t) { return t.get() == thread; });
   if (it == threads_.end()) return;
   for (int32_t i = 1; i < thread->top() && i < static_cast<int32_t>(thread->stack.size()); ++i)
-    heap.release(thread->stack[i]);
-  thread->variables.clear(heap);
-  events.removeThread(thread->id);
+    heap_.release(thread->stack[i]);
+  thread->variables.clear(heap_);
+  events_.removeThread(thread->id);
   // A child loses its parent and is asked to end.
   for (auto& other : threads_) {
     if (other->parent != thread) continue;
@@ -154,14 +154,14 @@ void Machine::push(Value v) {
 void Machine::pushString(std::string_view text) {
   Value v;
   v.type = ValueType::String;
-  v.word = heap.newString(text);
+  v.word = heap_.newString(text);
   push(v);
 }
 
 void Machine::pop() {
   Frame& f = frame();
   if (f.top <= 1) return;  // entry 0 stays
-  heap.release(current_->stack[--f.top]);
+  heap_.release(current_->stack[--f.top]);
 }
 
 Value Machine::popValue() {
@@ -175,10 +175,17 @@ Value& Machine::topEntry() {
   return current_->stack[std::max(f.top - 1, 0)];
 }
 
+void Machine::showText() {
+  Thread* thread = current_;
+  const int32_t depth = thread->depth;
+  // A handler the layout called may still be running in a frame of its own.
+  if (!text_.show() && current_ == thread && thread->depth == depth) thread->frame().position -= 2;
+}
+
 void Machine::dropTo(int32_t index) {
   Frame& f = frame();
   index = std::max(index, 1);
-  while (f.top > index) heap.release(current_->stack[--f.top]);
+  while (f.top > index) heap_.release(current_->stack[--f.top]);
 }
 
 void Machine::enterFunction(uint32_t address, int argc, bool discardResult) {
@@ -201,8 +208,8 @@ void Machine::enterFunction(uint32_t address, int argc, bool discardResult) {
 uint32_t Machine::findFunction(uint32_t hash) {
   // A miss is repeated after every Retry; the bound only guards sinks that never cancel.
   for (int attempt = 0; attempt < 100; ++attempt) {
-    ScriptObject* own = current_ ? objects.objectOfAddress(frame().position) : nullptr;
-    if (uint32_t address = objects.findFunction(hash, own)) return address;
+    ScriptObject* own = current_ ? objects_.objectOfAddress(frame().position) : nullptr;
+    if (uint32_t address = objects_.findFunction(hash, own)) return address;
     errors_.reportAlways(message(
         "関数 [%08X] がメモリ上に発見できませんでした。\n関数が存在する場合には、$load_libraryを忘れていませんか？\n"
         "グループ指定(@～～)は正しく行われていますか？",
@@ -214,11 +221,11 @@ uint32_t Machine::findFunction(uint32_t hash) {
 std::string Machine::withLocation(const std::string& text) {
   if (!current_) return text;
   Thread& t = *current_;
-  if (!objects.objectOfAddress(t.frame().position)) return text;
+  if (!objects_.objectOfAddress(t.frame().position)) return text;
   int frames = std::min(t.depth + 1, 4);
   std::string prefix;
   for (int i = t.depth - frames + 1; i <= t.depth; ++i) {
-    ScriptObject* o = objects.objectOfAddress(t.frames[i].position);
+    ScriptObject* o = objects_.objectOfAddress(t.frames[i].position);
     if (!prefix.empty()) prefix += '.';
     prefix += format("%s(%d)", o ? o->name.c_str() : "", t.frames[i].line);
   }
@@ -229,8 +236,8 @@ std::string Machine::withLocation(const std::string& text) {
 
 Value* Machine::findVariable(Scope scope, uint32_t id, uint16_t* slotHint, int16_t localSlot) {
   switch (scope) {
-    case Scope::Persistent: return persistent.find(id, slotHint);
-    case Scope::Global: return globals.find(id, slotHint);
+    case Scope::Persistent: return persistent_.find(id, slotHint);
+    case Scope::Global: return globals_.find(id, slotHint);
     case Scope::Thread: return current_->variables.find(id);
     case Scope::Local: {
       int32_t index = frame().base + localSlot;
@@ -243,17 +250,17 @@ Value* Machine::findVariable(Scope scope, uint32_t id, uint16_t* slotHint, int16
 
 Value* Machine::findOrCreateVariable(Scope scope, uint32_t id, uint16_t* slotHint, int16_t localSlot, ValueType type) {
   switch (scope) {
-    case Scope::Persistent: return persistent.findOrCreate(heap, id, scope, type, slotHint);
-    case Scope::Global: return globals.findOrCreate(heap, id, scope, type, slotHint);
-    case Scope::Thread: return current_->variables.findOrCreate(heap, id, scope, type);
+    case Scope::Persistent: return persistent_.findOrCreate(heap_, id, scope, type, slotHint);
+    case Scope::Global: return globals_.findOrCreate(heap_, id, scope, type, slotHint);
+    case Scope::Thread: return current_->variables.findOrCreate(heap_, id, scope, type);
     case Scope::Local: return findVariable(scope, id, slotHint, localSlot);
   }
   return nullptr;
 }
 
 Value* Machine::findVariableByName(uint32_t id) {
-  if (Value* v = persistent.find(id)) return v;
-  if (Value* v = globals.find(id)) return v;
+  if (Value* v = persistent_.find(id)) return v;
+  if (Value* v = globals_.find(id)) return v;
   return current_ ? current_->variables.find(id) : nullptr;
 }
 
@@ -273,9 +280,9 @@ BuiltinArgument Machine::readArgument(const Value& value, ParameterKind kind) co
     argument.real = static_cast<float>(value.asInt());
   }
   if (value.type == ValueType::String && (kind == ParameterKind::String || kind == ParameterKind::Any))
-    argument.text = heap.text(value.word);
+    argument.text = heap_.text(value.word);
   if (value.type == ValueType::IntArray && kind == ParameterKind::IntArray) {
-    if (const ArrayObject* array = heap.array(value.word))
+    if (const ArrayObject* array = heap_.array(value.word))
       argument.elements.assign(array->elements.begin(), array->elements.end());
   }
   return argument;
@@ -292,12 +299,12 @@ std::vector<BuiltinArgument> Machine::readArguments(const BuiltinEntry& entry, i
 
 Value Machine::resultValue(const BuiltinCall::Result& result) {
   if (!result.set) return Value::ofInt(0);
-  if (result.type == ValueType::String) return Value{0, ValueType::String, Scope::Local, heap.newString(result.text)};
+  if (result.type == ValueType::String) return Value{0, ValueType::String, Scope::Local, heap_.newString(result.text)};
   return Value{0, result.type, Scope::Local, result.word};
 }
 
 void Machine::discardResult(const BuiltinCall::Result& result) {
-  if (result.set && isArrayType(result.type)) heap.release(result.word);
+  if (result.set && isArrayType(result.type)) heap_.release(result.word);
 }
 
 void Machine::dispatch(uint32_t key, int argc, bool keep) {
@@ -338,7 +345,7 @@ void Machine::dispatch(uint32_t key, int argc, bool keep) {
   Value result = resultValue(call.result());
   dropTo(first);
   if (keep) push(result);
-  else heap.release(result);
+  else heap_.release(result);
 }
 
 }  // namespace sorven::vm

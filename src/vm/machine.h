@@ -3,7 +3,6 @@
 // the built-in dispatcher. One object per runtime, so tests can make a fresh one.
 
 #include <cstdint>
-#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -13,6 +12,7 @@
 #include "common/script_errors.h"
 #include "vm/builtin.h"
 #include "vm/events.h"
+#include "vm/machine_links.h"
 #include "vm/objects.h"
 #include "vm/read_marks.h"
 #include "vm/thread.h"
@@ -31,18 +31,9 @@ struct RuntimeExit {
 
 enum StopCode : int { kContinue = 0, kWaiting = 1, kLoadSave = 2, kYield = 4, kScriptEnded = 5, kRestart = 6 };
 
-// Where the text instructions go; the message layout fills these in. Until then pending text is
-// consumed without drawing.
-struct TextHooks {
-  std::function<void(std::string_view sjis)> append;
-  // Shows the pending text; false when the layout could not take all of it yet.
-  std::function<bool()> show;
-  std::function<void(std::string_view control)> control;
-};
-
 class Machine final : public BuiltinRegistry {
  public:
-  explicit Machine(ScriptErrors& errors);
+  Machine(ScriptErrors& errors, MachineLinks links);
   ~Machine() override;
   Machine(const Machine&) = delete;
   Machine& operator=(const Machine&) = delete;
@@ -110,23 +101,26 @@ class Machine final : public BuiltinRegistry {
   // "OBJ(12).SUB(3) : " style location of the current thread's frames, or "" outside any object.
   std::string withLocation(const std::string& text);
 
-  // --- state other subsystems reach
-  Heap heap;
-  VariableTable persistent, globals;
-  ObjectList objects;
-  ReadMarks readMarks;
-  TextHooks text;
-  EventHandlers events;
-  ThreadIds threadIds;
-  std::string pendingText;
-  int readMarkFlag = 0;
-  std::string forcedReadName;
-  bool insideQuotation = false;
-  std::function<void(int line)> debuggerLine;  // the debugger link's breakpoint check
-  std::function<bool()> skipModeOn = [] { return false; };
-  // For fuzzing: when not negative, every slow-path instruction and every jump counts against it,
-  // and a slice that exhausts it yields. Scripts themselves have no instruction budget.
-  int64_t instructionBudget = -1;
+  // --- state other subsystems reach; saves and loads take the main thread, the globals,
+  // the persistent variables and the heap their values live in
+  Heap& heap() { return heap_; }
+  const Heap& heap() const { return heap_; }
+  VariableTable& persistent() { return persistent_; }
+  VariableTable& globals() { return globals_; }
+  ObjectList& objects() { return objects_; }
+  ReadMarks& readMarks() { return readMarks_; }
+  EventHandlers& events() { return events_; }
+  ThreadIds& threadIds() { return threadIds_; }
+
+  // --- reading state of the main thread's lines, for the skip modes
+  // 1 when the current line was read before (or its object carries the forced-read name).
+  int readMarkFlag() const { return readMarkFlag_; }
+  // Objects whose normalised name contains `name` count as read; "" for none.
+  void setForcedReadName(std::string name) { forcedReadName_ = std::move(name); }
+
+  // For fuzzing: when not negative, every slow-path instruction and every jump counts against
+  // `budget`, and a slice that exhausts it yields. Scripts themselves have no instruction budget.
+  void limitInstructions(int64_t budget) { instructionBudget_ = budget; }
 
   // The variable store: scope 3 is the current frame's slot. Returns null for a slot off the stack.
   Value* findVariable(Scope scope, uint32_t id, uint16_t* slotHint, int16_t localSlot);
@@ -150,8 +144,22 @@ class Machine final : public BuiltinRegistry {
   void discardResult(const BuiltinCall::Result& result);
   void returnFromFrame();
   void ensureRoom();
+  // The print instruction: when the layout keeps text over and the same frame is current,
+  // the instruction runs again.
+  void showText();
 
   ScriptErrors& errors_;
+  TextOutput& text_;
+  DebuggerLink* const debugger_;
+  Heap heap_;
+  VariableTable persistent_, globals_;
+  ObjectList objects_;
+  ReadMarks readMarks_;
+  EventHandlers events_;
+  ThreadIds threadIds_;
+  int readMarkFlag_ = 0;
+  std::string forcedReadName_;
+  int64_t instructionBudget_ = -1;
   std::vector<std::unique_ptr<Thread>> threads_;  // newest first
   Thread* current_ = nullptr;
   int stop_ = kContinue;

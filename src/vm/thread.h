@@ -27,7 +27,6 @@ struct Frame {
   uint32_t skipA = 0, skipB = 0, skipC = 0;
   uint32_t breakTarget = 0;
   uint32_t returnTarget = 0;
-  std::array<int32_t, 7> areaWords{};
   int32_t waitDeadline = 0;
   int32_t waitFrame = 0;
 

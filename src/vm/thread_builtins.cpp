@@ -22,7 +22,7 @@ class LeadingArguments {
   std::string takeText() {
     if (argc_ == 0) return {};
     const Value& v = m_.topEntry();
-    std::string text = v.type == ValueType::String ? std::string(m_.heap.text(v.word)) : std::string();
+    std::string text = v.type == ValueType::String ? std::string(m_.heap().text(v.word)) : std::string();
     drop();
     return text;
   }
@@ -99,15 +99,15 @@ void hookEvent(ThreadBuiltins& b, BuiltinCall& call, bool first) {
   Machine& m = b.m;
   EventHandler h{m.current()->id, false, crc32(call.stringArgOr(0, "")),
                  m.findFunction(static_cast<uint32_t>(call.intArgOr(1, 0)))};
-  if (first) m.events.prepend(h);
-  else m.events.append(h);
+  if (first) m.events().prepend(h);
+  else m.events().append(h);
 }
 
 void releaseEvent(ThreadBuiltins& b, BuiltinCall& call) {
   Machine& m = b.m;
-  uint32_t function = m.objects.findFunction(static_cast<uint32_t>(call.intArgOr(1, 0)),
-                                             m.objects.objectOfAddress(m.frame().position));
-  m.events.release(m.current()->id, crc32(call.stringArgOr(0, "")), function);
+  uint32_t function = m.objects().findFunction(static_cast<uint32_t>(call.intArgOr(1, 0)),
+                                             m.objects().objectOfAddress(m.frame().position));
+  m.events().release(m.current()->id, crc32(call.stringArgOr(0, "")), function);
 }
 
 void sendEventCall(ThreadBuiltins& b, int argc, bool keep) {
@@ -134,7 +134,7 @@ void callFunction(ThreadBuiltins& b, int argc, bool keep, bool byName) {
   LeadingArguments args(m, argc);
   ScriptObject& object = loadAndRead(b.loader, args.takeText());
   uint32_t hash = byName ? crc32(args.takeText()) : static_cast<uint32_t>(args.takeInt());
-  uint32_t address = m.objects.findFunction(hash, &object);
+  uint32_t address = m.objects().findFunction(hash, &object);
   if (!address) address = m.findFunction(hash);
   m.enterFunction(address, args.count(), !keep);
 }

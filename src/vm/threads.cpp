@@ -27,14 +27,14 @@ int32_t ThreadIds::next(const std::function<bool(int32_t)>& inUse) {
 
 int32_t beginThread(Machine& m, uint32_t function, int32_t first, int count, bool child) {
   Thread* caller = m.current();
-  int32_t id = m.threadIds.next([&](int32_t candidate) { return m.findThread(candidate) != nullptr; });
+  int32_t id = m.threadIds().next([&](int32_t candidate) { return m.findThread(candidate) != nullptr; });
   Thread& thread = m.createThread(id);
   Frame& callerFrame = caller->frame();
   first = std::max(first, 1);
   int32_t end = std::min(first + count, callerFrame.top);
   m.makeCurrent(&thread);
   for (int32_t i = first; i < end; ++i) {
-    m.heap.retain(caller->stack[i]);
+    m.heap().retain(caller->stack[i]);
     m.push(caller->stack[i]);
   }
   m.pushInt(std::max(end - first, 0));

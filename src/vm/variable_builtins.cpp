@@ -24,7 +24,7 @@ void getVariable(Machine& m, BuiltinCall& call, bool asString, bool quiet) {
     return;
   }
   if (!asString) return call.returnInt(v->asInt());
-  call.returnString(v->type == ValueType::String ? std::string(m.heap.text(v->word)) : std::string());
+  call.returnString(v->type == ValueType::String ? std::string(m.heap().text(v->word)) : std::string());
 }
 
 void setVariable(Machine& m, BuiltinCall& call) {
@@ -44,8 +44,8 @@ void setVariable(Machine& m, BuiltinCall& call) {
   if (value.type == ValueType::Int && v->type == ValueType::Int) {
     v->word = value.word;
   } else if (value.type == ValueType::String && v->type == ValueType::String) {
-    m.heap.retain(value.word);
-    assignInto(m.heap, *v, value);
+    m.heap().retain(value.word);
+    assignInto(m.heap(), *v, value);
   }
 }
 
@@ -57,21 +57,21 @@ void createArray(Machine& m, BuiltinCall& call, ValueType type) {
     m.scriptError(message("配列数は1以上を指定してください。"));
     d[0] = d[1] = d[2] = 1;
   }
-  call.returnArray(type, m.heap.newArray(type, d[0], d[1], d[2]));
+  call.returnArray(type, m.heap().newArray(type, d[0], d[1], d[2]));
 }
 
 void returnDefault(Machine& m, BuiltinCall& call, ValueType type) {
-  call.returnArray(type, m.heap.defaultValue(type).word);
+  call.returnArray(type, m.heap().defaultValue(type).word);
 }
 
 void copyArray(Machine& m, BuiltinCall& call, ValueType type) {
-  const ArrayObject* from = call.argType(0) == type ? m.heap.array(call.rawWord(0)) : nullptr;
+  const ArrayObject* from = call.argType(0) == type ? m.heap().array(call.rawWord(0)) : nullptr;
   if (!from) return returnDefault(m, call, type);
   ArrayObject copy = *from;
-  Handle h = m.heap.newArray(type, 0, 0, 0);
+  Handle h = m.heap().newArray(type, 0, 0, 0);
   if (type == ValueType::StringArray)
-    for (uint32_t& e : copy.elements) e = m.heap.newString(m.heap.text(e));
-  *m.heap.array(h) = std::move(copy);
+    for (uint32_t& e : copy.elements) e = m.heap().newString(m.heap().text(e));
+  *m.heap().array(h) = std::move(copy);
   call.returnArray(type, h);
 }
 
@@ -95,7 +95,7 @@ constexpr BuiltinDef<Machine> kVariableBuiltins[] = {
     {"array_default_float", "", [](Machine& m, BuiltinCall& c) { returnDefault(m, c, kFloats); }, "float array"},
     {"array_default_string", "", [](Machine& m, BuiltinCall& c) { returnDefault(m, c, kStrings); }, "string array"},
     {"is_read", "object$",
-     [](Machine& m, BuiltinCall& c) { c.returnInt(m.readMarks.find(normaliseObjectName(c.stringArg(0))) ? 1 : 0); }},
+     [](Machine& m, BuiltinCall& c) { c.returnInt(m.readMarks().find(normaliseObjectName(c.stringArg(0))) ? 1 : 0); }},
 };
 
 }  // namespace

@@ -116,7 +116,7 @@ TEST_F(DispatchTest, ReadingAnotherKindThanDeclaredIsAFaultOfTheTable) {
 }
 
 TEST_F(DispatchTest, TheDispatcherLeavesOneResultOrNoneAndReleasesTheArguments) {
-  const size_t objects = runner.machine.heap.liveObjects();
+  const size_t objects = runner.machine.heap().liveObjects();
   vm::Machine& m = runner.machine;
   const int32_t top = m.stackTop();
   m.pushString("kept");
@@ -124,13 +124,13 @@ TEST_F(DispatchTest, TheDispatcherLeavesOneResultOrNoneAndReleasesTheArguments) 
   m.pushString("a");
   m.dispatch(builtinKey("probe_text$"), 2, true);
   ASSERT_EQ(m.stackTop(), top + 2);
-  EXPECT_EQ(m.heap.text(m.topEntry().word), "a");
+  EXPECT_EQ(m.heap().text(m.topEntry().word), "a");
   m.pop();
   m.pushString("b");
   m.dispatch(builtinKey("probe_text$"), 1, false);
   EXPECT_EQ(m.stackTop(), top + 1);
   m.pop();
-  EXPECT_EQ(m.heap.liveObjects(), objects);
+  EXPECT_EQ(m.heap().liveObjects(), objects);
 }
 
 }  // namespace

@@ -17,7 +17,7 @@
 #include "platform/message_box.h"
 #include "support/builtin_runner.h"
 #include "support/scripted_boxes.h"
-#include "vm/machine_builtins.h"
+#include "vm/desktop/machine_builtins.h"
 
 namespace sorven::vm::testing {
 

@@ -18,7 +18,7 @@
 #include "storage/file_access.h"
 #include "storage/fixtures.h"
 #include "support/scripted_boxes.h"
-#include "vm/error_report.h"
+#include "vm/desktop/error_report.h"
 
 namespace sorven::shell::testing {
 

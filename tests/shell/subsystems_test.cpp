@@ -39,7 +39,7 @@ TEST(SubsystemsTest, ReadMarksAreReadByTheFirstResetAndWrittenBackAtShutdown) {
   const char* kFile = "savedata\\sorven_readmark.svd";
   AssembledRun first;
   first.subsystems->reset(ResetKind::Startup);
-  first.subsystems->machine().vm().readMarks.open("SCENE.SVO", 16)->mark(3);
+  first.subsystems->machine().vm().readMarks().open("SCENE.SVO", 16)->mark(3);
   first.subsystems->shutdown(true);
   ASSERT_TRUE(std::filesystem::exists(first.files.userDataPath(kFile)));
 
@@ -47,7 +47,7 @@ TEST(SubsystemsTest, ReadMarksAreReadByTheFirstResetAndWrittenBackAtShutdown) {
   std::filesystem::create_directories(second.files.userDataPath(kFile).parent_path());
   std::filesystem::copy_file(first.files.userDataPath(kFile), second.files.userDataPath(kFile));
   second.subsystems->reset(ResetKind::Startup);
-  vm::ReadMarks& marks = second.subsystems->machine().vm().readMarks;
+  vm::ReadMarks& marks = second.subsystems->machine().vm().readMarks();
   vm::ReadMarkTable* scene = marks.find("SCENE.SVO");
   ASSERT_NE(scene, nullptr);
   EXPECT_TRUE(scene->mark(3));

@@ -29,7 +29,7 @@ using ScriptValue = std::variant<int32_t, float, std::string, IntArray, DefaultA
 
 class BuiltinRunner {
  public:
-  BuiltinRunner() : machine(errors) { machine.reset(); }
+  BuiltinRunner() : machine(errors, {text}) { machine.reset(); }
 
   // The result entry of the call (the int 0 when the built-in gives none).
   ScriptValue call(std::string_view name, const std::vector<ScriptValue>& args = {}) {
@@ -45,7 +45,7 @@ class BuiltinRunner {
     }
     vm::Value result = machine.popValue();
     ScriptValue value = valueOf(result);
-    machine.heap.release(result);
+    machine.heap().release(result);
     return value;
   }
   int32_t callInt(std::string_view name, const std::vector<ScriptValue>& args = {}) {
@@ -60,6 +60,7 @@ class BuiltinRunner {
 
   // Reports of the machine itself (unknown built-ins); subsystems report where their services say.
   RecordingScriptErrors errors;
+  vm::TextWithoutLayout text;
   vm::Machine machine;
   // Whether the last call was a waiting built-in that was not done.
   bool waited = false;
@@ -78,10 +79,10 @@ class BuiltinRunner {
     if (auto* i = std::get_if<int32_t>(&value)) return machine.pushInt(*i);
     if (auto* f = std::get_if<float>(&value)) return machine.pushFloat(*f);
     if (auto* s = std::get_if<std::string>(&value)) return machine.pushString(*s);
-    if (auto* a = std::get_if<DefaultArray>(&value)) return machine.push(machine.heap.defaultValue(a->type));
+    if (auto* a = std::get_if<DefaultArray>(&value)) return machine.push(machine.heap().defaultValue(a->type));
     const auto& elements = std::get<IntArray>(value).elements;
-    vm::Handle array = machine.heap.newArray(vm::ValueType::IntArray, 1, 1, static_cast<int32_t>(elements.size()));
-    auto& words = machine.heap.array(array)->elements;
+    vm::Handle array = machine.heap().newArray(vm::ValueType::IntArray, 1, 1, static_cast<int32_t>(elements.size()));
+    auto& words = machine.heap().array(array)->elements;
     for (size_t i = 0; i < elements.size(); ++i) words[i] = static_cast<uint32_t>(elements[i]);
     machine.push({0, vm::ValueType::IntArray, vm::Scope::Local, array});
   }
@@ -90,11 +91,11 @@ class BuiltinRunner {
     switch (v.type) {
       case vm::ValueType::Int: return v.asInt();
       case vm::ValueType::Float: return v.asFloat();
-      case vm::ValueType::String: return std::string(machine.heap.text(v.word));
+      case vm::ValueType::String: return std::string(machine.heap().text(v.word));
       default: break;
     }
     IntArray array;
-    if (const vm::ArrayObject* object = machine.heap.array(v.word))
+    if (const vm::ArrayObject* object = machine.heap().array(v.word))
       for (uint32_t word : object->elements) array.elements.push_back(static_cast<int32_t>(word));
     return array;
   }

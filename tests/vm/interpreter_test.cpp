@@ -68,7 +68,7 @@ TEST_F(MachineTest, StringComparisonFoldsAsciiAndFullWidthLetters) {
   EXPECT_EQ(probes[3].i, 0);
   EXPECT_EQ(probes[4].s, "abcd");
   m.reset();
-  EXPECT_EQ(m.heap.liveObjects(), 0u);  // every temporary string was released
+  EXPECT_EQ(m.heap().liveObjects(), 0u);  // every temporary string was released
 }
 
 TEST_F(MachineTest, LocalsStepsAndCompoundAssignments) {
@@ -140,12 +140,12 @@ TEST_F(MachineTest, ArrayIndicesWrapAndAssignmentShares) {
 TEST_F(MachineTest, CopiedStringArrayHasItsOwnStrings) {
   // Large enough that the copy's new strings outgrow the object table while it copies.
   const VT E = VT::String;
-  Value* source = m.persistent.create(m.heap, crc32("#s#@GLOBAL"), Scope::Persistent, VT::StringArray);
-  m.heap.release(source->word);
-  source->word = m.heap.newArray(VT::StringArray, 1, 1, 3000);
-  for (uint32_t& e : m.heap.array(source->word)->elements) {
-    m.heap.release(e);
-    e = m.heap.newString("element");
+  Value* source = m.persistent().create(m.heap(), crc32("#s#@GLOBAL"), Scope::Persistent, VT::StringArray);
+  m.heap().release(source->word);
+  source->word = m.heap().newArray(VT::StringArray, 1, 1, 3000);
+  for (uint32_t& e : m.heap().array(source->word)->elements) {
+    m.heap().release(e);
+    e = m.heap().newString("element");
   }
   run(Code()
           .var(0x802, varFlags(Scope::Persistent, VT::StringArray), crc32("#s#@GLOBAL"))
@@ -157,8 +157,8 @@ TEST_F(MachineTest, CopiedStringArrayHasItsOwnStrings) {
   ASSERT_EQ(probes.size(), 2u);
   EXPECT_EQ(probes[0].s, "element");
   EXPECT_EQ(probes[1].s, "changed");
-  const auto& copied = m.heap.array(m.globals.find(crc32("@t#@GLOBAL"))->word)->elements;
-  for (size_t i = 1; i < copied.size(); ++i) ASSERT_EQ(m.heap.text(copied[i]), "element") << i;
+  const auto& copied = m.heap().array(m.globals().find(crc32("@t#@GLOBAL"))->word)->elements;
+  for (size_t i = 1; i < copied.size(); ++i) ASSERT_EQ(m.heap().text(copied[i]), "element") << i;
   EXPECT_TRUE(errors.reports.empty());
 }
 
@@ -295,7 +295,7 @@ TEST_F(MachineTest, GlobalsAreSharedAcrossObjectsAndClearedByReset) {
 }
 
 TEST_F(MachineTest, VariableBuiltinsByName) {
-  m.persistent.create(m.heap, crc32("#count@GLOBAL"), Scope::Persistent, VT::Int)->word = 12;
+  m.persistent().create(m.heap(), crc32("#count@GLOBAL"), Scope::Persistent, VT::Int)->word = 12;
   run(Code()
           .pushString("#count").builtin("get_variable", 1).builtin("probe", 1)
           .pushInt(1).pushString("_x").builtin("set_variable", 2, false)
@@ -386,7 +386,7 @@ TEST_F(MachineTest, SkipTargetJumpsAtOnceWhenItsClickFlagIsSet) {
 
 TEST_F(MachineTest, TextEndsAtItsTerminatingZero) {
   run(Code().op(0x840).bytes(std::string("ab\0", 3)).op(0x840).bytes(std::string("cd\0x", 4)).ret());
-  EXPECT_EQ(m.pendingText, "abcd");
+  EXPECT_EQ(text.pending(), "abcd");
 }
 
 TEST_F(MachineTest, BreakMovesTheFrameToItsBreakTarget) {
@@ -400,7 +400,7 @@ TEST_F(MachineTest, LineInstructionSetsReadMarksInTheMainThread) {
   ScriptObject& o = load("story", Code().line(3).builtin("probe", 0).line(3).ret().image({}, 10));
   ASSERT_NE(o.readMarks, nullptr);
   std::vector<int> flags;
-  m.addPlain("flag", [&](BuiltinCall&) { flags.push_back(m.readMarkFlag); });
+  m.addPlain("flag", [&](BuiltinCall&) { flags.push_back(m.readMarkFlag()); });
   ScriptObject& o2 = load("story2", Code().line(3).builtin("flag", 0).line(3).builtin("flag", 0).ret().image({}, 10));
   start(o2);
   EXPECT_EQ(flags, (std::vector<int>{0, 1}));
@@ -412,7 +412,7 @@ TEST_F(MachineTest, LineInstructionSetsReadMarksInTheMainThread) {
 
 TEST_F(MachineTest, LinesOfObjectsWithoutReadMarksAndTheForcedReadName) {
   std::vector<int> flags;
-  m.addPlain("flag", [&](BuiltinCall&) { flags.push_back(m.readMarkFlag); });
+  m.addPlain("flag", [&](BuiltinCall&) { flags.push_back(m.readMarkFlag()); });
   // A library without read marks, called from a frame above the bottom: the flag stays as it was.
   ScriptObject& library = load("library", Code().label("f").line(1).builtin("flag", 0).pushInt(0).ret()
                                                .label("bottom").line(2).builtin("flag", 0).ret()
@@ -425,16 +425,17 @@ TEST_F(MachineTest, LinesOfObjectsWithoutReadMarksAndTheForcedReadName) {
   EXPECT_EQ(flags, (std::vector<int>{1, 1, 0}));
 
   // In the bottom frame an object without read marks clears the flag.
+  start(story);  // every line read now: the flag is left at 1
+  ASSERT_EQ(m.readMarkFlag(), 1);
   flags.clear();
-  m.reset();
-  m.readMarkFlag = 1;
+  m.makeCurrent(&m.createThread(0));
   m.frame().position = library.findFunction(crc32("$bottom@GLOBAL"));
   m.runSlice();
   EXPECT_EQ(flags, (std::vector<int>{0}));
   // A forced-read name contained in the object's name reads an unread line as read.
   flags.clear();
   m.reset();
-  m.forcedReadName = "TOR";
+  m.setForcedReadName("TOR");
   m.frame().position = tortoise.entryAddress();
   m.runSlice();
   EXPECT_EQ(flags, (std::vector<int>{1}));

@@ -6,8 +6,6 @@
 
 #include "common/format.h"
 #include "common/sjis.h"
-#include "platform/message_box.h"
-#include "vm/error_report.h"
 #include "vm/loader.h"
 #include "vm/machine_fixture.h"
 
@@ -36,21 +34,16 @@ class MemorySource final : public ObjectSource {
   std::vector<std::string> registered;
 };
 
-class ScriptedBoxes final : public platform::MessageBoxes {
- public:
-  platform::BoxAnswer show(const platform::BoxRequest& r) override {
-    shown.push_back(r.text);
-    return retriesLeft-- > 0 ? platform::BoxAnswer::Retry : platform::BoxAnswer::Cancel;
-  }
-  int retriesLeft = 0;
-  std::vector<std::string> shown;
-};
-
 class LoaderTest : public MachineTest {
  protected:
-  LoaderTest() : loader(m, source, boxes, "caption") {}
+  LoaderTest()
+      : loader(m, source, [this](const std::string& text) {
+          shown.push_back(text);
+          return retriesLeft-- > 0;
+        }) {}
   MemorySource source;
-  ScriptedBoxes boxes;
+  int retriesLeft = 0;  // answers Retry this often, then Cancel
+  std::vector<std::string> shown;
   ObjectLoader loader;
 };
 
@@ -68,7 +61,7 @@ TEST_F(LoaderTest, NamesAreNormalisedAndObjectsLoadedOnce) {
   source.times["START.SVO"] = 7;
   EXPECT_EQ(&loader.readObject("start"), &a);
   EXPECT_EQ(source.reads["START.SVO"], 2);
-  EXPECT_EQ(m.objects.objects().size(), 1u);
+  EXPECT_EQ(m.objects().objects().size(), 1u);
 }
 
 TEST_F(LoaderTest, ScrambledAndPlainTwinsRunTheSame) {
@@ -86,12 +79,12 @@ TEST_F(LoaderTest, ScrambledAndPlainTwinsRunTheSame) {
 
 TEST_F(LoaderTest, UnreadableObjectAsksAgainAfterEveryRetry) {
   source.files["BAD.SVO"] = std::vector<uint8_t>(64, 'x');
-  boxes.retriesLeft = 2;
+  retriesLeft = 2;
   EXPECT_THROW(loader.readObject("bad"), RuntimeExit);
-  ASSERT_EQ(boxes.shown.size(), 3u);
-  EXPECT_EQ(boxes.shown[2], message("SorvenObj : ファイル [%s] の読み込みで失敗しました", "bad"));
+  ASSERT_EQ(shown.size(), 3u);
+  EXPECT_EQ(shown[2], message("SorvenObj : ファイル [%s] の読み込みで失敗しました", "bad"));
   // A missing name registers the scenario sets again before it fails.
-  boxes.retriesLeft = 0;
+  retriesLeft = 0;
   EXPECT_THROW(loader.readObject("missing"), RuntimeExit);
   EXPECT_EQ(source.registered.back(), "scenario");
 }
@@ -107,23 +100,23 @@ TEST_F(LoaderTest, MalformedObjectsAreRejected) {
   bad.push_back(serializeObject(image));
   for (auto& file : bad) {
     source.files["M.SVO"] = file;
-    boxes.shown.clear();
+    shown.clear();
     EXPECT_THROW(loader.readObject("m"), RuntimeExit);
-    EXPECT_EQ(boxes.shown.size(), 1u);
+    EXPECT_EQ(shown.size(), 1u);
   }
 }
 
 TEST_F(LoaderTest, ReadMarksFollowTheObjectsCount) {
-  m.readMarks.open("KEEP.SVO", 8)->mark(3);
-  m.readMarks.open("CHANGE.SVO", 8)->mark(3);
-  m.readMarks.open("NONE.SVO", 8)->mark(3);
+  m.readMarks().open("KEEP.SVO", 8)->mark(3);
+  m.readMarks().open("CHANGE.SVO", 8)->mark(3);
+  m.readMarks().open("NONE.SVO", 8)->mark(3);
   source.files["KEEP.SVO"] = serializeObject(Code().ret().image({}, 8));
   source.files["CHANGE.SVO"] = serializeObject(Code().ret().image({}, 9));
   source.files["NONE.SVO"] = serializeObject(Code().ret().image({}, 0));
   EXPECT_TRUE(loader.readObject("keep").readMarks->mark(3));
   EXPECT_FALSE(loader.readObject("change").readMarks->mark(3));
   EXPECT_EQ(loader.readObject("none").readMarks, nullptr);
-  EXPECT_EQ(m.readMarks.find("NONE.SVO"), nullptr);
+  EXPECT_EQ(m.readMarks().find("NONE.SVO"), nullptr);
   run(Code().pushString("keep").builtin("is_read", 1).builtin("probe", 1)
           .pushString("none").builtin("is_read", 1).builtin("probe", 1).ret());
   EXPECT_EQ(probes[0].i, 1);
@@ -230,69 +223,6 @@ TEST_F(LoaderTest, WithoutACompilerBesideTheSourceTheInstalledOnesAreTriedAndThe
     EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "old");
   }
   fs::remove_all(dir);
-}
-
-TEST_F(MachineTest, ErrorReportPrefixesTheFourInnermostFrames) {
-  ScriptedBoxes boxes;
-  ErrorReport report(boxes, true, "title");
-  Code code;
-  code.line(1).call("$f1@GLOBAL", 0).ret();
-  for (int i = 1; i <= 4; ++i)
-    code.label("f" + std::to_string(i)).line(static_cast<uint16_t>(10 * i + 1))
-        .call(i < 4 ? "$f" + std::to_string(i + 1) + "@GLOBAL" : "$fail@GLOBAL", 0).ret();
-  code.label("fail").line(99).builtin("boom", 0).ret();
-  std::map<std::string, std::string> functions{{"$fail@GLOBAL", "fail"}};
-  for (int i = 1; i <= 4; ++i) functions["$f" + std::to_string(i) + "@GLOBAL"] = "f" + std::to_string(i);
-  report.attach(&m);
-  m.addPlain("boom", [&](BuiltinCall&) { report.report("broken"); });
-  ScriptObject& o = load("deep", code.image(functions));
-  boxes.retriesLeft = 1;
-  start(o);
-  ASSERT_EQ(boxes.shown.size(), 1u);
-  EXPECT_EQ(boxes.shown[0], "DEEP.SVO(21).DEEP.SVO(31).DEEP.SVO(41).DEEP.SVO(99) : \nbroken");
-  // Cancel ends the runtime; distribution mode is silent.
-  EXPECT_THROW(start(o), RuntimeExit);
-  ErrorReport silent(boxes, false, "title");
-  silent.report("quiet");
-  EXPECT_EQ(boxes.shown.size(), 2u);
-  ErrorReport one(boxes, true, "title");
-  one.attach(&m);
-  boxes.retriesLeft = 1;
-  m.reset();
-  m.frame().position = o.base;
-  m.frame().line = 5;
-  one.report("x");
-  EXPECT_EQ(boxes.shown.back(), "DEEP.SVO(5) : x");
-}
-
-TEST_F(MachineTest, ErrorsAndWarningsGoToTheDebugLogWithTheirLocation) {
-  for (bool development : {true, false}) {
-    ScriptedBoxes boxes;
-    std::vector<std::string> log;
-    int playModesOff = 0;
-    ErrorReportHooks hooks;
-    hooks.debugLog = [&](const std::string& text) { log.push_back(text); };
-    hooks.playModesOff = [&] { ++playModesOff; };
-    ErrorReport report(boxes, development, "title", hooks);
-    report.attach(&m);
-    ScriptObject& o = load("where", Code().line(3).ret().image());
-    m.reset();
-    m.frame().position = o.base;
-    m.frame().line = 3;
-    boxes.retriesLeft = 1;
-    report.warn("careful");
-    EXPECT_TRUE(boxes.shown.empty());  // a warning is only logged
-    report.report("wrong");
-    if (development) {
-      EXPECT_EQ(log, (std::vector<std::string>{"WHERE.SVO(3) : careful", "WHERE.SVO(3) : wrong"}));
-      EXPECT_EQ(boxes.shown, (std::vector<std::string>{"WHERE.SVO(3) : wrong"}));
-      EXPECT_EQ(playModesOff, 1);
-    } else {
-      EXPECT_TRUE(log.empty());
-      EXPECT_TRUE(boxes.shown.empty());
-      EXPECT_EQ(playModesOff, 0);
-    }
-  }
 }
 
 }  // namespace

@@ -22,7 +22,7 @@ struct Probe {
 
 class MachineTest : public ::testing::Test {
  protected:
-  MachineTest() : m(errors) {
+  MachineTest() : m(errors, {text}) {
     registerVariableBuiltins(m);
     m.addPlain("probe", [this](BuiltinCall& c) {
       for (int i = 0; i < c.argCount(); ++i) {
@@ -33,7 +33,7 @@ class MachineTest : public ::testing::Test {
   }
 
   ScriptObject& load(const std::string& name, const ObjectImage& image) {
-    return *m.objects.install(normaliseObjectName(name), 0, image, m.readMarks);
+    return *m.objects().install(normaliseObjectName(name), 0, image, m.readMarks());
   }
 
   // Starts the main thread at the object's entry and runs passes until the thread has ended.
@@ -51,6 +51,7 @@ class MachineTest : public ::testing::Test {
   }
 
   RecordingScriptErrors errors;
+  TextWithoutLayout text;
   Machine m;
   std::vector<Probe> probes;
 };

@@ -56,7 +56,7 @@ class PairedInstructions : public MachineTest {
       probes.clear();
       run(assemble(body, separated));
       for (const Probe& p : probes) results[separated].push_back(p.i);
-      liveObjects[separated] = m.heap.liveObjects();
+      liveObjects[separated] = m.heap().liveObjects();
     }
     EXPECT_EQ(results[0], results[1]);
     EXPECT_EQ(liveObjects[0], liveObjects[1]);
@@ -185,7 +185,7 @@ TEST_F(PairedInstructions, LoopsStillYieldWhenTheInstructionBudgetRunsOut) {
   ScriptObject& object = load("loop", loop.image());
   m.reset();
   m.frame().position = object.entryAddress();
-  m.instructionBudget = 1000;
+  m.limitInstructions(1000);
   m.runSlice();
   EXPECT_EQ(m.stopCode(), kYield);
   EXPECT_EQ(m.mainThread()->state, ThreadState::Running);

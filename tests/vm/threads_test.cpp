@@ -5,7 +5,6 @@
 #include <new>
 
 #include "common/format.h"
-#include "platform/message_box.h"
 #include "vm/loader.h"
 #include "vm/machine_fixture.h"
 #include "vm/thread_builtins.h"
@@ -43,7 +42,8 @@ uint32_t fn(const std::string& name) { return crc32(name); }
 
 class ThreadTest : public MachineTest {
  protected:
-  ThreadTest() : boxes(platform::makeHeadlessMessageBoxes(false)), loader(m, source, *boxes, "t") {
+  // No object is ever there: the first failed read ends the run.
+  ThreadTest() : loader(m, source, [](const std::string&) { return false; }) {
     registerWaitBuiltins(m, {&time, &input, &frames, false});
     RestartHooks hooks;
     hooks.setRestartObject = [this](const std::string& name) { restartObject = name; };
@@ -78,7 +78,6 @@ class ThreadTest : public MachineTest {
   PlayInput input;
   FrameState frames;
   NoObjects source;
-  std::unique_ptr<platform::MessageBoxes> boxes;
   ObjectLoader loader;
   std::string restartObject;
   bool keepSound = false;
@@ -172,7 +171,7 @@ TEST_F(ThreadTest, HandlersRunInTheirOwnThreadAndAreDroppedWithIt) {
   EXPECT_EQ(ints(), (std::vector<int32_t>{1, 4}));
   passes(4);  // the listener has ended; its handler went with it
   EXPECT_EQ(ints(), (std::vector<int32_t>{1, 4}));
-  EXPECT_TRUE(m.events.list().empty());
+  EXPECT_TRUE(m.events().list().empty());
 }
 
 TEST_F(ThreadTest, StartEventGivesItsValuesFirstArgumentOnTop) {
@@ -182,7 +181,7 @@ TEST_F(ThreadTest, StartEventGivesItsValuesFirstArgumentOnTop) {
   c.label("h").local(0x802, -2).builtin("probe", 1).local(0x802, -3, ValueType::String).builtin("probe", 1)
       .local(0x802, -4).builtin("probe", 1).pushInt(0).ret();
   ScriptObject& o = begin(c, {});
-  m.events.append({0, true, kStartEvent, o.base + c.at("h")});
+  m.events().append({0, true, kStartEvent, o.base + c.at("h")});
   // As the main loop sends it: loaded flag, "", console state; the console state comes first.
   m.pushInt(1);
   m.pushString("");
@@ -198,18 +197,18 @@ TEST_F(ThreadTest, StartEventGivesItsValuesFirstArgumentOnTop) {
 
 TEST_F(ThreadTest, SystemHandlersSurviveResetsAndNothingIsRemovedInSystemMode) {
   m.reset();
-  m.events.append({0, false, 1, 0x10});
-  m.events.setSystemMode(true);
+  m.events().append({0, false, 1, 0x10});
+  m.events().setSystemMode(true);
   m.reset();
-  m.events.release(0, 1, 0x10);
-  EXPECT_EQ(m.events.list().size(), 1u);
-  m.events.markAllSystem();
-  m.events.setSystemMode(false);
-  m.events.append({0, false, 2, 0x20});
-  m.events.release(0, 1, 0x10);
+  m.events().release(0, 1, 0x10);
+  EXPECT_EQ(m.events().list().size(), 1u);
+  m.events().markAllSystem();
+  m.events().setSystemMode(false);
+  m.events().append({0, false, 2, 0x20});
+  m.events().release(0, 1, 0x10);
   m.reset();
-  ASSERT_EQ(m.events.list().size(), 1u);
-  EXPECT_EQ(m.events.list().front().eventHash, 1u);
+  ASSERT_EQ(m.events().list().size(), 1u);
+  EXPECT_EQ(m.events().list().front().eventHash, 1u);
 }
 
 TEST_F(ThreadTest, EventSentToOneThreadRunsEveryMatchingHandlerThere) {
@@ -242,7 +241,7 @@ TEST_F(ThreadTest, ChildEndsInThePassAfterItsParent) {
   c.jump(0x82C, "loop");
   begin(c, {{"$parent@GLOBAL", "parent"}, {"$child@GLOBAL", "child"}});
   passes(2);
-  int32_t child = m.globals.find(crc32("@child@GLOBAL"))->asInt();
+  int32_t child = m.globals().find(crc32("@child@GLOBAL"))->asInt();
   ASSERT_NE(m.findThread(child), nullptr);
   for (int i = 0; i < 10 && m.threads().size() == 3; ++i) pass();
   ASSERT_EQ(m.threads().size(), 2u);  // the parent is gone
@@ -275,7 +274,7 @@ TEST_F(ThreadTest, EndingRunsReturnTargetsInnermostFirstThenTheEndFunction) {
   int32_t worker = 0;
   for (int i = 0; i < 12; ++i) {
     pass();
-    if (!worker) worker = m.globals.find(crc32("@worker@GLOBAL")) ? m.globals.find(crc32("@worker@GLOBAL"))->asInt() : 0;
+    if (!worker) worker = m.globals().find(crc32("@worker@GLOBAL")) ? m.globals().find(crc32("@worker@GLOBAL"))->asInt() : 0;
   }
   EXPECT_EQ(ints(), (std::vector<int32_t>{1, 2, 3}));
   EXPECT_EQ(m.findThread(worker), nullptr);
@@ -420,7 +419,7 @@ TEST_P(WaitLoops, YieldOncePerPassWhenEveryLaterCallIsDone) {
   c.jump(0x82C, "loop");
   begin(c, functions);
   input.skipMode = !inReturnTarget;
-  m.instructionBudget = 100'000;  // only a guard: a loop that never yields ends here
+  m.limitInstructions(100'000);  // only a guard: a loop that never yields ends here
   passes(10);
   EXPECT_GE(probes.size(), 1u);
   EXPECT_LE(probes.size(), 10u);
@@ -562,7 +561,7 @@ TEST_F(ThreadTest, ExecFuncRestartsTheThreadWithItsArguments) {
   EXPECT_EQ(m.mainThread()->depth, 0);
   pass();
   EXPECT_EQ(ints(), (std::vector<int32_t>{1, 3}));
-  EXPECT_EQ(m.heap.liveObjects(), 0u);
+  EXPECT_EQ(m.heap().liveObjects(), 0u);
 }
 
 TEST_F(ThreadTest, RestartAndRestartKeepEndThreadsAndNameTheObject) {

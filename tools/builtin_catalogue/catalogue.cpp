@@ -5,7 +5,7 @@
 #include "graphics/draw_builtins.h"
 #include "graphics/page_builtins.h"
 #include "storage/builtins.h"
-#include "vm/machine_builtins.h"
+#include "vm/desktop/machine_builtins.h"
 #include "vm/thread_builtins.h"
 #include "vm/variable_builtins.h"
 #include "vm/wait_builtins.h"

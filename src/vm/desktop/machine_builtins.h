@@ -7,8 +7,8 @@
 
 #include "platform/message_box.h"
 #include "vm/builtin.h"
-#include "vm/machine_files.h"
-#include "vm/machine_services.h"
+#include "vm/desktop/machine_files.h"
+#include "vm/desktop/machine_services.h"
 
 namespace sorven::vm {
 

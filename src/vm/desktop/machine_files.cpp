@@ -1,4 +1,4 @@
-#include "vm/machine_files.h"
+#include "vm/desktop/machine_files.h"
 
 #include <sys/stat.h>
 #include <unistd.h>

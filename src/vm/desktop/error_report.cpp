@@ -1,4 +1,4 @@
-#include "vm/error_report.h"
+#include "vm/desktop/error_report.h"
 
 #include "vm/machine.h"
 

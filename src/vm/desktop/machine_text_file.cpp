@@ -1,4 +1,4 @@
-#include "vm/machine_text_file.h"
+#include "vm/desktop/machine_text_file.h"
 
 #include "common/sjis.h"
 

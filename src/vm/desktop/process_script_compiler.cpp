@@ -1,4 +1,4 @@
-#include "vm/process_script_compiler.h"
+#include "vm/desktop/process_script_compiler.h"
 
 #include <chrono>
 #include <thread>

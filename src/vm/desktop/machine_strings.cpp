@@ -1,4 +1,4 @@
-#include "vm/machine_strings.h"
+#include "vm/desktop/machine_strings.h"
 
 #include <algorithm>
 #include <limits>

@@ -1,4 +1,4 @@
-#include "vm/machine_builtins.h"
+#include "vm/desktop/machine_builtins.h"
 
 #include <algorithm>
 #include <cassert>
@@ -8,8 +8,8 @@
 #include "common/hash.h"
 #include "common/script_errors.h"
 #include "common/sjis.h"
-#include "vm/machine_strings.h"
-#include "vm/machine_text_file.h"
+#include "vm/desktop/machine_strings.h"
+#include "vm/desktop/machine_text_file.h"
 
 namespace sorven::vm {
 

@@ -9,7 +9,7 @@
 #include <string_view>
 #include <vector>
 
-#include "vm/machine_text_file.h"
+#include "vm/desktop/machine_text_file.h"
 
 namespace sorven::vm {
 

@@ -4,8 +4,8 @@
 #include "common/sjis.h"
 #include "platform/clipboard.h"
 #include "platform/input_dialogs.h"
-#include "vm/machine_builtins.h"
-#include "vm/machine_strings.h"
+#include "vm/desktop/machine_builtins.h"
+#include "vm/desktop/machine_strings.h"
 
 namespace sorven::vm {
 

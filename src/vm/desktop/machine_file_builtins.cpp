@@ -8,8 +8,8 @@
 #include "common/sjis.h"
 #include "platform/input_dialogs.h"
 #include "platform/paths.h"
-#include "vm/machine_builtins.h"
-#include "vm/machine_strings.h"
+#include "vm/desktop/machine_builtins.h"
+#include "vm/desktop/machine_strings.h"
 
 namespace sorven::vm {
 namespace {
