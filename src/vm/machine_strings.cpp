@@ -1,11 +1,18 @@
 #include "vm/machine_strings.h"
 
 #include <algorithm>
+#include <charconv>
 #include <limits>
 
 #include "common/sjis.h"
 
 namespace sorven::vm {
+
+std::string decimalText(int32_t value) {
+  char digits[12];
+  auto end = std::to_chars(digits, digits + sizeof digits, value).ptr;
+  return std::string(digits, end);
+}
 
 int32_t leadingInt(std::string_view text) {
   size_t pos = text.find_first_not_of(" \t\n\v\f\r");

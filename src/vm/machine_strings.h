@@ -8,6 +8,8 @@
 
 namespace sorven::vm {
 
+// The decimal text of the number, as "%d" writes it.
+std::string decimalText(int32_t value);
 // The leading decimal number, as the C library's atoi reads it; clamped to 32 bits.
 int32_t leadingInt(std::string_view text);
 // The characters [start, start + count) of the text, clipped to it.

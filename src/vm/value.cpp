@@ -29,14 +29,21 @@ Handle Heap::allocate() {
 Handle Heap::newString(std::string_view text) {
   // Copied before a slot is taken: `text` may be another string of this table, which moves
   // when the table grows.
+  return newString(text, {});
+}
+
+Handle Heap::newString(std::string_view left, std::string_view right) {
   std::string bytes;
-  bytes.reserve(text.size() + 1);
-  bytes.assign(text);
-  bytes.push_back('\0');
+  bytes.reserve(left.size() + right.size() + 1);
+  bytes.append(left).append(right).push_back('\0');
+  return adoptString(std::move(bytes));
+}
+
+Handle Heap::adoptString(std::string&& bytesWithZero) {
   Handle h = allocate();
   Slot& s = slots_[h - 1];
   s.isArray = false;
-  s.bytes = std::move(bytes);
+  s.bytes = std::move(bytesWithZero);
   return h;
 }
 

@@ -59,6 +59,8 @@ class Heap {
 
   // A new string of `text` plus the terminating zero, count 1.
   Handle newString(std::string_view text);
+  // A new string of `left` then `right` (either may be text of this heap), count 1.
+  Handle newString(std::string_view left, std::string_view right);
   // A new array with every element 0 (or a new empty string for string arrays), count 1.
   Handle newArray(ValueType arrayType, int32_t d1, int32_t d2, int32_t d3);
 
@@ -97,6 +99,7 @@ class Heap {
   Slot* slot(Handle h);
   const Slot* slot(Handle h) const;
   Handle allocate();
+  Handle adoptString(std::string&& bytesWithZero);
 
   std::vector<Slot> slots_;
   std::vector<Handle> free_;
