@@ -27,10 +27,10 @@ double runVm(int32_t* sumOut) {
   Machine m(errors);
   Code code;
   code.locals(std::string("\0\0", 2))
-      .label("loop").local(0x802, 0).pushInt(kIterations).op(0x140).jump(0x82E, "end")
-      .local(0x802, 1).global(0x802, "@g@GLOBAL").op(0x118).local(0x210, 1)
-      .pushInt(1).local(0x230, 0).jump(0x82C, "loop")
-      .label("end").local(0x802, 1).op(0x82B);
+      .label("loop").local(Op::PushVariable, 0).pushInt(kIterations).op(Op::LtInt).jump(Op::JumpIfFalse, "end")
+      .local(Op::PushVariable, 1).global(Op::PushVariable, "@g@GLOBAL").op(Op::AddInt).local(Op::SetIntPop, 1)
+      .pushInt(1).local(Op::AddSetIntPop, 0).jump(Op::Jump, "loop")
+      .label("end").local(Op::PushVariable, 1).op(Op::Return);
   ScriptObject* object = m.objects.install("BENCH.SVO", 0, code.image(), m.readMarks);
   m.reset();
   m.globals.create(m.heap, sorven::crc32("@g@GLOBAL"), Scope::Global, ValueType::Int)->word = 3;
