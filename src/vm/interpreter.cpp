@@ -873,16 +873,16 @@ void Interpreter::assignVariable(Op op) {
 
   Value result = rhs;
   Op operator_ = Op::Nop;
-  if (!compoundOperator(keep, &operator_)) {
-    m.heap.retain(rhs);
-    assignInto(m.heap, *var, rhs);
-  } else if (keep == Op::AddSetString) {
+  if (keep == Op::AddSetString) {
     std::string_view left = var->type == ValueType::String ? m.heap.text(var->word) : std::string_view();
     std::string_view right = rhs.type == ValueType::String ? m.heap.text(rhs.word) : std::string_view();
     Value fresh{0, ValueType::String, Scope::Local, m.heap.newString(left, right)};
     assignInto(m.heap, *var, fresh);
     m.heap.retain(fresh);
     result = Value{rhs.id, ValueType::String, Scope::Local, fresh.word};
+  } else if (!compoundOperator(keep, &operator_)) {
+    m.heap.retain(rhs);
+    assignInto(m.heap, *var, rhs);
   } else if (info.valueType == kTypeInt) {
     int32_t a = var->type == ValueType::Int ? var->asInt() : var->type == ValueType::Float ? truncate(var->asFloat()) : 0;
     // The right-hand word is taken as an int whatever its type; only plain assignment converts.

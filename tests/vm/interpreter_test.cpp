@@ -140,6 +140,27 @@ TEST_F(MachineTest, ArrayIndicesWrapAndAssignmentShares) {
   EXPECT_TRUE(errors.reports.empty());
 }
 
+TEST_F(MachineTest, StringAppendReplacesTheVariablesStringAndTheKeepingFormLeavesIt) {
+  const VT S = VT::String;
+  run(Code()
+          .pushString("ab").global(Op::SetStringPop, "@s@GLOBAL", S)
+          .pushString("cd").global(Op::AddSetString, "@s@GLOBAL", S).builtin("probe", 1)  // the new string
+          .pushString("ef").global(Op::AddSetStringPop, "@s@GLOBAL", S)
+          .global(Op::PushVariable, "@s@GLOBAL", S).builtin("probe", 1)
+          .pushInt(2).builtin("array_create_string", 1).global(Op::SetStringArrayPop, "@a#@GLOBAL", VT::StringArray)
+          .pushString("x").pushInt(1).element(Op::ElementSetStringPop, Scope::Global, "@a#@GLOBAL", S, 1)
+          .pushString("y").pushInt(1).element(Op::ElementAddSetString, Scope::Global, "@a#@GLOBAL", S, 1)
+          .builtin("probe", 1)  // the right-hand value
+          .pushInt(1).element(Op::PushElement, Scope::Global, "@a#@GLOBAL", S, 1).builtin("probe", 1)
+          .ret());
+  ASSERT_EQ(probes.size(), 4u);
+  EXPECT_EQ(probes[0].s, "abcd");
+  EXPECT_EQ(probes[1].s, "abcdef");
+  EXPECT_EQ(probes[2].s, "y");
+  EXPECT_EQ(probes[3].s, "xy");
+  EXPECT_TRUE(errors.reports.empty());
+}
+
 TEST_F(MachineTest, CopiedStringArrayHasItsOwnStrings) {
   // Large enough that the copy's new strings outgrow the object table while it copies.
   const VT E = VT::String;
