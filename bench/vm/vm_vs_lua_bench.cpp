@@ -3,7 +3,8 @@
 // process run. Each workload's result is checked in both engines against the value worked out
 // independently. Lua runs as `lua5.4 FILE` in a child process; the time of starting Lua on an
 // empty program (the median of several runs, measured first) is subtracted from its times.
-// The counter vm_over_lua is the VM's time over Lua's; the geometric mean follows the table.
+// Each engine's time is the least of the runs, which is the least disturbed by other work on the
+// machine. The counter vm_over_lua is the VM's time over Lua's; the geometric mean follows.
 
 #include <benchmark/benchmark.h>
 
@@ -85,7 +86,7 @@ double runVm(const Workload& w, int32_t* result, std::string* error) {
 std::map<std::string, double> ratios;
 
 void BM_Workload(benchmark::State& state, const Workload& w) {
-  double vm = 0, lua = 0;
+  double vm = 1e9, lua = 1e9;
   std::string luaCommand = std::string("lua5.4 ") + SORVEN_BENCH_LUA + "/" + w.name + ".lua";
   for (auto _ : state) {
     int32_t result = 0;
@@ -96,11 +97,11 @@ void BM_Workload(benchmark::State& state, const Workload& w) {
     double l = runProcess(luaCommand, &output);
     if (l < 0) return state.SkipWithError("lua5.4 failed or is missing");
     if (std::stol(output) != w.expected) return state.SkipWithError(("Lua result " + output).c_str());
-    vm += v;
-    lua += std::max(l - luaStartSeconds(), 1e-6);
+    vm = std::min(vm, v);
+    lua = std::min(lua, std::max(l - luaStartSeconds(), 1e-6));
   }
-  state.counters["vm_s"] = vm / state.iterations();
-  state.counters["lua_s"] = lua / state.iterations();
+  state.counters["vm_s"] = vm;
+  state.counters["lua_s"] = lua;
   state.counters["vm_over_lua"] = vm / lua;
   ratios[w.name] = vm / lua;
 }
@@ -109,7 +110,7 @@ void BM_Workload(benchmark::State& state, const Workload& w) {
 
 int main(int argc, char** argv) {
   for (const Workload& w : kWorkloads)
-    benchmark::RegisterBenchmark(w.name, BM_Workload, w)->Unit(benchmark::kMillisecond)->Iterations(3);
+    benchmark::RegisterBenchmark(w.name, BM_Workload, w)->Unit(benchmark::kMillisecond)->Iterations(5);
   benchmark::Initialize(&argc, argv);
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();

@@ -32,7 +32,7 @@ inline int32_t wrapAdd(int32_t a, int32_t b) { return static_cast<int32_t>(stati
 inline int32_t wrapSub(int32_t a, int32_t b) { return static_cast<int32_t>(static_cast<uint32_t>(a) - static_cast<uint32_t>(b)); }
 
 // A load's step: pre forms change the stored value before it is taken, post forms after.
-inline int32_t takeStepped(int32_t& stored, int step) {
+[[gnu::always_inline]] inline int32_t takeStepped(int32_t& stored, int step) {
   if (step == 1) stored = wrapAdd(stored, 1);
   if (step == 2) stored = wrapSub(stored, 1);
   int32_t taken = stored;
@@ -40,7 +40,7 @@ inline int32_t takeStepped(int32_t& stored, int step) {
   if (step == 4) stored = wrapSub(stored, 1);
   return taken;
 }
-inline float takeStepped(float& stored, int step) {
+[[gnu::always_inline]] inline float takeStepped(float& stored, int step) {
   if (step == 1) stored += 1.0f;
   if (step == 2) stored -= 1.0f;
   float taken = stored;
@@ -49,15 +49,15 @@ inline float takeStepped(float& stored, int step) {
   return taken;
 }
 // A load's unary operator, applied to the pushed value only: negate, logical not, bitwise not.
-inline int32_t unaryInt(int32_t v, int unary) {
+[[gnu::always_inline]] inline int32_t unaryInt(int32_t v, int unary) {
   if (unary == 1) return wrapSub(0, v);
   if (unary == 2) return v == 0 ? 1 : 0;
   if (unary == 3) return ~v;
   return v;
 }
-inline float unaryFloat(float v, int unary) { return unary == 1 ? -v : v; }
+[[gnu::always_inline]] inline float unaryFloat(float v, int unary) { return unary == 1 ? -v : v; }
 // Division never fails: a zero divisor gives left x 10000; INT_MIN / -1 wraps.
-inline int32_t safeDiv(int32_t a, int32_t b) {
+[[gnu::always_inline]] inline int32_t safeDiv(int32_t a, int32_t b) {
   if (b == 0) return wrapMul(a, 10000);
   return static_cast<int32_t>(static_cast<int64_t>(a) / b);
 }
@@ -66,12 +66,12 @@ inline int32_t shiftLeft(int32_t a, int32_t n) { return static_cast<int32_t>(sta
 inline int32_t shiftRight(int32_t a, int32_t n) { return a >> (n & 31); }
 
 // Float to int, truncating toward zero; values out of range give INT_MIN as the x87 does.
-inline int32_t truncate(float f) {
+[[gnu::always_inline]] inline int32_t truncate(float f) {
   if (!(std::fabs(f) < 2147483648.0f)) return INT32_MIN;
   return static_cast<int32_t>(f);
 }
 
-inline double asDouble(const Value& v) {
+[[gnu::always_inline]] inline double asDouble(const Value& v) {
   return v.type == ValueType::Float ? static_cast<double>(v.asFloat()) : static_cast<double>(v.asInt());
 }
 
@@ -143,7 +143,7 @@ inline double asDouble(const Value& v) {
   X(ElementXorSetInt, XorInt)           \
   X(ElementOrSetInt, OrInt)
 
-inline int32_t intOperator(Op op, int32_t a, int32_t b) {
+[[gnu::always_inline]] inline int32_t intOperator(Op op, int32_t a, int32_t b) {
   switch (op) {
 #define SORVEN_CASE(name, expr) \
   case Op::name: return expr;
@@ -154,7 +154,7 @@ inline int32_t intOperator(Op op, int32_t a, int32_t b) {
 }
 
 // The operator of a float operator instruction; the result's word and whether it is a float.
-inline uint32_t floatOperator(Op op, double a, double b, bool* isFloat) {
+[[gnu::always_inline]] inline uint32_t floatOperator(Op op, double a, double b, bool* isFloat) {
   switch (op) {
 #define SORVEN_CASE(name, floatResult, expr)                                               \
   case Op::name:                                                                           \
@@ -207,7 +207,8 @@ class Interpreter {
 
  private:
   void runObject();
-  void execute(Op op);  // one instruction with the frame in memory, `at` after its opcode
+  // One instruction with the frame in memory and `at` just after its opcode.
+  void execute(const OpcodeInfo& info);
   void fault(const std::string& text);
   uint16_t u16() { uint16_t v = rd16(&obj->code[at]); at += 2; return v; }
   int16_t s16() { return static_cast<int16_t>(u16()); }
@@ -232,8 +233,8 @@ class Interpreter {
   void binaryFloat(Op op);
   void binaryString(Op op);
   void unaryOperator(Op op);
-  void assignVariable(Op op);
-  void assignElement(Op op);
+  void assignVariable(const OpcodeInfo& info);
+  void assignElement(const OpcodeInfo& info);
   void pushVariable();
   void pushElement();
   Value* arrayVariable(const VarRef& ref);
@@ -329,20 +330,30 @@ void Interpreter::run() {
 
 namespace {
 
-// Where the dispatch of an instruction kind goes: inline handlers, or the general one.
+// The instructions with an inline handler in the dispatch loop, each under its own name: X for
+// one instruction, BOTH for an assignment in its keeping and popping forms. Every other
+// instruction goes to the general handler.
+#define SORVEN_INLINE_INSTRUCTIONS(X, BOTH)                                                    \
+  SORVEN_INT_OPERATORS(X)                                                                      \
+  SORVEN_FLOAT_OPERATORS(X)                                                                    \
+  SORVEN_INT_COMPOUNDS(BOTH)                                                                   \
+  SORVEN_FLOAT_COMPOUNDS(BOTH)                                                                 \
+  SORVEN_ELEMENT_INT_COMPOUNDS(BOTH)                                                           \
+  BOTH(SetInt) BOTH(SetFloat) BOTH(ElementSetInt) BOTH(ElementSetFloat)                        \
+  X(PushInt) X(PushFloat) X(PushVariable) X(PushElement) X(Pop)                                \
+  X(Jump) X(JumpIfTrue) X(JumpIfFalse) X(Switch) X(CaseEq) X(CaseGt) X(CaseLt) X(CaseLe) X(CaseGe) \
+  X(Params) X(Line) X(Nop) X(Nop2) X(Nop3)
+
+// Where the dispatch of an instruction kind goes.
 enum class Handler : uint8_t {
   General,
-#define SORVEN_HANDLER(name, ...) name,
-  SORVEN_INT_OPERATORS(SORVEN_HANDLER)
-  SORVEN_FLOAT_OPERATORS(SORVEN_HANDLER)
-#undef SORVEN_HANDLER
-#define SORVEN_HANDLER(name, ...) name, name##Pop,
-  SORVEN_INT_COMPOUNDS(SORVEN_HANDLER)
-  SORVEN_FLOAT_COMPOUNDS(SORVEN_HANDLER)
-  SetInt, SetIntPop, SetFloat, SetFloatPop,
-#undef SORVEN_HANDLER
-  PushInt, PushFloat, PushVariable, Pop, Jump, JumpIfTrue, JumpIfFalse, Line, Nop,
+#define SORVEN_ONE(name, ...) name,
+#define SORVEN_BOTH(name, ...) name, name##Pop,
+  SORVEN_INLINE_INSTRUCTIONS(SORVEN_ONE, SORVEN_BOTH)
+#undef SORVEN_ONE
+#undef SORVEN_BOTH
   Undefined, Cut, EndOfCode,
+  CountInstruction,  // the budget's count before any of the others
   kCount
 };
 
@@ -351,38 +362,22 @@ Handler handlerOf(uint8_t kind) {
   if (kind == kCutInstruction) return Handler::Cut;
   if (kind == kEndOfCode) return Handler::EndOfCode;
   switch (static_cast<OpOrdinal>(kind)) {
-#define SORVEN_HANDLER(name, ...) \
+#define SORVEN_ONE(name, ...) \
   case OpOrdinal::name: return Handler::name;
-    SORVEN_INT_OPERATORS(SORVEN_HANDLER)
-    SORVEN_FLOAT_OPERATORS(SORVEN_HANDLER)
-#undef SORVEN_HANDLER
-#define SORVEN_HANDLER(name, ...)                  \
-  case OpOrdinal::name: return Handler::name;      \
-  case OpOrdinal::name##Pop: return Handler::name##Pop;
-    SORVEN_INT_COMPOUNDS(SORVEN_HANDLER)
-    SORVEN_FLOAT_COMPOUNDS(SORVEN_HANDLER)
-    SORVEN_HANDLER(SetInt)
-    SORVEN_HANDLER(SetFloat)
-#undef SORVEN_HANDLER
-    case OpOrdinal::PushInt: return Handler::PushInt;
-    case OpOrdinal::PushFloat: return Handler::PushFloat;
-    case OpOrdinal::PushVariable: return Handler::PushVariable;
-    case OpOrdinal::Pop: return Handler::Pop;
-    case OpOrdinal::Jump: return Handler::Jump;
-    case OpOrdinal::JumpIfTrue: return Handler::JumpIfTrue;
-    case OpOrdinal::JumpIfFalse: return Handler::JumpIfFalse;
-    case OpOrdinal::Line: return Handler::Line;
-    case OpOrdinal::Nop: case OpOrdinal::Nop2: case OpOrdinal::Nop3: return Handler::Nop;
+#define SORVEN_BOTH(name, ...) SORVEN_ONE(name) SORVEN_ONE(name##Pop)
+    SORVEN_INLINE_INSTRUCTIONS(SORVEN_ONE, SORVEN_BOTH)
+#undef SORVEN_ONE
+#undef SORVEN_BOTH
     default: return Handler::General;
   }
 }
 
 // Instruction lengths the inline handlers step over.
-const size_t kPlainLength = fixedLength(Op::Pop);
-const size_t kImmediateLength = fixedLength(Op::PushInt);
-const size_t kVarRefLength = fixedLength(Op::PushVariable);
-const size_t kJumpLength = fixedLength(Op::Jump);
-const size_t kLineLength = fixedLength(Op::Line);
+constexpr uint32_t kPlainLength = fixedLength(Op::Pop);
+constexpr uint32_t kImmediateLength = fixedLength(Op::PushInt);
+constexpr uint32_t kVarRefLength = fixedLength(Op::PushVariable);
+constexpr uint32_t kJumpLength = fixedLength(Op::Jump);
+constexpr uint32_t kLineLength = fixedLength(Op::Line);
 
 }  // namespace
 
@@ -396,16 +391,13 @@ void Interpreter::runObject() {
   // first (fuzzing); both are made once, the first time any interpreter runs.
   static void* const handlers[] = {
       &&general,
-#define SORVEN_LABEL(name, ...) &&handle##name,
-      SORVEN_INT_OPERATORS(SORVEN_LABEL) SORVEN_FLOAT_OPERATORS(SORVEN_LABEL)
-#undef SORVEN_LABEL
-#define SORVEN_LABEL(name, ...) &&handle##name, &&handle##name##Pop,
-      SORVEN_INT_COMPOUNDS(SORVEN_LABEL) SORVEN_FLOAT_COMPOUNDS(SORVEN_LABEL) SORVEN_LABEL(SetInt) SORVEN_LABEL(SetFloat)
-#undef SORVEN_LABEL
-      &&handlePushInt, &&handlePushFloat, &&handlePushVariable, &&handlePop, &&handleJump, &&handleJumpIfTrue,
-      &&handleJumpIfFalse, &&handleLine, &&handleNop, &&handleUndefined, &&handleCut, &&handleEndOfCode,
-      &&countInstruction};
-  static_assert(std::size(handlers) == static_cast<size_t>(Handler::kCount) + 1);
+#define SORVEN_ONE(name, ...) &&handle##name,
+#define SORVEN_BOTH(name, ...) &&handle##name, &&handle##name##Pop,
+      SORVEN_INLINE_INSTRUCTIONS(SORVEN_ONE, SORVEN_BOTH)
+#undef SORVEN_ONE
+#undef SORVEN_BOTH
+      &&handleUndefined, &&handleCut, &&handleEndOfCode, &&countInstruction};
+  static_assert(std::size(handlers) == static_cast<size_t>(Handler::kCount));
   static const std::array<void*, 256> direct = [] {
     std::array<void*, 256> byKind{};
     for (size_t kind = 0; kind < byKind.size(); ++kind)
@@ -414,10 +406,11 @@ void Interpreter::runObject() {
   }();
   static const std::array<void*, 256> counting = [] {
     std::array<void*, 256> all{};
-    all.fill(handlers[static_cast<size_t>(Handler::kCount)]);
+    all.fill(handlers[static_cast<size_t>(Handler::CountInstruction)]);
     return all;
   }();
   void* const* const table = m.instructionBudget >= 0 ? counting.data() : direct.data();
+  static const std::span<const OpcodeInfo* const> opcodes = opcodesByOrdinal();
 
   uint8_t* const code = obj->code.data();
   const uint8_t* const kinds = obj->instructions.data();
@@ -428,28 +421,44 @@ void Interpreter::runObject() {
   Value* room = stack + t->stack.size() - 9;  // a push below it needs no growth
   Value* base = stack + f->base;
   uint32_t pc = f->position - obj->base;  // offset of the instruction
-  Op op;
 
   const bool marksRead = t->id == 0;  // read marks follow the main thread only
 
-  // The local or global variable of the reference pc `operand` when it exists and holds an int or
-  // a float; else null (the general handler looks it up, creates it or reports it). Local slots
-  // must lie below `limit`.
-  auto scalarVariable = [&](const uint8_t* operand, const Value* limit) __attribute__((always_inline)) -> Value* {
+  // The local or global variable of the reference at `operand` when it exists; else null (the
+  // general handler looks it up, creates it or reports it). Local slots must lie below `limit`.
+  auto variableOf = [&](const uint8_t* operand, const Value* limit) __attribute__((always_inline)) -> Value* {
     VarRefFlags flags = VarRefFlags::decode(rd16(operand));
-    Value* v;
     if (flags.scope == kScopeLocal) {
-      v = base + static_cast<int16_t>(rd16(operand + 6));
-      if (v < first || v >= limit) return nullptr;
-    } else if (flags.scope == kScopeGlobal) {
-      std::vector<Value>& globals = m.globals.records();
-      uint16_t index = rd16(operand + 6);
-      if (index >= globals.size() || globals[index].id != rd32(operand + 2)) return nullptr;
-      v = &globals[index];
-    } else {
-      return nullptr;
+      Value* v = base + static_cast<int16_t>(rd16(operand + 6));
+      return v >= first && v < limit ? v : nullptr;
     }
-    return v->ownsObject() ? nullptr : v;
+    if (flags.scope != kScopeGlobal) return nullptr;
+    std::vector<Value>& globals = m.globals.records();
+    uint16_t index = rd16(operand + 6);
+    return index < globals.size() && globals[index].id == rd32(operand + 2) ? &globals[index] : nullptr;
+  };
+  // The same for a variable holding an int or a float.
+  auto scalarVariable = [&](const uint8_t* operand, const Value* limit) __attribute__((always_inline)) -> Value* {
+    Value* v = variableOf(operand, limit);
+    return v && !v->ownsObject() ? v : nullptr;
+  };
+  // The element of a one-index reference to an int or float array of the reference's own type,
+  // indexed by the int at `index`, the entry just above the locals it may name; else null.
+  auto scalarElement = [&](const uint8_t* operand, const Value* index) __attribute__((always_inline)) -> uint32_t* {
+    VarRefFlags flags = VarRefFlags::decode(rd16(operand));
+    if (flags.indexCount != 1 || index->type != ValueType::Int) return nullptr;
+    if (flags.valueType != kTypeInt && flags.valueType != kTypeFloat) return nullptr;
+    Value* v = variableOf(operand, index);
+    if (!v || static_cast<uint8_t>(v->type) != flags.valueType + 3) return nullptr;
+    ArrayObject* a = m.heap.array(v->word);
+    if (!a || a->dims[0] <= 0 || a->dims[1] <= 0 || a->dims[2] <= 0) return nullptr;
+    int32_t i = index->asInt() % a->dims[2];
+    return &a->elements[static_cast<size_t>(i < 0 ? i + a->dims[2] : i)];
+  };
+  // The switch value when it holds an int or a float.
+  auto switchValue = [&]() __attribute__((always_inline)) -> Value* {
+    Value* v = t->variables.find(Machine::kSwitchValueId);
+    return v && !v->ownsObject() ? v : nullptr;
   };
   auto depth = [&]() __attribute__((always_inline)) { return sp - first; };
 
@@ -572,6 +581,97 @@ handlePushVariable: {
   SORVEN_NEXT(kVarRefLength);
 }
 
+  // An element of an int or float array, with its step and unary operator; it replaces the index.
+handlePushElement: {
+  if (depth() < 1) goto general;
+  uint32_t* e = scalarElement(code + pc + 2, sp - 1);
+  if (!e) goto general;
+  VarRefFlags flags = VarRefFlags::decode(rd16(code + pc + 2));
+  uint32_t word;
+  if (flags.valueType == kTypeInt) {
+    int32_t x = static_cast<int32_t>(*e);
+    int32_t taken = takeStepped(x, flags.step);
+    *e = static_cast<uint32_t>(x);
+    word = static_cast<uint32_t>(unaryInt(taken, flags.unary));
+  } else {
+    float x = bitsFloat(*e);
+    float taken = takeStepped(x, flags.step);
+    *e = floatBits(x);
+    word = floatBits(unaryFloat(taken, flags.unary));
+  }
+  sp[-1] = Value{rd32(code + pc + 4), static_cast<ValueType>(flags.valueType), Scope::Local, word};
+  SORVEN_NEXT(kVarRefLength);
+}
+
+  // Element assignments with an int or float right-hand value below the index. The element
+  // receives the result; the keeping form leaves the right-hand value, except that the script
+  // format requires an int element's product to replace it.
+#define SORVEN_ELEMENT_ASSIGNMENT(label, result, popping, productKept)  \
+  label : {                                                              \
+    if (depth() < 2 || sp[-2].ownsObject()) goto general;                \
+    uint32_t* e = scalarElement(code + pc + 2, sp - 1);                  \
+    if (!e) goto general;                                                \
+    int32_t a = static_cast<int32_t>(*e), b = sp[-2].asInt();            \
+    (void)a, (void)b;                                                    \
+    *e = static_cast<uint32_t>(result);                                  \
+    sp -= popping ? 2 : 1;                                               \
+    if (productKept) sp[-1] = Value{sp[-1].id, ValueType::Int, Scope::Local, *e}; \
+    SORVEN_NEXT(kVarRefLength);                                          \
+  }
+  SORVEN_ELEMENT_ASSIGNMENT(handleElementSetInt, b, false, false)
+  SORVEN_ELEMENT_ASSIGNMENT(handleElementSetIntPop, b, true, false)
+  SORVEN_ELEMENT_ASSIGNMENT(handleElementSetFloat, b, false, false)
+  SORVEN_ELEMENT_ASSIGNMENT(handleElementSetFloatPop, b, true, false)
+#define SORVEN_HANDLER(name, operator_)                                                              \
+  SORVEN_ELEMENT_ASSIGNMENT(handle##name, intOperator(Op::operator_, a, b), false,                   \
+                            Op::name == Op::ElementMulSetInt)                                         \
+  SORVEN_ELEMENT_ASSIGNMENT(handle##name##Pop, intOperator(Op::operator_, a, b), true, false)
+  SORVEN_ELEMENT_INT_COMPOUNDS(SORVEN_HANDLER)
+#undef SORVEN_HANDLER
+#undef SORVEN_ELEMENT_ASSIGNMENT
+
+  // The switch value takes the popped int or float.
+handleSwitch: {
+  Value* v = depth() >= 1 && !sp[-1].ownsObject() ? switchValue() : nullptr;
+  int64_t target = int64_t{pc} + kJumpLength + static_cast<int32_t>(rd32(code + pc + 2));
+  if (!v || static_cast<uint64_t>(target) >= size) goto general;
+  v->type = sp[-1].type;
+  v->word = sp[-1].word;
+  --sp;
+  pc = static_cast<uint32_t>(target);
+  SORVEN_DISPATCH();
+}
+  // Int cases against an int switch value: the top stays, the jump is taken unless it holds.
+#define SORVEN_CASE_HANDLER(name, holds)                                                       \
+  handle##name : {                                                                             \
+    Value* v = depth() >= 1 && sp[-1].type == ValueType::Int ? switchValue() : nullptr;        \
+    if (!v || v->type != ValueType::Int) goto general;                                         \
+    int32_t a = sp[-1].asInt(), b = v->asInt();                                                \
+    if (holds) SORVEN_NEXT(kJumpLength);                                                       \
+    int64_t target = int64_t{pc} + kJumpLength + static_cast<int32_t>(rd32(code + pc + 2));    \
+    if (static_cast<uint64_t>(target) >= size) goto general;                                   \
+    pc = static_cast<uint32_t>(target);                                                        \
+    SORVEN_DISPATCH();                                                                         \
+  }
+  SORVEN_CASE_HANDLER(CaseEq, a == b)
+  SORVEN_CASE_HANDLER(CaseGt, a > b)
+  SORVEN_CASE_HANDLER(CaseLt, a < b)
+  SORVEN_CASE_HANDLER(CaseLe, a <= b)
+  SORVEN_CASE_HANDLER(CaseGe, a >= b)
+#undef SORVEN_CASE_HANDLER
+
+  // Parameters that all came and have their types pass without a word.
+handleParams: {
+  int16_t n = static_cast<int16_t>(rd16(code + pc + 2));
+  const uint8_t* types = code + pc + 4;
+  Value* argc = base - 1;
+  if (argc < first || argc >= sp || argc->type != ValueType::Int || argc->asInt() < n || argc - n < first)
+    goto general;
+  for (int i = 1; i <= n; ++i)
+    if (static_cast<uint8_t>(argc[-i].type) != types[i - 1]) goto general;
+  SORVEN_NEXT(fixedLength(Op::Params) + static_cast<uint32_t>(n));
+}
+
   // Dropping an int or a float; strings and arrays are released in the general handler.
 handlePop:
   if (depth() < 1 || sp[-1].ownsObject()) goto general;
@@ -610,6 +710,8 @@ handleLine:
   SORVEN_NEXT(kLineLength);
 
 handleNop:
+handleNop2:
+handleNop3:
   SORVEN_NEXT(kPlainLength);
 
 handleUndefined:
@@ -630,12 +732,11 @@ handleEndOfCode:
   return;  // `run` reports the position outside every object
 
 general:
-  op = static_cast<Op>(rd16(code + pc));
   f->top = static_cast<int32_t>(sp - stack);
   f->position = obj->base + pc;
   faulted = false;
-  this->at = pc + 2;
-  execute(op);
+  this->at = pc + kPlainLength;
+  execute(*opcodes[kinds[pc]]);
 
 reload:
   // The handler may have stopped the slice, switched threads or frames, grown the stack or moved
@@ -658,13 +759,13 @@ spill:
 #undef SORVEN_DISPATCH
 }
 
-void Interpreter::execute(Op op) {
-  const OpcodeInfo& info = opcodeInfo(op);
+void Interpreter::execute(const OpcodeInfo& info) {
   if (info.operandCount == 1 && info.operands[0] == OperandKind::VarRef && info.valueType != kNoValueType) {
-    if (info.arrayElement) assignElement(op);
-    else assignVariable(op);
+    if (info.arrayElement) assignElement(info);
+    else assignVariable(info);
     return;
   }
+  Op op = static_cast<Op>(info.code);
   switch (op) {
 #define SORVEN_CASE(name, ...) case Op::name:
     SORVEN_INT_OPERATORS(SORVEN_CASE)
@@ -786,7 +887,7 @@ void Interpreter::show() {
   if (m.text.show) {
     Frame* before = &m.frame();
     // Runs again when the layout could not take all of the text.
-    if (!m.text.show() && &m.frame() == before) before->position -= static_cast<uint32_t>(fixedLength(Op::Show));
+    if (!m.text.show() && &m.frame() == before) before->position -= fixedLength(Op::Show);
   } else {
     m.pendingText.clear();  // no layout yet: the text is consumed without drawing
   }
@@ -853,10 +954,9 @@ void Interpreter::binaryString(Op op) {
   --top();
 }
 
-void Interpreter::assignVariable(Op op) {
-  const OpcodeInfo& info = opcodeInfo(op);
+void Interpreter::assignVariable(const OpcodeInfo& info) {
   bool popping = info.popping;
-  Op keep = keepForm(op, popping);
+  Op keep = keepForm(static_cast<Op>(info.code), popping);
   VarRef ref = varref();
   setPosition();
   if (!stackHas(1)) return;
@@ -947,10 +1047,9 @@ static bool popIndices(Machine& m, int k, int32_t* idx) {
   return true;
 }
 
-void Interpreter::assignElement(Op op) {
-  const OpcodeInfo& info = opcodeInfo(op);
+void Interpreter::assignElement(const OpcodeInfo& info) {
   bool popping = info.popping;
-  Op keep = keepForm(op, popping);
+  Op keep = keepForm(static_cast<Op>(info.code), popping);
   VarRef ref = varref();
   int indices = ref.flags.indexCount;
   setPosition();
@@ -1287,7 +1386,7 @@ void Machine::returnFromFrame() {
   }
   if (t.depth == 0) {
     // Parked on the return instruction, so that it runs again when the thread resumes.
-    uint32_t length = static_cast<uint32_t>(fixedLength(Op::Return));
+    constexpr uint32_t length = fixedLength(Op::Return);
     if (callee.position >= length) callee.position -= length;
     switch (t.state) {
       case ThreadState::Running: t.state = ThreadState::AskedToEnd; break;

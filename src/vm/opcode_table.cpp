@@ -68,13 +68,32 @@ const OpcodeInfo* findMnemonic(std::string_view mnemonic) {
   return nullptr;
 }
 
-const OpcodeInfo& opcodeInfo(Op op) { return *findOpcode(code(op)); }
+namespace {
 
-size_t fixedLength(Op op) {
-  size_t length = 2;
-  for (OperandKind kind : opcodeInfo(op).operandKinds()) length += fixedOperandSize(kind);
-  return length;
+// Ordinals by opcode over the whole opcode range, so that a lookup costs one load.
+const std::vector<uint8_t>& ordinalsByCode() {
+  static const std::vector<uint8_t> byCode = [] {
+    std::vector<uint8_t> ordinals(0x10000, kUndefinedOpcode);
+    for (const OpcodeInfo& info : table()) ordinals[info.code] = info.ordinal;
+    return ordinals;
+  }();
+  return byCode;
 }
+
+const std::vector<const OpcodeInfo*>& infoByOrdinal() {
+  static const std::vector<const OpcodeInfo*> byOrdinal = [] {
+    std::vector<const OpcodeInfo*> infos(kOpcodeCount);
+    for (const OpcodeInfo& info : table()) infos[info.ordinal] = &info;
+    return infos;
+  }();
+  return byOrdinal;
+}
+
+}  // namespace
+
+const OpcodeInfo& opcodeInfo(Op op) { return *infoByOrdinal()[ordinalsByCode()[code(op)]]; }
+
+std::span<const OpcodeInfo* const> opcodesByOrdinal() { return infoByOrdinal(); }
 
 std::optional<size_t> instructionLength(std::span<const uint8_t> code, size_t pos) {
   if (pos + 2 > code.size()) return std::nullopt;
@@ -96,12 +115,7 @@ std::optional<size_t> instructionLength(std::span<const uint8_t> code, size_t po
 }
 
 std::vector<uint8_t> decodeInstructions(std::span<const uint8_t> code) {
-  // Ordinals by opcode over the whole opcode range, so that each offset costs one lookup.
-  static const std::vector<uint8_t> ordinalOf = [] {
-    std::vector<uint8_t> byCode(0x10000, kUndefinedOpcode);
-    for (const OpcodeInfo& info : table()) byCode[info.code] = info.ordinal;
-    return byCode;
-  }();
+  const std::vector<uint8_t>& ordinalOf = ordinalsByCode();
   std::vector<uint8_t> kinds(code.size() + 1, kCutInstruction);
   kinds[code.size()] = kEndOfCode;
   for (size_t pos = 0; pos + 2 <= code.size(); ++pos) {

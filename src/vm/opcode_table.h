@@ -107,8 +107,29 @@ const OpcodeInfo* findOpcode(uint16_t code);
 const OpcodeInfo* findMnemonic(std::string_view mnemonic);
 
 const OpcodeInfo& opcodeInfo(Op op);
-// Length in bytes of an instruction whose operands all have a fixed size.
-size_t fixedLength(Op op);
+// The table entry of each ordinal (OpOrdinal), in ordinal order.
+std::span<const OpcodeInfo* const> opcodesByOrdinal();
+// Length in bytes of an instruction whose operands all have a fixed size (opcode included); the
+// counted operands count their count word only.
+constexpr uint32_t fixedLength(Op op) {
+  using enum OperandKind;
+  auto length = [](std::initializer_list<OperandKind> kinds) {
+    uint32_t bytes = 2;
+    for (OperandKind kind : kinds) bytes += static_cast<uint32_t>(kind == Bytes || kind == TypeBytes || kind == OffTable ? 2 : fixedOperandSize(kind));
+    return bytes;
+  };
+  switch (op) {
+#define SORVEN_LENGTH(name, code, mnemonic, ...) \
+  case Op::name: return length({__VA_ARGS__});
+#define SORVEN_ASSIGN_LENGTH(name, ...) \
+  case Op::name:                        \
+  case Op::name##Pop: return length({VarRef});
+    SORVEN_OPCODES(SORVEN_LENGTH, SORVEN_ASSIGN_LENGTH, SORVEN_ASSIGN_LENGTH)
+#undef SORVEN_LENGTH
+#undef SORVEN_ASSIGN_LENGTH
+  }
+  return 2;
+}
 
 // Length in bytes of the instruction at `code[pos]` (opcode included), or nullopt when it is not
 // a defined opcode, its operands run past the end, or a count operand is negative.

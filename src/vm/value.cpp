@@ -5,14 +5,6 @@ namespace sorven::vm {
 Heap::Heap() { slots_.reserve(1024); }
 Heap::~Heap() = default;
 
-Heap::Slot* Heap::slot(Handle h) {
-  if (h == 0 || h > slots_.size()) return nullptr;
-  Slot& s = slots_[h - 1];
-  return s.refs > 0 ? &s : nullptr;
-}
-
-const Heap::Slot* Heap::slot(Handle h) const { return const_cast<Heap*>(this)->slot(h); }
-
 Handle Heap::allocate() {
   ++live_;
   if (!free_.empty()) {
@@ -73,47 +65,17 @@ Handle Heap::newArray(ValueType arrayType, int32_t d1, int32_t d2, int32_t d3) {
   return h;
 }
 
-void Heap::retain(Handle h) {
-  if (Slot* s = slot(h)) ++s->refs;
-}
-
-void Heap::release(Handle h) {
-  Slot* s = slot(h);
-  if (!s || --s->refs > 0) return;
+void Heap::destroy(Handle h, Slot& s) {
   std::vector<uint32_t> elements;
-  if (s->isArray) {
-    if (s->arrayType == ValueType::StringArray) elements.swap(s->arr.elements);
-    s->arr.elements = {};
+  if (s.isArray) {
+    if (s.arrayType == ValueType::StringArray) elements.swap(s.arr.elements);
+    s.arr.elements = {};
   }
-  s->bytes = {};
+  s.bytes = {};
   --live_;
   free_.push_back(h);
   for (uint32_t e : elements) release(e);
 }
-
-std::string_view Heap::text(Handle h) const {
-  const Slot* s = slot(h);
-  if (!s || s->isArray) return {};
-  return std::string_view(s->bytes.data(), s->bytes.size() - 1);
-}
-
-int32_t Heap::stringLength(Handle h) const {
-  const Slot* s = slot(h);
-  if (!s || s->isArray) return 1;
-  return static_cast<int32_t>(s->bytes.size());
-}
-
-bool Heap::isString(Handle h) const {
-  const Slot* s = slot(h);
-  return s && !s->isArray;
-}
-
-ArrayObject* Heap::array(Handle h) {
-  Slot* s = slot(h);
-  return s && s->isArray ? &s->arr : nullptr;
-}
-
-const ArrayObject* Heap::array(Handle h) const { return const_cast<Heap*>(this)->array(h); }
 
 Value Heap::defaultValue(ValueType type) {
   Value v;
