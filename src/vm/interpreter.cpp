@@ -342,7 +342,8 @@ namespace {
   BOTH(SetInt) BOTH(SetFloat) BOTH(ElementSetInt) BOTH(ElementSetFloat)                        \
   X(PushInt) X(PushFloat) X(PushVariable) X(PushElement) X(Pop)                                \
   X(Jump) X(JumpIfTrue) X(JumpIfFalse) X(Switch) X(CaseEq) X(CaseGt) X(CaseLt) X(CaseLe) X(CaseGe) \
-  X(Params) X(Line) X(Nop) X(Nop2) X(Nop3)
+  X(Params) X(Line) X(Nop) X(Nop2) X(Nop3)                                                    \
+  X(Call) X(CallPop) X(Return) X(Builtin) X(BuiltinPop) X(PushString) BOTH(SetString)
 
 // Where the dispatch of an instruction kind goes.
 enum class Handler : uint8_t {
@@ -560,15 +561,17 @@ handlePushFloat:
                 Scope::Local, rd32(code + pc + 2)};
   SORVEN_NEXT(kImmediateLength);
 
-  // An int or float variable pushed as its own type, with its step and unary operator.
+  // A variable pushed as its own type, an int or float one with its step and unary operator.
 handlePushVariable: {
   if (sp >= room) goto general;
-  Value* v = scalarVariable(code + pc + 2, sp);
+  Value* v = variableOf(code + pc + 2, sp);
   if (!v) goto general;
   VarRefFlags flags = VarRefFlags::decode(rd16(code + pc + 2));
   if (static_cast<uint8_t>(v->type) != flags.valueType) goto general;
-  uint32_t word;
-  if (v->type == ValueType::Int) {
+  uint32_t word = v->word;
+  if (v->ownsObject()) {
+    m.heap.retain(word);  // strings and arrays are shared; steps and unary operators do not apply
+  } else if (v->type == ValueType::Int) {
     int32_t& x = *reinterpret_cast<int32_t*>(&v->word);
     word = static_cast<uint32_t>(unaryInt(takeStepped(x, flags.step), flags.unary));
   } else {
@@ -670,6 +673,54 @@ handleParams: {
   for (int i = 1; i <= n; ++i)
     if (static_cast<uint8_t>(argc[-i].type) != types[i - 1]) goto general;
   SORVEN_NEXT(fixedLength(Op::Params) + static_cast<uint32_t>(n));
+}
+
+  // Calls within the object whose address is cached; the others resolve it in `call`.
+handleCall:
+handleCallPop: {
+  int16_t argc = static_cast<int16_t>(rd16(code + pc + 10));
+  uint32_t cache = rd32(code + pc + 6);
+  if (argc < 0 || depth() < argc || !obj->contains(cache)) goto general;
+  f->top = static_cast<int32_t>(sp - stack);
+  f->position = obj->base + pc + fixedLength(Op::Call);
+  m.enterFunction(cache, argc, kinds[pc] == static_cast<uint8_t>(OpOrdinal::CallPop));
+  goto reload;
+}
+handleReturn:
+  f->top = static_cast<int32_t>(sp - stack);
+  f->position = obj->base + pc + kPlainLength;
+  m.returnFromFrame();
+  goto reload;
+handleBuiltin:
+handleBuiltinPop: {
+  int16_t argc = static_cast<int16_t>(rd16(code + pc + 6));
+  f->top = static_cast<int32_t>(sp - stack);
+  f->position = obj->base + pc + fixedLength(Op::Builtin);
+  m.dispatch(rd32(code + pc + 2), argc < 0 ? 0 : argc, kinds[pc] == static_cast<uint8_t>(OpOrdinal::Builtin));
+  goto reload;
+}
+
+handlePushString: {
+  if (sp >= room) goto general;
+  std::string_view bytes(reinterpret_cast<const char*>(code + pc + 4), rd16(code + pc + 2));
+  if (!bytes.empty() && bytes.back() == '\0') bytes.remove_suffix(1);
+  *sp++ = Value{0, ValueType::String, Scope::Local, m.heap.newString(bytes)};
+  SORVEN_NEXT(fixedLength(Op::PushString) + rd16(code + pc + 2));
+}
+
+  // A string assigned to a variable, which then shares it.
+handleSetString:
+handleSetStringPop: {
+  if (depth() < 1 || sp[-1].type != ValueType::String) goto general;
+  Value* v = variableOf(code + pc + 2, sp - 1);
+  if (!v) goto general;
+  Value old = *v;
+  v->type = ValueType::String;
+  v->word = sp[-1].word;
+  if (kinds[pc] == static_cast<uint8_t>(OpOrdinal::SetStringPop)) --sp;
+  else m.heap.retain(v->word);
+  m.heap.release(old);
+  SORVEN_NEXT(kVarRefLength);
 }
 
   // Dropping an int or a float; strings and arrays are released in the general handler.
