@@ -571,6 +571,8 @@ handlePushVariable: {
   uint32_t word = v->word;
   if (v->ownsObject()) {
     m.heap.retain(word);  // strings and arrays are shared; steps and unary operators do not apply
+  } else if (flags.step == 0 && flags.unary == 0) {
+    // the plain load, by far the commonest
   } else if (v->type == ValueType::Int) {
     int32_t& x = *reinterpret_cast<int32_t*>(&v->word);
     word = static_cast<uint32_t>(unaryInt(takeStepped(x, flags.step), flags.unary));

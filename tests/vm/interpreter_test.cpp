@@ -278,6 +278,20 @@ TEST_F(MachineTest, UndefinedOpcodeIsReportedOnceAndSkipped) {
   EXPECT_EQ(probes[0].i, 4);
 }
 
+TEST_F(MachineTest, AJumpIntoAnOperandRunsTheBytesThereAsAnInstruction) {
+  // The immediate of a push.i that holds a return opcode: the jump returns at once.
+  run(Code().jump(Op::Jump, "in").op(Op::PushInt).label("in").word(code(Op::Return)).word(0)
+          .pushInt(9).builtin("probe", 1).ret());
+  EXPECT_TRUE(probes.empty());
+  EXPECT_TRUE(errors.reports.empty());
+  // The operand of the last line instruction, which holds a push.i cut off by the end.
+  run(Code().jump(Op::Jump, "in").pushInt(9).builtin("probe", 1).ret().op(Op::Line).label("in")
+          .word(code(Op::PushInt)));
+  EXPECT_TRUE(probes.empty());
+  ASSERT_EQ(errors.reports.size(), 1u);
+  EXPECT_EQ(errors.reports[0], sjis::fromUtf8("Bytecode : 命令がオブジェクトの終わりを越えています"));
+}
+
 TEST_F(MachineTest, MalformedBytecodeIsReportedNotExecuted) {
   struct Case {
     const char* what;

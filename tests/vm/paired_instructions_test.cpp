@@ -1,7 +1,7 @@
-// The interpreter runs common instruction pairs as one (a push consumed at once, a compare
-// feeding a jump, a result feeding an assignment). Each program here runs twice: as written, and
-// with a no-operation after every instruction so that nothing pairs; both must agree with the
-// values worked out by hand.
+// Common instructions run inline in the dispatch loop, each falling back to the general handler
+// for operands it does not take (other types, slots off the stack, targets outside the object).
+// Each program here runs twice: as written, and with a no-operation after every instruction;
+// both must agree with the values worked out by hand.
 
 #include <functional>
 
