@@ -110,6 +110,11 @@ inline int32_t shiftRight(int32_t a, int32_t n) { return a >> (n & 31); }
   X(EqFloat, false, a == b ? 1 : 0)                 \
   X(NeFloat, false, a != b ? 1 : 0)
 
+// The operators on strings and on array references.
+#define SORVEN_STRING_OPERATORS(X)                                                           \
+  X(AddString) X(LeString) X(LtString) X(GeString) X(GtString) X(EqString) X(NeString)       \
+  X(EqIntArray) X(EqFloatArray) X(EqStringArray) X(NeIntArray) X(NeFloatArray) X(NeStringArray)
+
 // The int compound assignments (both forms) and the operator each applies.
 #define SORVEN_INT_COMPOUNDS(X) \
   X(MulSetInt, MulInt)          \
@@ -231,7 +236,8 @@ class Interpreter {
 
   void binaryInt(Op op);
   void binaryFloat(Op op);
-  void binaryString(Op op);
+  // The string or array operator on left[0] and left[1]; the result replaces left[0].
+  void binaryString(Op op, Value* left);
   void unaryOperator(Op op);
   void assignVariable(const OpcodeInfo& info);
   void assignElement(const OpcodeInfo& info);
@@ -336,6 +342,7 @@ namespace {
 #define SORVEN_INLINE_INSTRUCTIONS(X, BOTH)                                                    \
   SORVEN_INT_OPERATORS(X)                                                                      \
   SORVEN_FLOAT_OPERATORS(X)                                                                    \
+  SORVEN_STRING_OPERATORS(X)                                                                   \
   SORVEN_INT_COMPOUNDS(BOTH)                                                                   \
   SORVEN_FLOAT_COMPOUNDS(BOTH)                                                                 \
   SORVEN_ELEMENT_INT_COMPOUNDS(BOTH)                                                           \
@@ -502,6 +509,16 @@ countInstruction:
     SORVEN_NEXT(kPlainLength);                                           \
   }
   SORVEN_FLOAT_OPERATORS(SORVEN_HANDLER)
+#undef SORVEN_HANDLER
+
+#define SORVEN_HANDLER(name)            \
+  handle##name : {                      \
+    if (depth() < 2) goto general;      \
+    binaryString(Op::name, sp - 2);     \
+    --sp;                               \
+    SORVEN_NEXT(kPlainLength);          \
+  }
+  SORVEN_STRING_OPERATORS(SORVEN_HANDLER)
 #undef SORVEN_HANDLER
 
   // Compound assignments to an int or float variable, with an int (or, for the float forms, a
@@ -827,12 +844,10 @@ void Interpreter::execute(const OpcodeInfo& info) {
     SORVEN_FLOAT_OPERATORS(SORVEN_CASE)
       if (stackHas(2)) binaryFloat(op);
       break;
-#undef SORVEN_CASE
-    case Op::AddString: case Op::LeString: case Op::LtString: case Op::GeString: case Op::GtString:
-    case Op::EqString: case Op::NeString: case Op::EqIntArray: case Op::EqFloatArray: case Op::EqStringArray:
-    case Op::NeIntArray: case Op::NeFloatArray: case Op::NeStringArray:
-      if (stackHas(2)) binaryString(op);
+    SORVEN_STRING_OPERATORS(SORVEN_CASE)
+      if (stackHas(2)) binaryString(op, st() + top() - 2), --top();
       break;
+#undef SORVEN_CASE
     case Op::LogicalNot: case Op::NotInt: case Op::NegInt: case Op::NegFloat:
       if (stackHas(1)) unaryOperator(op);
       break;
@@ -971,10 +986,9 @@ void Interpreter::binaryFloat(Op op) {
   --top();
 }
 
-void Interpreter::binaryString(Op op) {
-  Value* s = st();
-  Value l = s[top() - 2];
-  Value r = s[top() - 1];
+void Interpreter::binaryString(Op op, Value* left) {
+  Value l = left[0];
+  Value r = left[1];
   auto textOf = [&](const Value& v) { return v.type == ValueType::String ? m.heap.text(v.word) : std::string_view(); };
   Value result = Value::ofInt(0);
   bool arraysEqual = op == Op::EqIntArray || op == Op::EqFloatArray || op == Op::EqStringArray;
@@ -1002,9 +1016,7 @@ void Interpreter::binaryString(Op op) {
   result.id = l.id;
   release(l);
   release(r);
-  s = st();
-  s[top() - 2] = result;
-  --top();
+  left[0] = result;
 }
 
 void Interpreter::assignVariable(const OpcodeInfo& info) {
