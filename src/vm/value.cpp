@@ -25,17 +25,21 @@ Handle Heap::newString(std::string_view text) {
 }
 
 Handle Heap::newString(std::string_view left, std::string_view right) {
-  std::string bytes;
-  bytes.reserve(left.size() + right.size() + 1);
-  bytes.append(left).append(right).push_back('\0');
-  return adoptString(std::move(bytes));
-}
-
-Handle Heap::adoptString(std::string&& bytesWithZero) {
+  // Either text may be a string of this table. When taking a slot does not move the table, the
+  // text is written straight into the slot's own storage; otherwise it is copied out first.
+  if (free_.empty() && slots_.size() == slots_.capacity()) {
+    std::string bytes;
+    bytes.reserve(left.size() + right.size() + 1);
+    bytes.append(left).append(right).push_back('\0');
+    Handle h = allocate();
+    slots_[h - 1].isArray = false;
+    slots_[h - 1].bytes = std::move(bytes);
+    return h;
+  }
   Handle h = allocate();
   Slot& s = slots_[h - 1];
   s.isArray = false;
-  s.bytes = std::move(bytesWithZero);
+  s.bytes.assign(left).append(right).push_back('\0');
   return h;
 }
 
@@ -71,7 +75,9 @@ void Heap::destroy(Handle h, Slot& s) {
     if (s.arrayType == ValueType::StringArray) elements.swap(s.arr.elements);
     s.arr.elements = {};
   }
-  s.bytes = {};
+  // A freed slot keeps the storage of a short text for the next string it holds.
+  if (s.bytes.capacity() > kKeptCapacity) s.bytes = {};
+  else s.bytes.clear();
   --live_;
   free_.push_back(h);
   for (uint32_t e : elements) release(e);

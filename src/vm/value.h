@@ -104,7 +104,7 @@ class Heap {
   const Slot* slot(Handle h) const { return const_cast<Heap*>(this)->slot(h); }
   void destroy(Handle h, Slot& s);  // the last count went
   Handle allocate();
-  Handle adoptString(std::string&& bytesWithZero);
+  static constexpr size_t kKeptCapacity = 64;
 
   std::vector<Slot> slots_;
   std::vector<Handle> free_;
