@@ -110,7 +110,7 @@ void BM_Workload(benchmark::State& state, const Workload& w) {
 
 int main(int argc, char** argv) {
   for (const Workload& w : kWorkloads)
-    benchmark::RegisterBenchmark(w.name, BM_Workload, w)->Unit(benchmark::kMillisecond)->Iterations(5);
+    benchmark::RegisterBenchmark(w.name, BM_Workload, w)->Unit(benchmark::kMillisecond)->Iterations(9);
   benchmark::Initialize(&argc, argv);
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();

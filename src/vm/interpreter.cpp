@@ -350,7 +350,7 @@ namespace {
   X(PushInt) X(PushFloat) X(PushVariable) X(PushElement) X(Pop)                                \
   X(Jump) X(JumpIfTrue) X(JumpIfFalse) X(Switch) X(CaseEq) X(CaseGt) X(CaseLt) X(CaseLe) X(CaseGe) \
   X(Params) X(Line) X(Nop) X(Nop2) X(Nop3)                                                    \
-  X(Call) X(CallPop) X(Return) X(Builtin) X(BuiltinPop) X(PushString) BOTH(SetString)
+  X(Call) X(CallPop) X(Return) X(Builtin) X(BuiltinPop) X(PushString) BOTH(SetString) BOTH(AddSetString)
 
 // Where the dispatch of an instruction kind goes.
 enum class Handler : uint8_t {
@@ -739,6 +739,26 @@ handleSetStringPop: {
   if (kinds[pc] == static_cast<uint8_t>(OpOrdinal::SetStringPop)) --sp;
   else m.heap.retain(v->word);
   m.heap.release(old);
+  SORVEN_NEXT(kVarRefLength);
+}
+
+  // A string appended to a string variable: a new string of both replaces the variable's; the
+  // keeping form leaves it in place of the right-hand value.
+handleAddSetString:
+handleAddSetStringPop: {
+  if (depth() < 1 || sp[-1].type != ValueType::String) goto general;
+  Value* v = variableOf(code + pc + 2, sp - 1);
+  if (!v || v->type != ValueType::String) goto general;
+  uint32_t old = v->word;
+  v->word = m.heap.newString(m.heap.text(old), m.heap.text(sp[-1].word));
+  m.heap.release(old);
+  m.heap.release(sp[-1].word);
+  if (kinds[pc] == static_cast<uint8_t>(OpOrdinal::AddSetStringPop)) {
+    --sp;
+  } else {
+    m.heap.retain(v->word);
+    sp[-1].word = v->word;
+  }
   SORVEN_NEXT(kVarRefLength);
 }
 
