@@ -2,8 +2,8 @@
 // object. Objects are decoded when they are loaded (decodeInstructions), so the loop dispatches
 // on the instruction kind stored for each offset and never checks an operand again; stack
 // accesses, jump targets and variable slots are still checked as each instruction runs. The
-// common int and float instructions run inline with the stack pointer and code offset in
-// registers; every other instruction runs through `execute` without leaving the loop.
+// common instructions run inline with the stack pointer and code offset in registers; the rest,
+// and every unusual case of the common ones, run through `execute` without leaving the loop.
 
 #include <cmath>
 #include <cstring>
