@@ -172,6 +172,12 @@ inline int32_t shiftRight(int32_t a, int32_t n) { return a >> (n & 31); }
   }
 }
 
+// The word of a float arithmetic operator's result.
+[[gnu::always_inline]] inline uint32_t floatArithmetic(Op op, double a, double b) {
+  bool isFloat;
+  return floatOperator(op, a, b, &isFloat);
+}
+
 // The keeping form of an assignment, whichever form `op` is.
 inline Op keepForm(Op op, bool popping) { return popping ? static_cast<Op>(code(op) - kPopFormOffset) : op; }
 
@@ -389,10 +395,10 @@ constexpr uint32_t kLineLength = fixedLength(Op::Line);
 
 }  // namespace
 
-// The dispatch loop. Locals mirror the frame: `sp` is the stack top, `at` the offset of the
-// instruction in the code. They are written back (`spill`) before anything that reads the frame
-// and read again (`reload`) after it; when the slice stops or the frame has moved to another
-// object, the loop returns to `run`.
+// The dispatch loop. Locals mirror the frame: `sp` is the stack top, `pc` the offset of the
+// instruction in the code. They are written back to the frame before anything that reads it and
+// read again (`reload`) after; when the slice stops or the frame has moved to another object,
+// the loop returns to `run`.
 void Interpreter::runObject() {
   if (obj->instructions.size() != obj->code.size() + 1) obj->instructions = decodeInstructions(obj->code);
   // One table of inline handlers, the other counting every instruction against the budget
@@ -551,17 +557,15 @@ countInstruction:
     if (!v) goto general;                                                                    \
     double a = asDouble(*v), b = asDouble(sp[-1]);                                           \
     (void)a, (void)b;                                                                        \
-    bool isFloat = true;                                                                     \
     uint32_t word = result;                                                                  \
     *v = Value{v->id, ValueType::Float, v->scope, word};                                     \
     if (popping) --sp;                                                                       \
     else sp[-1] = Value{sp[-1].id, ValueType::Float, Scope::Local, word};                    \
-    (void)isFloat;                                                                           \
     SORVEN_NEXT(kVarRefLength);                                                              \
   }
 #define SORVEN_HANDLER(name, operator_)                                                           \
-  SORVEN_FLOAT_ASSIGNMENT(handle##name, floatOperator(Op::operator_, a, b, &isFloat), false)     \
-  SORVEN_FLOAT_ASSIGNMENT(handle##name##Pop, floatOperator(Op::operator_, a, b, &isFloat), true)
+  SORVEN_FLOAT_ASSIGNMENT(handle##name, floatArithmetic(Op::operator_, a, b), false)     \
+  SORVEN_FLOAT_ASSIGNMENT(handle##name##Pop, floatArithmetic(Op::operator_, a, b), true)
   SORVEN_FLOAT_COMPOUNDS(SORVEN_HANDLER)
   // A float is assigned as it is, an int converted.
 #define SORVEN_AS_FLOAT (sp[-1].type == ValueType::Float ? sp[-1].word : floatBits(static_cast<float>(sp[-1].asInt())))
@@ -1076,8 +1080,7 @@ void Interpreter::assignVariable(const OpcodeInfo& info) {
     result = Value{rhs.id, ValueType::Int, Scope::Local, x.word};
   } else {
     double a = var->type == ValueType::Float || var->type == ValueType::Int ? asDouble(*var) : 0.0;
-    bool isFloat;
-    Value v{0, ValueType::Float, Scope::Local, floatOperator(operator_, a, asDouble(rhs), &isFloat)};
+    Value v{0, ValueType::Float, Scope::Local, floatArithmetic(operator_, a, asDouble(rhs))};
     assignInto(m.heap, *var, v);
     result = Value{rhs.id, ValueType::Float, Scope::Local, v.word};
   }
