@@ -474,7 +474,8 @@ void Interpreter::runObject() {
     Value* v = t->variables.find(Machine::kSwitchValueId);
     return v && !v->ownsObject() ? v : nullptr;
   };
-  auto depth = [&]() __attribute__((always_inline)) { return sp - first; };
+  // Whether the stack holds n entries above entry 0.
+  auto holds = [&](int n) __attribute__((always_inline)) { return sp >= first + n; };
 
 #define SORVEN_DISPATCH() goto* table[kinds[pc]]
 #define SORVEN_NEXT(length) \
@@ -495,7 +496,7 @@ countInstruction:
 
 #define SORVEN_HANDLER(name, expr)                                   \
   handle##name : {                                                   \
-    if (depth() < 2 || (static_cast<uint32_t>(sp[-2].type) | static_cast<uint32_t>(sp[-1].type)) != 0) \
+    if (!holds(2) || (static_cast<uint32_t>(sp[-2].type) | static_cast<uint32_t>(sp[-1].type)) != 0) \
       goto general;                                                  \
     int32_t a = sp[-2].asInt(), b = sp[-1].asInt();                  \
     sp[-2].word = static_cast<uint32_t>(intOperator(Op::name, a, b)); \
@@ -507,7 +508,7 @@ countInstruction:
 
 #define SORVEN_HANDLER(name, ...)                                        \
   handle##name : {                                                       \
-    if (depth() < 2 || sp[-2].ownsObject() || sp[-1].ownsObject()) goto general; \
+    if (!holds(2) || sp[-2].ownsObject() || sp[-1].ownsObject()) goto general; \
     bool isFloat;                                                        \
     uint32_t word = floatOperator(Op::name, asDouble(sp[-2]), asDouble(sp[-1]), &isFloat); \
     sp[-2] = Value{sp[-2].id, isFloat ? ValueType::Float : ValueType::Int, Scope::Local, word}; \
@@ -519,7 +520,7 @@ countInstruction:
 
 #define SORVEN_HANDLER(name)            \
   handle##name : {                      \
-    if (depth() < 2) goto general;      \
+    if (!holds(2)) goto general;      \
     binaryString(Op::name, sp - 2);     \
     --sp;                               \
     SORVEN_NEXT(kPlainLength);          \
@@ -531,7 +532,7 @@ countInstruction:
   // float) right-hand value; the keeping form also writes the result into the right-hand entry.
 #define SORVEN_INT_ASSIGNMENT(label, result, popping)                                   \
   label : {                                                                              \
-    if (depth() < 1 || sp[-1].type != ValueType::Int) goto general;                      \
+    if (!holds(1) || sp[-1].type != ValueType::Int) goto general;                      \
     Value* v = scalarVariable(code + pc + 2, sp - 1);                                    \
     if (!v) goto general;                                                                \
     int32_t a = v->type == ValueType::Int ? v->asInt() : truncate(v->asFloat()), b = sp[-1].asInt(); \
@@ -552,7 +553,7 @@ countInstruction:
 
 #define SORVEN_FLOAT_ASSIGNMENT(label, result, popping)                                     \
   label : {                                                                                  \
-    if (depth() < 1 || sp[-1].ownsObject()) goto general;                                    \
+    if (!holds(1) || sp[-1].ownsObject()) goto general;                                    \
     Value* v = scalarVariable(code + pc + 2, sp - 1);                                        \
     if (!v) goto general;                                                                    \
     double a = asDouble(*v), b = asDouble(sp[-1]);                                           \
@@ -609,7 +610,7 @@ handlePushVariable: {
 
   // An element of an int or float array, with its step and unary operator; it replaces the index.
 handlePushElement: {
-  if (depth() < 1) goto general;
+  if (!holds(1)) goto general;
   uint32_t* e = scalarElement(code + pc + 2, sp - 1);
   if (!e) goto general;
   VarRefFlags flags = VarRefFlags::decode(rd16(code + pc + 2));
@@ -634,7 +635,7 @@ handlePushElement: {
   // format requires an int element's product to replace it.
 #define SORVEN_ELEMENT_ASSIGNMENT(label, result, popping, productKept)  \
   label : {                                                              \
-    if (depth() < 2 || sp[-2].ownsObject()) goto general;                \
+    if (!holds(2) || sp[-2].ownsObject()) goto general;                \
     uint32_t* e = scalarElement(code + pc + 2, sp - 1);                  \
     if (!e) goto general;                                                \
     int32_t a = static_cast<int32_t>(*e), b = sp[-2].asInt();            \
@@ -658,7 +659,7 @@ handlePushElement: {
 
   // The switch value takes the popped int or float.
 handleSwitch: {
-  Value* v = depth() >= 1 && !sp[-1].ownsObject() ? switchValue() : nullptr;
+  Value* v = holds(1) && !sp[-1].ownsObject() ? switchValue() : nullptr;
   int64_t target = int64_t{pc} + kJumpLength + static_cast<int32_t>(rd32(code + pc + 2));
   if (!v || static_cast<uint64_t>(target) >= size) goto general;
   v->type = sp[-1].type;
@@ -668,12 +669,12 @@ handleSwitch: {
   SORVEN_DISPATCH();
 }
   // Int cases against an int switch value: the top stays, the jump is taken unless it holds.
-#define SORVEN_CASE_HANDLER(name, holds)                                                       \
+#define SORVEN_CASE_HANDLER(name, matches)                                                     \
   handle##name : {                                                                             \
-    Value* v = depth() >= 1 && sp[-1].type == ValueType::Int ? switchValue() : nullptr;        \
+    Value* v = holds(1) && sp[-1].type == ValueType::Int ? switchValue() : nullptr;        \
     if (!v || v->type != ValueType::Int) goto general;                                         \
     int32_t a = sp[-1].asInt(), b = v->asInt();                                                \
-    if (holds) SORVEN_NEXT(kJumpLength);                                                       \
+    if (matches) SORVEN_NEXT(kJumpLength);                                                      \
     int64_t target = int64_t{pc} + kJumpLength + static_cast<int32_t>(rd32(code + pc + 2));    \
     if (static_cast<uint64_t>(target) >= size) goto general;                                   \
     pc = static_cast<uint32_t>(target);                                                        \
@@ -703,7 +704,7 @@ handleCall:
 handleCallPop: {
   int16_t argc = static_cast<int16_t>(rd16(code + pc + 10));
   uint32_t cache = rd32(code + pc + 6);
-  if (argc < 0 || depth() < argc || !obj->contains(cache)) goto general;
+  if (argc < 0 || sp - first < argc || !obj->contains(cache)) goto general;
   f->top = static_cast<int32_t>(sp - stack);
   f->position = obj->base + pc + fixedLength(Op::Call);
   m.enterFunction(cache, argc, kinds[pc] == static_cast<uint8_t>(OpOrdinal::CallPop));
@@ -734,7 +735,7 @@ handlePushString: {
   // A string assigned to a variable, which then shares it.
 handleSetString:
 handleSetStringPop: {
-  if (depth() < 1 || sp[-1].type != ValueType::String) goto general;
+  if (!holds(1) || sp[-1].type != ValueType::String) goto general;
   Value* v = variableOf(code + pc + 2, sp - 1);
   if (!v) goto general;
   Value old = *v;
@@ -750,7 +751,7 @@ handleSetStringPop: {
   // keeping form leaves it in place of the right-hand value.
 handleAddSetString:
 handleAddSetStringPop: {
-  if (depth() < 1 || sp[-1].type != ValueType::String) goto general;
+  if (!holds(1) || sp[-1].type != ValueType::String) goto general;
   Value* v = variableOf(code + pc + 2, sp - 1);
   if (!v || v->type != ValueType::String) goto general;
   uint32_t old = v->word;
@@ -768,7 +769,7 @@ handleAddSetStringPop: {
 
   // Dropping an int or a float; strings and arrays are released in the general handler.
 handlePop:
-  if (depth() < 1 || sp[-1].ownsObject()) goto general;
+  if (!holds(1) || sp[-1].ownsObject()) goto general;
   --sp;
   SORVEN_NEXT(kPlainLength);
 
@@ -780,7 +781,7 @@ handleJump: {
 }
 handleJumpIfTrue:
 handleJumpIfFalse: {
-  if (depth() < 1 || sp[-1].type != ValueType::Int) goto general;
+  if (!holds(1) || sp[-1].type != ValueType::Int) goto general;
   bool jumpIfTrue = kinds[pc] == static_cast<uint8_t>(OpOrdinal::JumpIfTrue);
   if ((sp[-1].word != 0) != jumpIfTrue) {
     --sp;
