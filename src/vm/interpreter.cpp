@@ -576,12 +576,14 @@ countInstruction:
 #undef SORVEN_HANDLER
 #undef SORVEN_FLOAT_ASSIGNMENT
 
-handlePushInt:
-handlePushFloat:
-  if (sp >= room) goto general;
-  *sp++ = Value{0, kinds[pc] == static_cast<uint8_t>(OpOrdinal::PushInt) ? ValueType::Int : ValueType::Float,
-                Scope::Local, rd32(code + pc + 2)};
+#define SORVEN_PUSH_CONSTANT(name, type)                              \
+  handle##name:                                                       \
+  if (sp >= room) goto general;                                       \
+  *sp++ = Value{0, ValueType::type, Scope::Local, rd32(code + pc + 2)}; \
   SORVEN_NEXT(kImmediateLength);
+  SORVEN_PUSH_CONSTANT(PushInt, Int)
+  SORVEN_PUSH_CONSTANT(PushFloat, Float)
+#undef SORVEN_PUSH_CONSTANT
 
   // A variable pushed as its own type, an int or float one with its step and unary operator.
 handlePushVariable: {
@@ -779,20 +781,23 @@ handleJump: {
   pc = static_cast<uint32_t>(target);
   SORVEN_DISPATCH();
 }
-handleJumpIfTrue:
-handleJumpIfFalse: {
-  if (!holds(1) || sp[-1].type != ValueType::Int) goto general;
-  bool jumpIfTrue = kinds[pc] == static_cast<uint8_t>(OpOrdinal::JumpIfTrue);
-  if ((sp[-1].word != 0) != jumpIfTrue) {
-    --sp;
-    SORVEN_NEXT(kJumpLength);
+  // A conditional jump on an int, popped.
+#define SORVEN_CONDITIONAL_JUMP(name, jumpIf)                                                   \
+  handle##name : {                                                                              \
+    if (!holds(1) || sp[-1].type != ValueType::Int) goto general;                               \
+    if ((sp[-1].word != 0) != jumpIf) {                                                         \
+      --sp;                                                                                     \
+      SORVEN_NEXT(kJumpLength);                                                                 \
+    }                                                                                           \
+    int64_t target = int64_t{pc} + kJumpLength + static_cast<int32_t>(rd32(code + pc + 2));     \
+    if (static_cast<uint64_t>(target) >= size) goto general;                                    \
+    --sp;                                                                                       \
+    pc = static_cast<uint32_t>(target);                                                         \
+    SORVEN_DISPATCH();                                                                          \
   }
-  int64_t target = int64_t{pc} + kJumpLength + static_cast<int32_t>(rd32(code + pc + 2));
-  if (static_cast<uint64_t>(target) >= size) goto general;
-  --sp;
-  pc = static_cast<uint32_t>(target);
-  SORVEN_DISPATCH();
-}
+  SORVEN_CONDITIONAL_JUMP(JumpIfTrue, true)
+  SORVEN_CONDITIONAL_JUMP(JumpIfFalse, false)
+#undef SORVEN_CONDITIONAL_JUMP
 
   // A line goes to the general handler only for the debugger link or a forced-read name.
 handleLine:
