@@ -15,8 +15,11 @@
   /* Operators: pop the right operand, then the left, push the result. */            \
   X(MulInt, 0x100, "mul.i")                                                          \
   X(MulFloat, 0x101, "mul.f")                                                        \
+  /* The script format requires a zero divisor to give left x 10000, */            \
   X(DivInt, 0x108, "div.i")                                                          \
+  /* to be replaced by 0.00001 in float division, */                                 \
   X(DivFloat, 0x109, "div.f")                                                        \
+  /* and to give 0 as a remainder. */                                                \
   X(ModInt, 0x110, "mod.i")                                                          \
   X(AddInt, 0x118, "add.i")                                                          \
   X(AddFloat, 0x119, "add.f")                                                        \
@@ -71,6 +74,8 @@
   VAR(SetIntArray, 0x1B3, "set.ia", kTypeIntArray)                                   \
   VAR(SetFloatArray, 0x1B4, "set.fa", kTypeFloatArray)                               \
   VAR(SetStringArray, 0x1B5, "set.sa", kTypeStringArray)                             \
+  /* The script format requires the int compounds to read the right-hand word as an */ \
+  /* int, whatever its type. */                                                      \
   VAR(MulSetInt, 0x1B8, "mulset.i", kTypeInt)                                        \
   VAR(MulSetFloat, 0x1B9, "mulset.f", kTypeFloat)                                    \
   VAR(DivSetInt, 0x1C0, "divset.i", kTypeInt)                                        \
@@ -87,6 +92,7 @@
   VAR(XorSetInt, 0x1F8, "xorset.i", kTypeInt)                                        \
   VAR(OrSetInt, 0x200, "orset.i", kTypeInt)                                          \
   /* Assignments to array elements. */                                               \
+  /* The script format requires the right-hand word stored as it is, unconverted. */ \
   ELEMENT(ElementSetInt, 0x270, "eset.i", kTypeInt)                                  \
   ELEMENT(ElementSetFloat, 0x271, "eset.f", kTypeFloat)                              \
   ELEMENT(ElementSetString, 0x272, "eset.s", kTypeString)                            \
@@ -95,6 +101,7 @@
   /* The script format requires the right-hand word to be read as an int. */         \
   ELEMENT(ElementMulSetFloat, 0x279, "emulset.f", kTypeFloat)                        \
   ELEMENT(ElementDivSetInt, 0x280, "edivset.i", kTypeInt)                            \
+  /* The script format requires a zero divisor to give element x 10000 here. */      \
   ELEMENT(ElementDivSetFloat, 0x281, "edivset.f", kTypeFloat)                        \
   ELEMENT(ElementModSetInt, 0x288, "emodset.i", kTypeInt)                            \
   ELEMENT(ElementAddSetInt, 0x290, "eaddset.i", kTypeInt)                            \
