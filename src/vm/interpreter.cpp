@@ -393,6 +393,10 @@ constexpr uint32_t kVarRefLength = fixedLength(Op::PushVariable);
 constexpr uint32_t kJumpLength = fixedLength(Op::Jump);
 constexpr uint32_t kLineLength = fixedLength(Op::Line);
 
+// Flags words of references to a plain int and a plain float local.
+constexpr uint16_t kPlainLocal[] = {VarRefFlags{0, 0, kScopeLocal, kTypeInt, 0}.encode(),
+                                    VarRefFlags{0, 0, kScopeLocal, kTypeFloat, 0}.encode()};
+
 }  // namespace
 
 // The dispatch loop. Locals mirror the frame: `sp` is the stack top, `pc` the offset of the
@@ -588,6 +592,14 @@ countInstruction:
   // A variable pushed as its own type, an int or float one with its step and unary operator.
 handlePushVariable: {
   if (sp >= room) goto general;
+  if (uint16_t raw = rd16(code + pc + 2); raw == kPlainLocal[0] || raw == kPlainLocal[1]) {
+    // A plain int or float local, by far the commonest load.
+    Value* v = base + static_cast<int16_t>(rd16(code + pc + 8));
+    if (v >= first && v < sp && static_cast<uint16_t>(v->type) == VarRefFlags::decode(raw).valueType) {
+      *sp++ = Value{v->id, v->type, Scope::Local, v->word};
+      SORVEN_NEXT(kVarRefLength);
+    }
+  }
   Value* v = variableOf(code + pc + 2, sp);
   if (!v) goto general;
   VarRefFlags flags = VarRefFlags::decode(rd16(code + pc + 2));
