@@ -27,9 +27,15 @@ inline uint32_t rd32(const uint8_t* p) {
   return v;
 }
 
-inline int32_t wrapMul(int32_t a, int32_t b) { return static_cast<int32_t>(static_cast<uint32_t>(a) * static_cast<uint32_t>(b)); }
-inline int32_t wrapAdd(int32_t a, int32_t b) { return static_cast<int32_t>(static_cast<uint32_t>(a) + static_cast<uint32_t>(b)); }
-inline int32_t wrapSub(int32_t a, int32_t b) { return static_cast<int32_t>(static_cast<uint32_t>(a) - static_cast<uint32_t>(b)); }
+inline int32_t wrapMul(int32_t a, int32_t b) {
+  return static_cast<int32_t>(static_cast<uint32_t>(a) * static_cast<uint32_t>(b));
+}
+inline int32_t wrapAdd(int32_t a, int32_t b) {
+  return static_cast<int32_t>(static_cast<uint32_t>(a) + static_cast<uint32_t>(b));
+}
+inline int32_t wrapSub(int32_t a, int32_t b) {
+  return static_cast<int32_t>(static_cast<uint32_t>(a) - static_cast<uint32_t>(b));
+}
 
 // A load's step: pre forms change the stored value before it is taken, post forms after.
 [[gnu::always_inline]] inline int32_t takeStepped(int32_t& stored, int step) {
@@ -911,13 +917,15 @@ void Interpreter::execute(const OpcodeInfo& info) {
     case Op::FloatToInt:
       if (stackHas(1)) {
         Value& v = st()[top() - 1];
-        if (v.type == ValueType::Float) v = Value{v.id, ValueType::Int, v.scope, static_cast<uint32_t>(truncate(v.asFloat()))};
+        if (v.type == ValueType::Float)
+          v = Value{v.id, ValueType::Int, v.scope, static_cast<uint32_t>(truncate(v.asFloat()))};
       }
       break;
     case Op::IntToFloat:
       if (stackHas(1)) {
         Value& v = st()[top() - 1];
-        if (v.type == ValueType::Int) v = Value{v.id, ValueType::Float, v.scope, floatBits(static_cast<float>(v.asInt()))};
+        if (v.type == ValueType::Int)
+          v = Value{v.id, ValueType::Float, v.scope, floatBits(static_cast<float>(v.asInt()))};
       }
       break;
     case Op::Jump: jumpBy(static_cast<int32_t>(u32())); break;
@@ -1071,8 +1079,10 @@ void Interpreter::assignVariable(const OpcodeInfo& info) {
   uint16_t hint = rd16(ref.slotWord);
   Value rhs = st()[top() - 1];
   // Plain assignments convert the right-hand value to the instruction's scalar type.
-  if (keep == Op::SetInt && rhs.type == ValueType::Float) rhs = Value{rhs.id, ValueType::Int, rhs.scope, static_cast<uint32_t>(truncate(rhs.asFloat()))};
-  if (keep == Op::SetFloat && rhs.type == ValueType::Int) rhs = Value{rhs.id, ValueType::Float, rhs.scope, floatBits(static_cast<float>(rhs.asInt()))};
+  if (keep == Op::SetInt && rhs.type == ValueType::Float)
+    rhs = Value{rhs.id, ValueType::Int, rhs.scope, static_cast<uint32_t>(truncate(rhs.asFloat()))};
+  if (keep == Op::SetFloat && rhs.type == ValueType::Int)
+    rhs = Value{rhs.id, ValueType::Float, rhs.scope, floatBits(static_cast<float>(rhs.asInt()))};
   ValueType createType = rhs.type;
   Value* var = m.findOrCreateVariable(ref.scope, ref.id, &hint, ref.slot(), createType);
   if (ref.scope != Scope::Local && hint != rd16(ref.slotWord)) std::memcpy(ref.slotWord, &hint, 2);
@@ -1091,7 +1101,9 @@ void Interpreter::assignVariable(const OpcodeInfo& info) {
     m.heap.retain(rhs);
     assignInto(m.heap, *var, rhs);
   } else if (info.valueType == kTypeInt) {
-    int32_t a = var->type == ValueType::Int ? var->asInt() : var->type == ValueType::Float ? truncate(var->asFloat()) : 0;
+    int32_t a = var->type == ValueType::Int     ? var->asInt()
+                : var->type == ValueType::Float ? truncate(var->asFloat())
+                                                : 0;
     // The right-hand word is taken as an int whatever its type; only plain assignment converts.
     Value x{0, ValueType::Int, Scope::Local, static_cast<uint32_t>(intOperator(operator_, a, rhs.asInt()))};
     assignInto(m.heap, *var, x);
@@ -1379,7 +1391,11 @@ void Interpreter::caseCompare(Op op) {
     int32_t a = x.asInt(), b = sv->type == ValueType::Float ? truncate(sv->asFloat()) : sv->asInt();
     c = a < b ? -1 : a > b ? 1 : 0;
   }
-  bool holds = op == Op::CaseEq ? c == 0 : op == Op::CaseGt ? c > 0 : op == Op::CaseLt ? c < 0 : op == Op::CaseLe ? c <= 0 : c >= 0;
+  bool holds = op == Op::CaseEq   ? c == 0
+               : op == Op::CaseGt ? c > 0
+               : op == Op::CaseLt ? c < 0
+               : op == Op::CaseLe ? c <= 0
+                                  : c >= 0;
   if (!holds) jumpBy(distance);
 }
 

@@ -9,7 +9,8 @@ namespace {
 
 using K = OperandKind;
 
-OpcodeInfo instruction(uint16_t code, OpOrdinal ordinal, std::string_view mnemonic, std::initializer_list<OperandKind> kinds) {
+OpcodeInfo instruction(uint16_t code, OpOrdinal ordinal, std::string_view mnemonic,
+                       std::initializer_list<OperandKind> kinds) {
   OpcodeInfo info{code, static_cast<uint8_t>(ordinal), mnemonic};
   for (OperandKind kind : kinds) info.operands[info.operandCount++] = kind;
   // The loads name their value type in the reference; push.el reads an element.
@@ -17,7 +18,8 @@ OpcodeInfo instruction(uint16_t code, OpOrdinal ordinal, std::string_view mnemon
   return info;
 }
 
-OpcodeInfo assignment(uint16_t code, OpOrdinal ordinal, std::string_view mnemonic, int8_t valueType, bool element, bool popping) {
+OpcodeInfo assignment(uint16_t code, OpOrdinal ordinal, std::string_view mnemonic, int8_t valueType, bool element,
+                      bool popping) {
   OpcodeInfo info = instruction(code, ordinal, mnemonic, {K::VarRef});
   info.valueType = valueType;
   info.arrayElement = element;
@@ -27,8 +29,9 @@ OpcodeInfo assignment(uint16_t code, OpOrdinal ordinal, std::string_view mnemoni
 
 std::vector<OpcodeInfo> buildTable() {
 #define SORVEN_X(name, code, mnemonic, ...) instruction(code, OpOrdinal::name, mnemonic, {__VA_ARGS__}),
-#define SORVEN_ASSIGN(name, code, mnemonic, type, element)                                                                         \
-  assignment(code, OpOrdinal::name, mnemonic, type, element, false),                                      \
+// Each assignment in its keeping form and its popping form.
+#define SORVEN_ASSIGN(name, code, mnemonic, type, element)            \
+  assignment(code, OpOrdinal::name, mnemonic, type, element, false), \
       assignment(code + kPopFormOffset, OpOrdinal::name##Pop, mnemonic ".pop", type, element, true),
 #define SORVEN_VAR(name, code, mnemonic, type) SORVEN_ASSIGN(name, code, mnemonic, type, false)
 #define SORVEN_ELEMENT(name, code, mnemonic, type) SORVEN_ASSIGN(name, code, mnemonic, type, true)

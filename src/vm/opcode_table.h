@@ -4,6 +4,7 @@
 // and interpreter read it.
 
 #include <cstdint>
+#include <initializer_list>
 #include <optional>
 #include <span>
 #include <string_view>
@@ -106,16 +107,21 @@ std::span<const OpcodeInfo> opcodeTable();
 const OpcodeInfo* findOpcode(uint16_t code);
 const OpcodeInfo* findMnemonic(std::string_view mnemonic);
 
+// The table entry of an opcode.
 const OpcodeInfo& opcodeInfo(Op op);
 // The table entry of each ordinal (OpOrdinal), in ordinal order.
 std::span<const OpcodeInfo* const> opcodesByOrdinal();
-// Length in bytes of an instruction whose operands all have a fixed size (opcode included); the
-// counted operands count their count word only.
+
+// Length in bytes of an instruction with its fixed operands (opcode included); a counted
+// operand counts its count word only.
 constexpr uint32_t fixedLength(Op op) {
   using enum OperandKind;
   auto length = [](std::initializer_list<OperandKind> kinds) {
     uint32_t bytes = 2;
-    for (OperandKind kind : kinds) bytes += static_cast<uint32_t>(kind == Bytes || kind == TypeBytes || kind == OffTable ? 2 : fixedOperandSize(kind));
+    for (OperandKind kind : kinds) {
+      bool counted = kind == Bytes || kind == TypeBytes || kind == OffTable;
+      bytes += static_cast<uint32_t>(counted ? fixedOperandSize(Count16) : fixedOperandSize(kind));
+    }
     return bytes;
   };
   switch (op) {
