@@ -77,7 +77,7 @@ void MachineBuiltins::addArithmetic(BuiltinRegistry& registry) {
     call.returnFloat(static_cast<float>(std::tan(degreesToRadians(call.floatArgOr(0, 0)))));
   });
   registry.addPlain("atoi", [](BuiltinCall& call) { call.returnInt(leadingInt(call.stringArgOr(0, ""))); });
-  registry.addPlain("itoa$", [](BuiltinCall& call) { call.returnString(format("%d", call.intArgOr(0, 0))); });
+  registry.addPlain("itoa$", [](BuiltinCall& call) { call.returnString(decimalText(call.intArgOr(0, 0))); });
   registry.addPlain("chr$", [](BuiltinCall& call) {
     std::string text;
     for (int i = 0; i < call.argCount(); ++i) {

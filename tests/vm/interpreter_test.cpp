@@ -496,14 +496,14 @@ TEST_F(MachineTest, TextControlsTakeTheirValuesFromTheStack) {
   m.text.control = [&](std::string_view c) { controls.emplace_back(c); };
   auto control = [](const char* name) { return std::string(name) + std::string(1, '\0'); };
   run(Code()
-          .pushInt(-42).op(Op::TextControl).bytes(control("d"))       // values go to the text
+          .pushInt(INT32_MIN).op(Op::TextControl).bytes(control("d"))       // values go to the text
           .pushFloat(1.5f).op(Op::TextControl).bytes(control("d"))
           .pushString("x").op(Op::TextControl).bytes(control("d"))
           .pushInt(2).pushInt(255).op(Op::TextControl).bytes(control("c"))  // the first on top
           .op(Op::TextControl).bytes(control("n"))
           .pushInt(7).builtin("probe", 1)  // every value was taken
           .ret());
-  EXPECT_EQ(m.pendingText, "-421.500000x");
+  EXPECT_EQ(m.pendingText, "-21474836481.500000x");
   EXPECT_EQ(controls, (std::vector<std::string>{"c0x000000ff0x00000002", "n"}));
   ASSERT_EQ(probes.size(), 1u);
   EXPECT_EQ(m.stackTop(), 1 + 1);  // entry 0 and the probe's result
