@@ -29,16 +29,12 @@ TEST_P(IntOperators, GiveTheDefinedResult) {
   EXPECT_TRUE(errors.reports.empty());
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, IntOperators,
-                         ::testing::Values(IntCase{7, 0, Op::DivInt, 70000}, IntCase{7, 0, Op::ModInt, 0},
-                                           IntCase{-7, 2, Op::DivInt, -3}, IntCase{-7, 2, Op::ModInt, -1},
-                                           IntCase{INT32_MIN, -1, Op::DivInt, INT32_MIN},
-                                           IntCase{INT32_MIN, -1, Op::ModInt, 0}, IntCase{3, 2, Op::GeInt, -1},
-                                           IntCase{2, 3, Op::GeInt, 0}, IntCase{3, 2, Op::GtInt, 1},
-                                           IntCase{2, 3, Op::LtInt, 1}, IntCase{3, 3, Op::LeInt, 1},
-                                           IntCase{1, 33, Op::ShlInt, 2}, IntCase{-8, 33, Op::ShrInt, -4},
-                                           IntCase{2, 0, Op::LogicalAnd, 0}, IntCase{2, 0, Op::LogicalOr, 1},
-                                           IntCase{6, 3, Op::XorInt, 5}, IntCase{INT32_MAX, 1, Op::AddInt, INT32_MIN}));
+INSTANTIATE_TEST_SUITE_P(Table, IntOperators, ::testing::Values(
+    IntCase{7, 0, Op::DivInt, 70000}, IntCase{7, 0, Op::ModInt, 0}, IntCase{-7, 2, Op::DivInt, -3}, IntCase{-7, 2, Op::ModInt, -1},
+    IntCase{INT32_MIN, -1, Op::DivInt, INT32_MIN}, IntCase{INT32_MIN, -1, Op::ModInt, 0},
+    IntCase{3, 2, Op::GeInt, -1}, IntCase{2, 3, Op::GeInt, 0}, IntCase{3, 2, Op::GtInt, 1}, IntCase{2, 3, Op::LtInt, 1},
+    IntCase{3, 3, Op::LeInt, 1}, IntCase{1, 33, Op::ShlInt, 2}, IntCase{-8, 33, Op::ShrInt, -4},
+    IntCase{2, 0, Op::LogicalAnd, 0}, IntCase{2, 0, Op::LogicalOr, 1}, IntCase{6, 3, Op::XorInt, 5}, IntCase{INT32_MAX, 1, Op::AddInt, INT32_MIN}));
 
 TEST_F(MachineTest, FloatOperatorsComputeInDoubleAndCompareToMinusOne) {
   run(Code()
@@ -82,27 +78,13 @@ TEST_F(MachineTest, LocalsStepsAndCompoundAssignments) {
   // _0 = 5; probe(_0++); probe(++_0); probe(-_0); _0 /= 0; probe(_0); _1 = 2.5 (int local: truncated)
   run(Code()
           .locals(std::string("\0\0\1", 3))
-          .pushInt(5)
-          .local(Op::SetIntPop, 0)
-          .local(Op::PushVariable, 0, VT::Int, 3)
-          .builtin("probe", 1)
-          .local(Op::PushVariable, 0, VT::Int, 1)
-          .builtin("probe", 1)
-          .local(Op::PushVariable, 0, VT::Int, 0, 1)
-          .builtin("probe", 1)
-          .pushInt(0)
-          .local(Op::DivSetIntPop, 0)
-          .local(Op::PushVariable, 0)
-          .builtin("probe", 1)
-          .pushFloat(2.5f)
-          .local(Op::SetInt, 1)
-          .builtin("probe", 1)
-          .pushInt(3)
-          .local(Op::AddSetFloatPop, 2)
-          .pushFloat(0.0f)
-          .local(Op::DivSetFloatPop, 2)
-          .local(Op::PushVariable, 2, VT::Float)
-          .builtin("probe", 1)
+          .pushInt(5).local(Op::SetIntPop, 0)
+          .local(Op::PushVariable, 0, VT::Int, 3).builtin("probe", 1)
+          .local(Op::PushVariable, 0, VT::Int, 1).builtin("probe", 1)
+          .local(Op::PushVariable, 0, VT::Int, 0, 1).builtin("probe", 1)
+          .pushInt(0).local(Op::DivSetIntPop, 0).local(Op::PushVariable, 0).builtin("probe", 1)
+          .pushFloat(2.5f).local(Op::SetInt, 1).builtin("probe", 1)
+          .pushInt(3).local(Op::AddSetFloatPop, 2).pushFloat(0.0f).local(Op::DivSetFloatPop, 2).local(Op::PushVariable, 2, VT::Float).builtin("probe", 1)
           .ret());
   ASSERT_EQ(probes.size(), 6u);
   EXPECT_EQ(probes[0].i, 5);
@@ -119,17 +101,8 @@ TEST_F(MachineTest, IntCompoundAssignmentsTakeAFloatRightHandWordAsItIs) {
   // _0 = 1; _0 += 1.0 (word 0x3F800000); probe(_0); _1 = 3; probe(_1 *= 2.0 (word 0x40000000))
   run(Code()
           .locals(std::string("\0\0", 2))
-          .pushInt(1)
-          .local(Op::SetIntPop, 0)
-          .pushFloat(1.0f)
-          .local(Op::AddSetIntPop, 0)
-          .local(Op::PushVariable, 0)
-          .builtin("probe", 1)
-          .pushInt(3)
-          .local(Op::SetIntPop, 1)
-          .pushFloat(2.0f)
-          .local(Op::MulSetInt, 1)
-          .builtin("probe", 1)
+          .pushInt(1).local(Op::SetIntPop, 0).pushFloat(1.0f).local(Op::AddSetIntPop, 0).local(Op::PushVariable, 0).builtin("probe", 1)
+          .pushInt(3).local(Op::SetIntPop, 1).pushFloat(2.0f).local(Op::MulSetInt, 1).builtin("probe", 1)
           .ret());
   ASSERT_EQ(probes.size(), 2u);
   EXPECT_EQ(probes[0].i, 1065353217);
@@ -141,53 +114,22 @@ TEST_F(MachineTest, ArrayIndicesWrapAndAssignmentShares) {
   // @a = array_create_int(10); @a[-1] = 9; probe(@a[9], @a[12] after @a[2] = 22)
   const VT E = VT::Int;
   run(Code()
-          .pushInt(10)
-          .builtin("array_create_int", 1)
-          .global(Op::SetIntArrayPop, "@a#@GLOBAL", VT::IntArray)
-          .pushInt(99)
-          .pushInt(-1)
-          .element(Op::ElementSetIntPop, Scope::Global, "@a#@GLOBAL", E, 1)
-          .pushInt(22)
-          .pushInt(2)
-          .element(Op::ElementSetIntPop, Scope::Global, "@a#@GLOBAL", E, 1)
-          .pushInt(9)
-          .element(Op::PushElement, Scope::Global, "@a#@GLOBAL", E, 1)
-          .builtin("probe", 1)
-          .pushInt(12)
-          .element(Op::PushElement, Scope::Global, "@a#@GLOBAL", E, 1)
-          .builtin("probe", 1)
+          .pushInt(10).builtin("array_create_int", 1).global(Op::SetIntArrayPop, "@a#@GLOBAL", VT::IntArray)
+          .pushInt(99).pushInt(-1).element(Op::ElementSetIntPop, Scope::Global, "@a#@GLOBAL", E, 1)
+          .pushInt(22).pushInt(2).element(Op::ElementSetIntPop, Scope::Global, "@a#@GLOBAL", E, 1)
+          .pushInt(9).element(Op::PushElement, Scope::Global, "@a#@GLOBAL", E, 1).builtin("probe", 1)
+          .pushInt(12).element(Op::PushElement, Scope::Global, "@a#@GLOBAL", E, 1).builtin("probe", 1)
           // @b = @a shares; @c = array_copy_int(@a) does not
-          .global(Op::PushVariable, "@a#@GLOBAL", VT::IntArray)
-          .global(Op::SetIntArrayPop, "@b#@GLOBAL", VT::IntArray)
-          .global(Op::PushVariable, "@a#@GLOBAL", VT::IntArray)
-          .builtin("array_copy_int", 1)
-          .global(Op::SetIntArrayPop, "@c#@GLOBAL", VT::IntArray)
-          .pushInt(5)
-          .pushInt(0)
-          .element(Op::ElementSetIntPop, Scope::Global, "@b#@GLOBAL", E, 1)
-          .pushInt(7)
-          .pushInt(0)
-          .element(Op::ElementSetIntPop, Scope::Global, "@c#@GLOBAL", E, 1)
-          .pushInt(0)
-          .element(Op::PushElement, Scope::Global, "@a#@GLOBAL", E, 1)
-          .builtin("probe", 1)
+          .global(Op::PushVariable, "@a#@GLOBAL", VT::IntArray).global(Op::SetIntArrayPop, "@b#@GLOBAL", VT::IntArray)
+          .global(Op::PushVariable, "@a#@GLOBAL", VT::IntArray).builtin("array_copy_int", 1).global(Op::SetIntArrayPop, "@c#@GLOBAL", VT::IntArray)
+          .pushInt(5).pushInt(0).element(Op::ElementSetIntPop, Scope::Global, "@b#@GLOBAL", E, 1)
+          .pushInt(7).pushInt(0).element(Op::ElementSetIntPop, Scope::Global, "@c#@GLOBAL", E, 1)
+          .pushInt(0).element(Op::PushElement, Scope::Global, "@a#@GLOBAL", E, 1).builtin("probe", 1)
           // two dimensions: array_create_int(2, 3) is row-major [i1][i2]
-          .pushInt(3)
-          .pushInt(2)
-          .builtin("array_create_int", 2)
-          .global(Op::SetIntArrayPop, "@m#@GLOBAL", VT::IntArray)
-          .pushInt(42)
-          .pushInt(1)
-          .pushInt(2)
-          .element(Op::ElementSetIntPop, Scope::Global, "@m#@GLOBAL", E, 2)
-          .pushInt(1)
-          .pushInt(-1)
-          .element(Op::PushElement, Scope::Global, "@m#@GLOBAL", E, 2)
-          .builtin("probe", 1)
-          .pushInt(0)
-          .pushInt(2)
-          .element(Op::PushElement, Scope::Global, "@m#@GLOBAL", E, 2)
-          .builtin("probe", 1)
+          .pushInt(3).pushInt(2).builtin("array_create_int", 2).global(Op::SetIntArrayPop, "@m#@GLOBAL", VT::IntArray)
+          .pushInt(42).pushInt(1).pushInt(2).element(Op::ElementSetIntPop, Scope::Global, "@m#@GLOBAL", E, 2)
+          .pushInt(1).pushInt(-1).element(Op::PushElement, Scope::Global, "@m#@GLOBAL", E, 2).builtin("probe", 1)
+          .pushInt(0).pushInt(2).element(Op::PushElement, Scope::Global, "@m#@GLOBAL", E, 2).builtin("probe", 1)
           .ret());
   ASSERT_EQ(probes.size(), 5u);
   EXPECT_EQ(probes[4].i, 0);
@@ -245,11 +187,7 @@ TEST_F(MachineTest, CopiedStringArrayHasItsOwnStrings) {
 }
 
 TEST_F(MachineTest, MissingArrayIsReportedAndCreated) {
-  run(Code()
-          .pushInt(3)
-          .element(Op::PushElement, Scope::Global, "@none#@GLOBAL", VT::String, 1)
-          .builtin("probe", 1)
-          .ret());
+  run(Code().pushInt(3).element(Op::PushElement, Scope::Global, "@none#@GLOBAL", VT::String, 1).builtin("probe", 1).ret());
   ASSERT_EQ(errors.reports.size(), 1u);
   EXPECT_EQ(errors.reports[0], message("Array : イニシャライズされていない配列を参照しました"));
   ASSERT_EQ(probes.size(), 1u);
@@ -439,8 +377,7 @@ TEST_F(MachineTest, WaitingBuiltinKeepsItsArgumentsAcrossPasses) {
     c.returnInt(c.waitDeadline() += 10);
     return ++calls == 3;
   });
-  ScriptObject& o =
-      load("w", Code().pushInt(3).pushInt(2).pushInt(1).builtin("wait3", 3).builtin("probe", 1).ret().image());
+  ScriptObject& o = load("w", Code().pushInt(3).pushInt(2).pushInt(1).builtin("wait3", 3).builtin("probe", 1).ret().image());
   m.reset();
   m.frame().position = o.entryAddress();
   m.runSlice();
@@ -470,8 +407,7 @@ TEST_F(MachineTest, MissingFunctionIsReportedUntilCancelled) {
   m.frame().position = o.entryAddress();
   EXPECT_THROW(m.runSlice(), RuntimeExit);
   ASSERT_FALSE(errors.reports.empty());
-  EXPECT_EQ(errors.reports[0].find(message("関数 [%08X] がメモリ上に発見できませんでした。", crc32("$nowhere@GLOBAL"))),
-            0u);
+  EXPECT_EQ(errors.reports[0].find(message("関数 [%08X] がメモリ上に発見できませんでした。", crc32("$nowhere@GLOBAL"))), 0u);
 }
 
 TEST_F(MachineTest, SkipTargetJumpsAtOnceWhenItsClickFlagIsSet) {
@@ -539,8 +475,7 @@ TEST_F(MachineTest, LinesOfObjectsWithoutReadMarksAndTheForcedReadName) {
                                                .image({{"$f@GLOBAL", "f"}, {"$bottom@GLOBAL", "bottom"}}));
   ScriptObject& story = load("story", Code().line(4).line(4).builtin("flag", 0).call("$f@GLOBAL", 0, false)
                                            .line(5).builtin("flag", 0).ret().image({}, 10));
-  ScriptObject& tortoise =
-      load("tortoise", Code().line(7).builtin("flag", 0).pushInt(0).op(Op::Pop).ret().image({}, 10));
+  ScriptObject& tortoise = load("tortoise", Code().line(7).builtin("flag", 0).pushInt(0).op(Op::Pop).ret().image({}, 10));
   ASSERT_EQ(library.readMarks, nullptr);
   start(story);
   EXPECT_EQ(flags, (std::vector<int>{1, 1, 0}));
