@@ -30,11 +30,13 @@ TEST_P(IntOperators, GiveTheDefinedResult) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, IntOperators, ::testing::Values(
-    IntCase{7, 0, Op::DivInt, 70000}, IntCase{7, 0, Op::ModInt, 0}, IntCase{-7, 2, Op::DivInt, -3}, IntCase{-7, 2, Op::ModInt, -1},
+    IntCase{7, 0, Op::DivInt, 70000}, IntCase{7, 0, Op::ModInt, 0},
+    IntCase{-7, 2, Op::DivInt, -3}, IntCase{-7, 2, Op::ModInt, -1},
     IntCase{INT32_MIN, -1, Op::DivInt, INT32_MIN}, IntCase{INT32_MIN, -1, Op::ModInt, 0},
     IntCase{3, 2, Op::GeInt, -1}, IntCase{2, 3, Op::GeInt, 0}, IntCase{3, 2, Op::GtInt, 1}, IntCase{2, 3, Op::LtInt, 1},
     IntCase{3, 3, Op::LeInt, 1}, IntCase{1, 33, Op::ShlInt, 2}, IntCase{-8, 33, Op::ShrInt, -4},
-    IntCase{2, 0, Op::LogicalAnd, 0}, IntCase{2, 0, Op::LogicalOr, 1}, IntCase{6, 3, Op::XorInt, 5}, IntCase{INT32_MAX, 1, Op::AddInt, INT32_MIN}));
+    IntCase{2, 0, Op::LogicalAnd, 0}, IntCase{2, 0, Op::LogicalOr, 1},
+    IntCase{6, 3, Op::XorInt, 5}, IntCase{INT32_MAX, 1, Op::AddInt, INT32_MIN}));
 
 TEST_F(MachineTest, FloatOperatorsComputeInDoubleAndCompareToMinusOne) {
   run(Code()
@@ -84,7 +86,8 @@ TEST_F(MachineTest, LocalsStepsAndCompoundAssignments) {
           .local(Op::PushVariable, 0, VT::Int, 0, 1).builtin("probe", 1)
           .pushInt(0).local(Op::DivSetIntPop, 0).local(Op::PushVariable, 0).builtin("probe", 1)
           .pushFloat(2.5f).local(Op::SetInt, 1).builtin("probe", 1)
-          .pushInt(3).local(Op::AddSetFloatPop, 2).pushFloat(0.0f).local(Op::DivSetFloatPop, 2).local(Op::PushVariable, 2, VT::Float).builtin("probe", 1)
+          .pushInt(3).local(Op::AddSetFloatPop, 2).pushFloat(0.0f).local(Op::DivSetFloatPop, 2)
+          .local(Op::PushVariable, 2, VT::Float).builtin("probe", 1)
           .ret());
   ASSERT_EQ(probes.size(), 6u);
   EXPECT_EQ(probes[0].i, 5);
@@ -101,7 +104,8 @@ TEST_F(MachineTest, IntCompoundAssignmentsTakeAFloatRightHandWordAsItIs) {
   // _0 = 1; _0 += 1.0 (word 0x3F800000); probe(_0); _1 = 3; probe(_1 *= 2.0 (word 0x40000000))
   run(Code()
           .locals(std::string("\0\0", 2))
-          .pushInt(1).local(Op::SetIntPop, 0).pushFloat(1.0f).local(Op::AddSetIntPop, 0).local(Op::PushVariable, 0).builtin("probe", 1)
+          .pushInt(1).local(Op::SetIntPop, 0).pushFloat(1.0f).local(Op::AddSetIntPop, 0)
+          .local(Op::PushVariable, 0).builtin("probe", 1)
           .pushInt(3).local(Op::SetIntPop, 1).pushFloat(2.0f).local(Op::MulSetInt, 1).builtin("probe", 1)
           .ret());
   ASSERT_EQ(probes.size(), 2u);
@@ -121,7 +125,8 @@ TEST_F(MachineTest, ArrayIndicesWrapAndAssignmentShares) {
           .pushInt(12).element(Op::PushElement, Scope::Global, "@a#@GLOBAL", E, 1).builtin("probe", 1)
           // @b = @a shares; @c = array_copy_int(@a) does not
           .global(Op::PushVariable, "@a#@GLOBAL", VT::IntArray).global(Op::SetIntArrayPop, "@b#@GLOBAL", VT::IntArray)
-          .global(Op::PushVariable, "@a#@GLOBAL", VT::IntArray).builtin("array_copy_int", 1).global(Op::SetIntArrayPop, "@c#@GLOBAL", VT::IntArray)
+          .global(Op::PushVariable, "@a#@GLOBAL", VT::IntArray).builtin("array_copy_int", 1)
+          .global(Op::SetIntArrayPop, "@c#@GLOBAL", VT::IntArray)
           .pushInt(5).pushInt(0).element(Op::ElementSetIntPop, Scope::Global, "@b#@GLOBAL", E, 1)
           .pushInt(7).pushInt(0).element(Op::ElementSetIntPop, Scope::Global, "@c#@GLOBAL", E, 1)
           .pushInt(0).element(Op::PushElement, Scope::Global, "@a#@GLOBAL", E, 1).builtin("probe", 1)
@@ -187,7 +192,8 @@ TEST_F(MachineTest, CopiedStringArrayHasItsOwnStrings) {
 }
 
 TEST_F(MachineTest, MissingArrayIsReportedAndCreated) {
-  run(Code().pushInt(3).element(Op::PushElement, Scope::Global, "@none#@GLOBAL", VT::String, 1).builtin("probe", 1).ret());
+  run(Code().pushInt(3).element(Op::PushElement, Scope::Global, "@none#@GLOBAL", VT::String, 1)
+              .builtin("probe", 1).ret());
   ASSERT_EQ(errors.reports.size(), 1u);
   EXPECT_EQ(errors.reports[0], message("Array : イニシャライズされていない配列を参照しました"));
   ASSERT_EQ(probes.size(), 1u);

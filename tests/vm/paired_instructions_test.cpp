@@ -70,7 +70,8 @@ TEST_F(PairedInstructions, OperatorsWithTheRightOperandOnTheStackAVariableOrACon
     Op op;
     int32_t sevenFive, fiveSeven;  // 7 op 5, 5 op 7
   };
-  const Case cases[] = {{Op::AddInt, 12, 12}, {Op::SubInt, 2, -2}, {Op::MulInt, 35, 35}, {Op::LeInt, 0, 1}, {Op::LtInt, 0, 1},
+  const Case cases[] = {{Op::AddInt, 12, 12}, {Op::SubInt, 2, -2}, {Op::MulInt, 35, 35},
+                        {Op::LeInt, 0, 1}, {Op::LtInt, 0, 1},
                         {Op::GeInt, -1, 0},  {Op::GtInt, 1, 0},  {Op::EqInt, 0, 0},   {Op::NeInt, 1, 1}};
   for (const Case& c : cases) {
     std::vector<int32_t> got = ints({

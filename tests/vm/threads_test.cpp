@@ -141,7 +141,8 @@ TEST_F(ThreadTest, HandlersOfOneThreadRunLastRegisteredFirstAndAtOnce) {
   c.pushInt(5).pushString("ev").builtin("event_send", 2).builtin("probe", 1);
   c.ret();
   for (int h = 0; h < 3; ++h) {
-    c.label("h" + std::to_string(h)).local(Op::PushVariable, -2).pushInt(10 * (h + 1)).op(Op::AddInt).builtin("probe", 1);
+    c.label("h" + std::to_string(h)).local(Op::PushVariable, -2).pushInt(10 * (h + 1))
+        .op(Op::AddInt).builtin("probe", 1);
     c.pushInt(77).ret();  // a handler's result is dropped
   }
   begin(c, {{"$h0@GLOBAL", "h0"}, {"$h1@GLOBAL", "h1"}, {"$h2@GLOBAL", "h2"}});
@@ -179,7 +180,8 @@ TEST_F(ThreadTest, StartEventGivesItsValuesFirstArgumentOnTop) {
   Code c;
   waitMs(c, -1);
   c.ret();
-  c.label("h").local(Op::PushVariable, -2).builtin("probe", 1).local(Op::PushVariable, -3, ValueType::String).builtin("probe", 1)
+  c.label("h").local(Op::PushVariable, -2).builtin("probe", 1)
+      .local(Op::PushVariable, -3, ValueType::String).builtin("probe", 1)
       .local(Op::PushVariable, -4).builtin("probe", 1).pushInt(0).ret();
   ScriptObject& o = begin(c, {});
   m.events.append({0, true, kStartEvent, o.base + c.at("h")});
@@ -556,7 +558,8 @@ TEST_F(ThreadTest, ExecFuncRestartsTheThreadWithItsArguments) {
   Code c;
   c.pushInt(111).pushInt(3).pushInt(static_cast<int32_t>(fn("$fresh@GLOBAL"))).builtin("exec_func", 2, false);
   probeInt(c, 99).ret();
-  c.label("fresh").local(Op::PushVariable, -1).builtin("probe", 1).local(Op::PushVariable, -2).builtin("probe", 1).pushInt(0).ret();
+  c.label("fresh").local(Op::PushVariable, -1).builtin("probe", 1)
+      .local(Op::PushVariable, -2).builtin("probe", 1).pushInt(0).ret();
   begin(c, {{"$fresh@GLOBAL", "fresh"}});
   pass();
   EXPECT_TRUE(probes.empty());  // the rest of the slice is given up
