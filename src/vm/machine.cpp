@@ -6,6 +6,7 @@
 
 #include "common/format.h"
 #include "common/hash.h"
+#include "vm/opcode_table.h"
 
 namespace sorven::vm {
 
@@ -179,7 +180,7 @@ void Machine::showText() {
   Thread* thread = current_;
   const int32_t depth = thread->depth;
   // A handler the layout called may still be running in a frame of its own.
-  if (!text_.show() && current_ == thread && thread->depth == depth) thread->frame().position -= 2;
+  if (!text_.show() && current_ == thread && thread->depth == depth) thread->frame().position -= fixedLength(Op::Show);
 }
 
 void Machine::dropTo(int32_t index) {
@@ -331,7 +332,7 @@ void Machine::dispatch(uint32_t key, int argc, bool keep) {
       discardResult(call.result());
       if (current_ == thread) {
         stop_ = kWaiting;
-        frame().position -= 8;
+        frame().position -= fixedLength(Op::Builtin);  // back to the call, for the next pass
       }
       return;
     }
