@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "common/float_to_int.h"
 #include "common/format.h"
 #include "common/sjis.h"
 #include "vm/machine.h"
@@ -70,11 +71,6 @@ inline int32_t safeRem(int32_t a, int32_t b) { return b == 0 ? 0 : static_cast<i
 inline int32_t shiftLeft(int32_t a, int32_t n) { return static_cast<int32_t>(static_cast<uint32_t>(a) << (n & 31)); }
 inline int32_t shiftRight(int32_t a, int32_t n) { return a >> (n & 31); }
 
-// Float to int, truncating toward zero; values out of range give INT_MIN as the x87 does.
-[[gnu::always_inline]] inline int32_t truncate(float f) {
-  if (!(std::fabs(f) < 2147483648.0f)) return INT32_MIN;
-  return static_cast<int32_t>(f);
-}
 
 [[gnu::always_inline]] inline double asDouble(const Value& v) {
   return v.type == ValueType::Float ? static_cast<double>(v.asFloat()) : static_cast<double>(v.asInt());
@@ -544,7 +540,7 @@ countInstruction:
     if (!holds(1) || sp[-1].type != ValueType::Int) goto general;                      \
     Value* v = scalarVariable(code + pc + 2, sp - 1);                                    \
     if (!v) goto general;                                                                \
-    int32_t a = v->type == ValueType::Int ? v->asInt() : truncate(v->asFloat()), b = sp[-1].asInt(); \
+    int32_t a = v->type == ValueType::Int ? v->asInt() : truncateToInt(v->asFloat()), b = sp[-1].asInt(); \
     (void)a;                                                                             \
     *v = Value{v->id, ValueType::Int, v->scope, static_cast<uint32_t>(result)};          \
     if (popping) --sp;                                                                   \
@@ -917,7 +913,7 @@ void Interpreter::execute(const OpcodeInfo& info) {
       if (stackHas(1)) {
         Value& v = st()[top() - 1];
         if (v.type == ValueType::Float)
-          v = Value{v.id, ValueType::Int, v.scope, static_cast<uint32_t>(truncate(v.asFloat()))};
+          v = Value{v.id, ValueType::Int, v.scope, static_cast<uint32_t>(truncateToInt(v.asFloat()))};
       }
       break;
     case Op::IntToFloat:
@@ -984,7 +980,7 @@ void Interpreter::unaryOperator(Op op) {
     v.word ^= 0x80000000u;
     return;
   }
-  int32_t x = v.type == ValueType::Float ? truncate(v.asFloat()) : v.asInt();
+  int32_t x = v.type == ValueType::Float ? truncateToInt(v.asFloat()) : v.asInt();
   release(v);
   int32_t r = op == Op::LogicalNot ? (x == 0 ? 1 : 0) : op == Op::NotInt ? ~x : wrapSub(0, x);
   v = Value{v.id, ValueType::Int, Scope::Local, static_cast<uint32_t>(r)};
@@ -1007,8 +1003,8 @@ void Interpreter::binaryInt(Op op) {
   Value* s = st();
   Value& l = s[top() - 2];
   Value r = s[top() - 1];
-  int32_t a = l.type == ValueType::Float ? truncate(l.asFloat()) : l.asInt();
-  int32_t b = r.type == ValueType::Float ? truncate(r.asFloat()) : r.asInt();
+  int32_t a = l.type == ValueType::Float ? truncateToInt(l.asFloat()) : l.asInt();
+  int32_t b = r.type == ValueType::Float ? truncateToInt(r.asFloat()) : r.asInt();
   int32_t x = intOperator(op, a, b);
   release(l);
   release(r);
@@ -1072,7 +1068,7 @@ void Interpreter::assignVariable(const OpcodeInfo& info) {
   Value rhs = st()[top() - 1];
   // Plain assignments convert the right-hand value to the instruction's scalar type.
   if (keep == Op::SetInt && rhs.type == ValueType::Float)
-    rhs = Value{rhs.id, ValueType::Int, rhs.scope, static_cast<uint32_t>(truncate(rhs.asFloat()))};
+    rhs = Value{rhs.id, ValueType::Int, rhs.scope, static_cast<uint32_t>(truncateToInt(rhs.asFloat()))};
   if (keep == Op::SetFloat && rhs.type == ValueType::Int)
     rhs = Value{rhs.id, ValueType::Float, rhs.scope, floatBits(static_cast<float>(rhs.asInt()))};
   ValueType createType = rhs.type;
@@ -1094,7 +1090,7 @@ void Interpreter::assignVariable(const OpcodeInfo& info) {
     assignInto(m.heap(), *var, rhs);
   } else if (info.valueType == kTypeInt) {
     int32_t a = var->type == ValueType::Int     ? var->asInt()
-                : var->type == ValueType::Float ? truncate(var->asFloat())
+                : var->type == ValueType::Float ? truncateToInt(var->asFloat())
                                                 : 0;
     // The right-hand word is taken as an int whatever its type; only plain assignment converts.
     Value x{0, ValueType::Int, Scope::Local, static_cast<uint32_t>(intOperator(operator_, a, rhs.asInt()))};
@@ -1151,7 +1147,7 @@ uint32_t* Interpreter::element(const VarRef& ref, Value* var, const int32_t* idx
 static bool popIndices(Machine& m, int k, int32_t* idx) {
   for (int i = k - 1; i >= 0; --i) {
     Value v = m.popValue();
-    idx[i] = v.type == ValueType::Float ? truncate(v.asFloat()) : v.asInt();
+    idx[i] = v.type == ValueType::Float ? truncateToInt(v.asFloat()) : v.asInt();
     m.heap().release(v);
   }
   return true;
@@ -1380,7 +1376,7 @@ void Interpreter::caseCompare(Op op) {
     double a = x.asFloat(), b = asDouble(*sv);
     c = a < b ? -1 : a > b ? 1 : 0;
   } else {
-    int32_t a = x.asInt(), b = sv->type == ValueType::Float ? truncate(sv->asFloat()) : sv->asInt();
+    int32_t a = x.asInt(), b = sv->type == ValueType::Float ? truncateToInt(sv->asFloat()) : sv->asInt();
     c = a < b ? -1 : a > b ? 1 : 0;
   }
   bool holds = op == Op::CaseEq   ? c == 0

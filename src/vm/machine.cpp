@@ -4,6 +4,7 @@
 #include <cmath>
 #include <new>
 
+#include "common/float_to_int.h"
 #include "common/format.h"
 #include "common/hash.h"
 #include "vm/opcode_table.h"
@@ -274,7 +275,7 @@ BuiltinArgument Machine::readArgument(const Value& value, ParameterKind kind) co
   argument.word = value.word;
   if (value.type == ValueType::Float) {
     float f = value.asFloat();
-    argument.integer = std::isfinite(f) && std::fabs(f) < 2147483520.0f ? static_cast<int32_t>(f) : 0;
+    argument.integer = truncateToInt(f);
     argument.real = f;
   } else if (value.type == ValueType::Int) {
     argument.integer = value.asInt();
