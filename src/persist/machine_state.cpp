@@ -90,37 +90,66 @@ bool takeMachineState(vm::Machine& m, Snapshot& s) {
   return true;
 }
 
-bool restoreMachineState(const Snapshot& s, vm::Machine& m, const ObjectByName& objectByName) {
-  vm::Thread* main = m.mainThread();
-  if (!main || s.frames.empty() || s.frames.size() > static_cast<size_t>(vm::kMaxFrames)) return false;
-  int32_t stackSize = static_cast<int32_t>(s.stack.count);
+namespace {
+
+// Frames and values rebuilt from a snapshot, each value owning one count in `heap`.
+struct Rebuilt {
   std::vector<Frame> frames;
-  for (const FrameRecord& r : s.frames) {
-    ScriptObject* object = objectByName(r.object);
-    if (!object) return false;
-    std::optional<Frame> frame = rebuildFrame(r, *object, stackSize);
-    if (!frame) return false;
-    frames.push_back(*frame);
+  std::vector<Value> globals, threadVariables, stack;
+  void release(vm::Heap& heap) {
+    for (const auto* group : {&globals, &threadVariables, &stack}) releaseAll(heap, *group);
   }
-  vm::Heap& heap = m.heap();
+};
+
+std::optional<Rebuilt> rebuild(const Snapshot& s, vm::Heap& heap, const ObjectByName& objectByName) {
+  if (s.frames.empty() || s.frames.size() > static_cast<size_t>(vm::kMaxFrames)) return std::nullopt;
+  Rebuilt r;
+  int32_t stackSize = static_cast<int32_t>(s.stack.count);
+  for (const FrameRecord& record : s.frames) {
+    ScriptObject* object = objectByName(record.object);
+    if (!object) return std::nullopt;
+    std::optional<Frame> frame = rebuildFrame(record, *object, stackSize);
+    if (!frame) return std::nullopt;
+    r.frames.push_back(*frame);
+  }
   PoolReader reader(s.pool, heap);
   auto globals = reader.read(s.globals.bytes, s.globals.count, vm::Scope::Global);
   auto threadVariables = reader.read(s.threadVariables.bytes, s.threadVariables.count, vm::Scope::Thread);
   auto stack = reader.read(s.stack.bytes, s.stack.count, vm::Scope::Local);
+  if (globals) r.globals = std::move(*globals);
+  if (threadVariables) r.threadVariables = std::move(*threadVariables);
+  if (stack) r.stack = std::move(*stack);
   if (!globals || !threadVariables || !stack) {
-    for (const auto* group : {&globals, &threadVariables, &stack})
-      if (*group) releaseAll(heap, **group);
-    return false;
+    r.release(heap);
+    return std::nullopt;
   }
+  return r;
+}
+
+}  // namespace
+
+bool checkMachineState(const Snapshot& s, const ObjectByName& objectByName) {
+  vm::Heap scratch;
+  std::optional<Rebuilt> r = rebuild(s, scratch, objectByName);
+  if (r) r->release(scratch);
+  return r.has_value();
+}
+
+bool restoreMachineState(const Snapshot& s, vm::Machine& m, const ObjectByName& objectByName) {
+  vm::Thread* main = m.mainThread();
+  if (!main) return false;
+  vm::Heap& heap = m.heap();
+  std::optional<Rebuilt> r = rebuild(s, heap, objectByName);
+  if (!r) return false;
   m.globals().clear(heap);
-  m.globals().records() = std::move(*globals);
+  m.globals().records() = std::move(r->globals);
   main->variables.clear(heap);
-  main->variables.records() = std::move(*threadVariables);
+  main->variables.records() = std::move(r->threadVariables);
   for (int32_t i = 0; i < main->top(); ++i) heap.release(main->stack[i]);
-  main->stack.assign(std::max(main->stack.size(), stack->size() + kStackRoom), Value{});
-  std::copy(stack->begin(), stack->end(), main->stack.begin());
-  main->depth = static_cast<int32_t>(frames.size()) - 1;
-  std::copy(frames.begin(), frames.end(), main->frames.begin());
+  main->stack.assign(std::max(main->stack.size(), r->stack.size() + kStackRoom), Value{});
+  std::copy(r->stack.begin(), r->stack.end(), main->stack.begin());
+  main->depth = static_cast<int32_t>(r->frames.size()) - 1;
+  std::copy(r->frames.begin(), r->frames.end(), main->frames.begin());
   return true;
 }
 

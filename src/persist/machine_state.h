@@ -19,6 +19,9 @@ bool takeMachineState(vm::Machine& machine, Snapshot& snapshot);
 // The object of a frame record's name, read when it is not loaded yet; null when it cannot be.
 using ObjectByName = std::function<vm::ScriptObject*(const std::string& name)>;
 
+// The checks of restoreMachineState without a machine: true when the snapshot would load.
+bool checkMachineState(const Snapshot& snapshot, const ObjectByName& objectByName);
+
 // Rebuilds the main thread and the globals of a machine just reset. Checks every frame
 // against its object (positions and targets inside its code) and every stack index against the
 // stored stack before anything changes; false, with the machine as it was, when one fails.

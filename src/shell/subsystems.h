@@ -8,6 +8,8 @@
 //   3. storage   the set built-ins; a set change empties the picture cache
 //   4. machine   the script machine, its loader and the built-ins of threads, waits, variables
 //                and the machine itself
+//   5. persist   snapshots, the save and system files, the load path; the objects a save names
+//                come from the machine's loader
 // Every step walks this order, except shutdown, which walks it backwards: the machine writes
 // its read marks before the pages go, and the window is hidden last.
 
@@ -20,6 +22,7 @@
 
 #include "shell/runtime_graphics.h"
 #include "shell/runtime_machine.h"
+#include "shell/runtime_persist.h"
 #include "shell/runtime_services.h"
 #include "shell/runtime_storage.h"
 #include "shell/runtime_window.h"
@@ -48,6 +51,7 @@ class Subsystems {
   RuntimeWindow& window() { return *window_; }
   RuntimeGraphics& graphics() { return *graphics_; }
   RuntimeMachine& machine() { return *machine_; }
+  RuntimePersist& persist() { return *persist_; }
 
   // Every subsystem's built-ins into the machine (`system_end` ends the run through `end`).
   void registerBuiltins();
@@ -62,6 +66,11 @@ class Subsystems {
   void pollInput();
   void applyInput();
   void serviceMedia();
+
+  // The main loop's load point, after the reset: the requested save into the machine, and each
+  // subsystem's part of it to that subsystem. The console state it holds, or nothing when it
+  // could not be loaded (the game goes back to its title).
+  std::optional<int32_t> loadRequestedSave();
 
   // Runs once; a later call does nothing.
   void shutdown(bool normal);
@@ -85,6 +94,7 @@ class Subsystems {
   RuntimeWindow* window_ = nullptr;
   RuntimeGraphics* graphics_ = nullptr;
   RuntimeMachine* machine_ = nullptr;
+  RuntimePersist* persist_ = nullptr;
   bool shutDown_ = false;
 };
 
