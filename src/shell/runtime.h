@@ -7,9 +7,11 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "platform/clock.h"
 #include "platform/message_box.h"
+#include "shell/input/input_script.h"
 #include "shell/script_clock.h"
 
 namespace sorven::shell {
@@ -22,6 +24,7 @@ struct RuntimeOptions {
   bool answerNo = false;
   std::optional<int64_t> maxMs;  // end with exit status 3 once the script clock passes it
   std::string dumpScreen;
+  std::vector<input::ScriptedEvent> scriptedInput;  // --input: the player's events by virtual-clock time
 };
 
 // Exit status when the --max-ms guard ends a run.
