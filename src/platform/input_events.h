@@ -22,6 +22,8 @@ class InputSink {
   virtual void keyUp(int virtualKey) = 0;
   virtual void mouseMove(PicturePoint at) = 0;
   virtual void mouseButton(MouseButton button, bool down, PicturePoint at) = 0;
+  // The second press of a double click (it comes in place of a press).
+  virtual void mouseDoubleClick(MouseButton button, PicturePoint at) = 0;
   // Positive steps turn the wheel away from the player (towards the screen top).
   virtual void wheel(int steps, PicturePoint at) = 0;
   // The window lost the keyboard: keys held now will not report their release.

@@ -49,6 +49,11 @@ void ScreenWidget::mousePressEvent(QMouseEvent* event) {
   if (button && input_) input_->mouseButton(*button, true, toPicture(event->position()));
 }
 
+void ScreenWidget::mouseDoubleClickEvent(QMouseEvent* event) {
+  std::optional<MouseButton> button = buttonOf(event->button());
+  if (button && input_) input_->mouseDoubleClick(*button, toPicture(event->position()));
+}
+
 void ScreenWidget::mouseReleaseEvent(QMouseEvent* event) {
   std::optional<MouseButton> button = buttonOf(event->button());
   if (button && input_) input_->mouseButton(*button, false, toPicture(event->position()));

@@ -7,6 +7,7 @@
 #include "common/sjis.h"
 #include "platform/clock.h"
 #include "shell/input/cursor_file.h"
+#include "shell/script_clock.h"
 #include "storage/file_access.h"
 #include "vm/desktop/error_report.h"
 #include "shell/input/input_builtins.h"
@@ -25,10 +26,25 @@ RuntimeInput::RuntimeInput(const RuntimeServices& services, input::InputState& s
       state_(state),
       machine_(machine),
       window_(window),
+      areas_(machine.vm(), state),
+      gestures_(machine.vm(), state, [&clock = services.scriptClock] { return clock.now(); }),
+      sink_(state, gestures_),
       gamepads_(state),
       scripted_(std::move(scripted)) {
-  window_.deliverInputTo(&state_);
+  window_.deliverInputTo(&sink_);
   useCursorFile(kCursorFile);
+}
+
+void RuntimeInput::Sink::mouseButton(platform::MouseButton button, bool down, platform::PicturePoint at) {
+  state_.mouseButton(button, down, at);
+  if (!gestures_.hooked()) return;
+  if (down) gestures_.buttonDown(button, at);
+  else gestures_.buttonUp(button);
+}
+
+void RuntimeInput::Sink::mouseDoubleClick(platform::MouseButton button, platform::PicturePoint at) {
+  state_.mouseDoubleClick(button, at);
+  if (gestures_.hooked()) gestures_.doubleClick(button, at);
 }
 
 // A cursor file that cannot be used leaves the cursor as it was and says why.
@@ -59,11 +75,14 @@ void RuntimeInput::registerBuiltins(vm::BuiltinRegistry& registry) {
   links.changeCursor = [this](const std::string& name) { changeCursor(name); };
   links.showCursor = [this](bool show) { return window_.showCursor(show); };
   input::registerInputBuiltins(registry, state_, std::move(links));
+  input::registerAreaBuiltins(registry, areas_);
+  input::registerPointerBuiltins(registry, gestures_);
 }
 
 void RuntimeInput::reset(const ResetRequest&) {
   state_.clear();
   state_.modes().clear();
+  gestures_.reset();
   window_.showCursor(true);
 }
 
@@ -77,12 +96,13 @@ void RuntimeInput::deliver(const input::ScriptedEvent& e) {
   constexpr platform::MouseButton kButtons[] = {platform::MouseButton::Left, platform::MouseButton::Right,
                                                 platform::MouseButton::Middle};
   switch (e.kind) {
-    case Kind::KeyDown: state_.keyDown(e.a); break;
-    case Kind::KeyUp: state_.keyUp(e.a); break;
-    case Kind::MouseMove: state_.mouseMove({e.a, e.b}); break;
-    case Kind::MouseDown: state_.mouseButton(kButtons[e.a], true, {e.b, e.c}); break;
-    case Kind::MouseUp: state_.mouseButton(kButtons[e.a], false, {e.b, e.c}); break;
-    case Kind::Wheel: state_.wheel(e.a, state_.liveMouse()); break;
+    case Kind::KeyDown: sink_.keyDown(e.a); break;
+    case Kind::KeyUp: sink_.keyUp(e.a); break;
+    case Kind::MouseMove: sink_.mouseMove({e.a, e.b}); break;
+    case Kind::MouseDown: sink_.mouseButton(kButtons[e.a], true, {e.b, e.c}); break;
+    case Kind::MouseUp: sink_.mouseButton(kButtons[e.a], false, {e.b, e.c}); break;
+    case Kind::MouseDouble: sink_.mouseDoubleClick(kButtons[e.a], {e.b, e.c}); break;
+    case Kind::Wheel: sink_.wheel(e.a, state_.liveMouse()); break;
     case Kind::PadButton: gamepads_.setButton(e.a, e.b, e.c != 0); break;
     case Kind::PadAxis: gamepads_.setAxis(e.a, e.b, e.c); break;
     case Kind::Close: window_.requestClose(); break;

@@ -1,55 +1,11 @@
 // A player's input through `--input`: timed keys, mouse, gamepad and close events reach the
 // scripts of a real run, which write what they see to the debug log.
 
-#include "game_run.h"
-
-#include <initializer_list>
-#include <sstream>
+#include "input_run.h"
 
 namespace {
 
 using namespace sorven::e2e;
-
-// Assembly pieces for a main function that logs what built-ins answer.
-std::string waitMs(int ms) { return "    push.i " + std::to_string(ms) + "\n    builtin.pop wait, 1\n"; }
-std::string call(const std::string& builtin, std::initializer_list<int> args = {}) {
-  std::string text;
-  for (auto it = std::rbegin(args); it != std::rend(args); ++it) text += "    push.i " + std::to_string(*it) + "\n";
-  return text + "    builtin.pop " + builtin + ", " + std::to_string(args.size()) + "\n";
-}
-std::string callString(const std::string& builtin, const std::string& text) {
-  return "    push.s \"" + text + "\"\n    builtin.pop " + builtin + ", 1\n";
-}
-// Logs the result of `builtin` called with `args`.
-std::string logOf(const std::string& builtin, std::initializer_list<int> args = {}) {
-  std::string text;
-  for (auto it = std::rbegin(args); it != std::rend(args); ++it) text += "    push.i " + std::to_string(*it) + "\n";
-  return text + "    builtin " + builtin + ", " + std::to_string(args.size()) + "\n    builtin.pop debugout, 1\n";
-}
-
-class InputRun : public GameRun {
- protected:
-  // Runs `body` as the main function, with `events` as the --input file; returns the status.
-  int play(const std::string& body, const std::string& events, const std::string& extra = "") {
-    script(".entry main\n.function $init@GLOBAL\n    push.i 0\n    return\nmain:\n    line 1\n" + body +
-           "    builtin.pop system_end, 0\n    push.i 0\n    return\n");
-    std::ofstream(dir / "input.txt") << events;
-    return run("--input " + (dir / "input.txt").string() + " " + extra);
-  }
-  // The logged values, one per debugout.
-  std::vector<std::string> logged() const {
-    std::vector<std::string> values;
-    for (const auto& entry : fs::recursive_directory_iterator(dir)) {
-      if (entry.path().filename() != "debugout.log") continue;
-      std::ifstream in(entry.path());
-      // Each debugout is a stamped line of values, then its call trace and a rule.
-      for (std::string line; std::getline(in, line);)
-        if (stripTimeStamps(line) == 1) values.push_back(line.substr(0, line.find(' ')));
-    }
-    return values;
-  }
-  using Values = std::vector<std::string>;
-};
 
 TEST_F(InputRun, ClickWaitEndsAtTheClickAndTheMouseIsWhereItWas) {
   ASSERT_EQ(play(call("click_wait") + logOf("timer") + logOf("mouse_x") + logOf("mouse_y") + logOf("input_count"),

@@ -34,8 +34,8 @@ class LineReader {
       std::string why = count(3) + position(1, e.a, e.b);
       return why;
     }
-    if (name == "mouse-down" || name == "mouse-up") {
-      e.kind = name == "mouse-down" ? Kind::MouseDown : Kind::MouseUp;
+    if (name == "mouse-down" || name == "mouse-up" || name == "mouse-double") {
+      e.kind = name == "mouse-down" ? Kind::MouseDown : name == "mouse-up" ? Kind::MouseUp : Kind::MouseDouble;
       if (words_.size() != 2 && words_.size() != 4) return "takes a button and an optional position";
       std::string why = button(1, e.a);
       e.b = lastX_, e.c = lastY_;

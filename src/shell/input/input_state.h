@@ -48,6 +48,10 @@ class InputState final : public vm::PlayInput, public platform::InputSink {
   void keyUp(int virtualKey) override;
   void mouseMove(platform::PicturePoint at) override;
   void mouseButton(platform::MouseButton button, bool down, platform::PicturePoint at) override;
+  // A press like any other.
+  void mouseDoubleClick(platform::MouseButton button, platform::PicturePoint at) override {
+    mouseButton(button, true, at);
+  }
   void wheel(int steps, platform::PicturePoint at) override;
   void focusLost() override;
 
