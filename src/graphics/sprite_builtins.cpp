@@ -232,8 +232,8 @@ class SpriteBuiltins {
     std::vector<double> out;
     for (int i = 1; i < call.argCount(); ++i) {
       uint32_t word = call.rawWord(i);
-      out.push_back(call.argType(i) == vm::ValueType::Float ? double{std::bit_cast<float>(word)}
-                                                            : double{static_cast<int32_t>(word)});
+      out.push_back(call.argType(i) == vm::ValueType::Float ? static_cast<double>(std::bit_cast<float>(word))
+                                                            : static_cast<double>(static_cast<int32_t>(word)));
     }
     return out;
   }
