@@ -7,6 +7,8 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "platform/clock.h"
 #include "platform/message_box.h"
@@ -22,6 +24,7 @@ struct RuntimeOptions {
   bool answerNo = false;
   std::optional<int64_t> maxMs;  // end with exit status 3 once the script clock passes it
   std::string dumpScreen;
+  std::vector<std::pair<int64_t, std::filesystem::path>> dumpScreenAt;  // --dump-screen-at MS:FILE
 };
 
 // Exit status when the --max-ms guard ends a run.
