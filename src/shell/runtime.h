@@ -7,6 +7,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/clock.h"
@@ -25,6 +26,7 @@ struct RuntimeOptions {
   std::optional<int64_t> maxMs;  // end with exit status 3 once the script clock passes it
   std::string dumpScreen;
   std::vector<input::ScriptedEvent> scriptedInput;  // --input: the player's events by virtual-clock time
+  std::vector<std::pair<int64_t, std::filesystem::path>> dumpScreenAt;  // --dump-screen-at MS:FILE
 };
 
 // Exit status when the --max-ms guard ends a run.

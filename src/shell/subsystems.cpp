@@ -1,5 +1,6 @@
 #include "shell/subsystems.h"
 
+#include "platform/clock.h"
 #include "shell/config_file.h"
 #include "shell/config_keys.h"
 #include "shell/config_registry.h"
@@ -24,7 +25,7 @@ WindowSetup windowSetup(const RuntimeServices& s, const SubsystemSetup& setup) {
   return w;
 }
 
-GraphicsSetup graphicsSetup(const RuntimeServices& s, const SubsystemSetup& setup) {
+GraphicsSetup graphicsSetup(const RuntimeServices& s, const SubsystemSetup& setup, std::function<bool()> onMainThread) {
   GraphicsSetup g;
   g.width = envInt(s.env, env::CLIENT_WIDTH);
   g.height = envInt(s.env, env::CLIENT_HEIGHT);
@@ -33,6 +34,11 @@ GraphicsSetup graphicsSetup(const RuntimeServices& s, const SubsystemSetup& setu
   g.caption = s.title;
   g.quit = [] { throw vm::RuntimeExit{-1, true}; };
   g.dumpScreen = setup.dumpScreen;
+  g.dumpScreenAt = setup.dumpScreenAt;
+  g.maxFps = envInt(s.env, env::MAX_FPS);
+  g.scriptNow = [&clock = s.scriptClock] { return clock.now(); };
+  g.frameClock = [&clock = s.clock] { return static_cast<int32_t>(clock.nowMs()); };
+  g.onMainThread = std::move(onMainThread);
   return g;
 }
 
@@ -59,7 +65,10 @@ std::unique_ptr<input::InputState> makeInputState(const RuntimeServices& s) {
 
 Subsystems::Subsystems(const RuntimeServices& s, SubsystemSetup setup, RunEnd& end) {
   window_ = &add<RuntimeWindow>(setup.makeWindow, windowSetup(s, setup), end);
-  graphics_ = &add<RuntimeGraphics>(s.files, s.boxes, s.report, s.random, *window_, graphicsSetup(s, setup));
+  // The machine comes later; the sprite waits ask it only while scripts run.
+  auto onMainThread = [this] { return machine_ && machine_->vm().current() && machine_->vm().current()->id == 0; };
+  graphics_ = &add<RuntimeGraphics>(s.files, s.boxes, s.report, s.random, *window_,
+                                    graphicsSetup(s, setup, onMainThread));
   add<RuntimeStorage>(s.files, s.report, *graphics_);
   setup.machine.restart.systemEnd = [&end] { end.endNormally(); };
   inputState_ = makeInputState(s);

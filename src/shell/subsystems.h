@@ -39,6 +39,7 @@ struct SubsystemSetup {
   bool repaintWindow = true;  // headless runs show nothing and skip the repaints
   uint64_t pictureCacheCapacity = 0;
   std::filesystem::path dumpScreen;  // --dump-screen
+  std::vector<std::pair<int64_t, std::filesystem::path>> dumpScreenAt;  // --dump-screen-at
   MachineSetup machine;
   std::vector<input::ScriptedEvent> scriptedInput;  // --input
 };

@@ -4,6 +4,7 @@
 
 #include "graphics/draw_builtins.h"
 #include "graphics/page_builtins.h"
+#include "graphics/sprite_builtins.h"
 #include "shell/input/input_builtins.h"
 #include "shell/input/mouse_areas.h"
 #include "shell/input/pointer_gestures.h"
@@ -32,7 +33,8 @@ std::string cell(std::string_view text) { return text.empty() ? "—" : "`" + st
 std::vector<vm::BuiltinSection> runtimeBuiltins() {
   return {vm::MachineBuiltins::section(),   vm::variableBuiltinSection(),     vm::threadBuiltinSection(),
           vm::waitBuiltinSection(),         storage::storageBuiltinSection(), graphics::pageBuiltinSection(),
-          graphics::pictureBuiltinSection(), graphics::drawBuiltinSection(), shell::input::inputBuiltinSection(),
+          graphics::pictureBuiltinSection(), graphics::drawBuiltinSection(),
+          graphics::spriteBuiltinSection(), shell::input::inputBuiltinSection(),
           shell::input::areaBuiltinSection(), shell::input::pointerBuiltinSection()};
 }
 
