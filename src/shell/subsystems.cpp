@@ -1,9 +1,10 @@
 #include "shell/subsystems.h"
 
+#include "platform/clock.h"
 #include "shell/config_file.h"
 #include "shell/config_keys.h"
+#include "shell/config_registry.h"
 #include "shell/script_clock.h"
-#include "platform/clock.h"
 #include "storage/file_access.h"
 #include "vm/desktop/error_report.h"
 #include "vm/threads.h"
@@ -41,6 +42,25 @@ GraphicsSetup graphicsSetup(const RuntimeServices& s, const SubsystemSetup& setu
   return g;
 }
 
+input::InputSettings inputSettings(const RuntimeServices& s) {
+  input::InputSettings in;
+  in.keys = input::defaultKeyMapping(envInt(s.env, env::ERASEONSPACE) != 0);
+  in.pictureWidth = envInt(s.env, env::CLIENT_WIDTH);
+  in.pictureHeight = envInt(s.env, env::CLIENT_HEIGHT);
+  in.controlUsesSetting = envInt(s.env, env::CTRLKEYDEF) != 0;
+  in.capsMode = envInt(s.env, env::CAPSMODE);
+  return in;
+}
+
+std::unique_ptr<input::InputState> makeInputState(const RuntimeServices& s) {
+  auto state = std::make_unique<input::InputState>(inputSettings(s), [&clock = s.scriptClock] { return clock.now(); });
+  input::PlayModes& modes = state->modes();
+  modes.taviMenu = envInt(s.env, env::TAVIMENU) != 0;
+  // Until the player chose, Control skips read text only where the game says so.
+  modes.fastModeFlagAR = s.registry.getInt("FastModeFlg_AR", envInt(s.env, env::CTRLKEYDEF) == 1 ? 1 : 0);
+  return state;
+}
+
 }  // namespace
 
 Subsystems::Subsystems(const RuntimeServices& s, SubsystemSetup setup, RunEnd& end) {
@@ -51,7 +71,9 @@ Subsystems::Subsystems(const RuntimeServices& s, SubsystemSetup setup, RunEnd& e
                                     graphicsSetup(s, setup, onMainThread));
   add<RuntimeStorage>(s.files, s.report, *graphics_);
   setup.machine.restart.systemEnd = [&end] { end.endNormally(); };
-  machine_ = &add<RuntimeMachine>(s, std::move(setup.machine));
+  inputState_ = makeInputState(s);
+  machine_ = &add<RuntimeMachine>(s, std::move(setup.machine), *inputState_);
+  input_ = &add<RuntimeInput>(s, *inputState_, *machine_, *window_, std::move(setup.scriptedInput));
 }
 
 // Last built goes first, while what it was built on still exists.
