@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "common/hash.h"
+#include "common/whole_file.h"
 #include "persist/independent_save.h"
 #include "persist/machine_state.h"
 #include "vm/machine_fixture.h"
@@ -160,6 +161,29 @@ TEST_F(SaveFileTest, CountsAndSizesBeyondTheFileAreRefused) {
     std::vector<uint8_t> shorter(good.begin(), good.begin() + cut);
     EXPECT_FALSE(decodeSave(shorter)) << cut;
   }
+}
+
+// The fuzz target's seed, made by fuzz/corpus/make_seeds.sh from the layout, must load: a seed the
+// reader refuses would leave the fuzzer outside every frame check.
+TEST_F(SaveFileTest, TheFuzzSeedLoadsIntoItsObject) {
+  std::optional<std::vector<uint8_t>> seed =
+      readWholeFile(std::string(SORVEN_SOURCE_DIR) + "/fuzz/corpus/fuzz_save_file/frame_and_pool.sav");
+  ASSERT_TRUE(seed);
+  std::optional<Snapshot> s = decodeSave(*seed);
+  ASSERT_TRUE(s);
+  load("fuzz", Code().pushInt(1).pushInt(2).op(Op::AddInt).ret().image());
+  m.reset();
+  ASSERT_TRUE(restoreMachineState(*s, m, [this](const std::string& name) { return m.objects().find(name); }));
+  vm::Heap& heap = m.heap();
+  std::vector<Value>& globals = m.globals().records();
+  ASSERT_EQ(globals.size(), 4u);
+  EXPECT_EQ(heap.text(globals[0].word), "x");
+  EXPECT_EQ(globals[1].word, globals[2].word);
+  const vm::ArrayObject* strings = heap.array(globals[3].word);
+  ASSERT_EQ(strings->elements.size(), 2u);
+  EXPECT_EQ(heap.text(strings->elements[0]), "");
+  EXPECT_EQ(heap.text(strings->elements[1]), "y");
+  EXPECT_EQ(m.mainThread()->frames[0].skipA, m.objects().find("FUZZ.SVO")->base + 12);
 }
 
 }  // namespace
