@@ -71,6 +71,8 @@ class RuntimeGraphics final : public Subsystem,
   bool screenDumpFailed() const { return screenDumpFailed_; }
 
   graphics::PageRegistry& pages() { return pages_; }
+  // Where other subsystems that draw into pages report the changed areas.
+  graphics::Invalidation& invalidation() { return *this; }
   graphics::PictureCache& cache() { return cache_; }
 
   void registerBuiltins(vm::BuiltinRegistry& registry) override;

@@ -4,11 +4,13 @@
 
 #include "common/sjis.h"
 #include "persist/persist_builtins.h"
+#include "persist/thumbnails.h"
 #include "platform/message_box.h"
 #include "shell/config_file.h"
 #include "shell/config_keys.h"
 #include "shell/config_registry.h"
 #include "storage/file_access.h"
+#include "vm/desktop/error_report.h"
 
 namespace sorven::shell {
 namespace {
@@ -31,12 +33,23 @@ persist::PersistenceLinks linksOf(const RuntimeServices& s, RuntimeMachine& mach
 
 }  // namespace
 
-RuntimePersist::RuntimePersist(const RuntimeServices& services, RuntimeMachine& machine,
+RuntimePersist::RuntimePersist(const RuntimeServices& services, RuntimeMachine& machine, RuntimeGraphics& graphics,
                                std::function<void(persist::SaveRecord&)> collectRecord)
-    : services_(services), persistence_(machine.vm(), linksOf(services, machine, std::move(collectRecord))) {}
+    : services_(services),
+      graphics_(graphics),
+      persistence_(machine.vm(), linksOf(services, machine, std::move(collectRecord))) {}
 
 void RuntimePersist::registerBuiltins(vm::BuiltinRegistry& registry) {
   persist::registerPersistBuiltins(registry, persistence_);
+  persist::ThumbnailPages pages;
+  pages.find = [&graphics = graphics_](int32_t handle) {
+    return graphics.pages().find(static_cast<graphics::PageHandle>(handle));
+  };
+  pages.front = [&graphics = graphics_] { return graphics.front(); };
+  pages.invalidate = [&graphics = graphics_](const graphics::Page& page, const graphics::Rect& area) {
+    graphics.invalidation().invalidate(page, area);
+  };
+  persist::registerThumbnailBuiltins(registry, persistence_, std::move(pages), services_.report);
 }
 
 void RuntimePersist::reset(const ResetRequest& request) {

@@ -1,13 +1,14 @@
 #pragma once
 // Persistence as the runtime owns it: the snapshot, the save and system files and the load
-// path, with the machine's loader for the objects a save names, the registry's QuickNum and
-// the message boxes. The other subsystems' parts of a save reach it through their save and
+// path, with the machine's loader for the objects a save names, the graphics pages for the
+// thumbnails, the registry's QuickNum and the message boxes. The other subsystems' parts of a save reach it through their save and
 // load steps, which the assembly walks (`collectRecord`).
 
 #include <functional>
 #include <optional>
 
 #include "persist/persistence.h"
+#include "shell/runtime_graphics.h"
 #include "shell/runtime_machine.h"
 #include "shell/runtime_services.h"
 #include "shell/subsystem.h"
@@ -16,7 +17,7 @@ namespace sorven::shell {
 
 class RuntimePersist final : public Subsystem {
  public:
-  RuntimePersist(const RuntimeServices& services, RuntimeMachine& machine,
+  RuntimePersist(const RuntimeServices& services, RuntimeMachine& machine, RuntimeGraphics& graphics,
                  std::function<void(persist::SaveRecord&)> collectRecord);
 
   persist::Persistence& persistence() { return persistence_; }
@@ -35,6 +36,7 @@ class RuntimePersist final : public Subsystem {
 
  private:
   RuntimeServices services_;
+  RuntimeGraphics& graphics_;
   persist::Persistence persistence_;
 };
 
