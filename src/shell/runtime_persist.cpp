@@ -1,10 +1,13 @@
 #include "shell/runtime_persist.h"
 
 #include <cstdio>
+#include <ctime>
 
 #include "common/sjis.h"
 #include "persist/persist_builtins.h"
+#include "persist/slots.h"
 #include "persist/thumbnails.h"
+#include "platform/input_dialogs.h"
 #include "platform/message_box.h"
 #include "shell/config_file.h"
 #include "shell/config_keys.h"
@@ -15,6 +18,12 @@
 namespace sorven::shell {
 namespace {
 
+// The newest quick save's index, folded into 0 to 7 should the stored value be out of range.
+int32_t storedQuickNum(const Registry& registry) {
+  int32_t stored = registry.getInt(reg::QuickNum.name, reg::QuickNum.defaultValue);
+  return (stored % persist::kQuickSaves + persist::kQuickSaves) % persist::kQuickSaves;
+}
+
 persist::PersistenceLinks linksOf(const RuntimeServices& s, RuntimeMachine& machine,
                                   std::function<void(persist::SaveRecord&)> collectRecord) {
   persist::PersistenceLinks links;
@@ -24,9 +33,7 @@ persist::PersistenceLinks linksOf(const RuntimeServices& s, RuntimeMachine& mach
   links.errorBox = [&boxes = s.boxes, title = s.title](const std::string& text) { boxes.error(title, text); };
   links.infoBox = [&boxes = s.boxes, title = s.title](const std::string& text) { boxes.inform(title, text); };
   links.debuggerOutput = [](const std::string& text) { std::fprintf(stderr, "%s\n", sjis::toUtf8(text).c_str()); };
-  links.quickNum = [&registry = s.registry] {
-    return registry.getInt(reg::QuickNum.name, reg::QuickNum.defaultValue);
-  };
+  links.quickNum = [&registry = s.registry] { return storedQuickNum(registry); };
   links.savingDisabled = s.env.getInt(env::LOADSAVEDISABLE.name, env::LOADSAVEDISABLE.defaultValue) == 1;
   return links;
 }
@@ -37,7 +44,59 @@ RuntimePersist::RuntimePersist(const RuntimeServices& services, RuntimeMachine& 
                                std::function<void(persist::SaveRecord&)> collectRecord)
     : services_(services),
       graphics_(graphics),
-      persistence_(machine.vm(), linksOf(services, machine, std::move(collectRecord))) {}
+      persistence_(machine.vm(), linksOf(services, machine, std::move(collectRecord))),
+      dialogs_(services.headless ? platform::makeHeadlessInputDialogs() : platform::makeQtInputDialogs()) {
+  persist::NameDialogLinks links;
+  links.choose = [&dialogs = *dialogs_](const persist::FileDialogRequest& request) {
+    platform::SaveFileRequest asked{request.caption, request.filterName, request.filterPattern, request.defaultSuffix,
+                                    request.proposedPath};
+    return request.open ? dialogs.askOpenFile(asked) : dialogs.askSaveFile(asked);
+  };
+  links.errorBox = [&boxes = services_.boxes, title = services_.title](const std::string& text) {
+    boxes.error(title, text);
+  };
+  links.now = [] { return std::time(nullptr); };
+  named_ = std::make_unique<persist::NamedSaves>(persistence_, std::move(links),
+                                                 services_.files.userDataPath(persist::kSaveFolder));
+}
+
+RuntimePersist::~RuntimePersist() = default;
+
+int32_t RuntimePersist::quickNum() const { return storedQuickNum(services_.registry); }
+
+bool RuntimePersist::failsafe(const RegIntKey& key) const {
+  int fallback = services_.env.getInt(key.envDefault->name, key.envDefault->defaultValue);
+  return services_.registry.getInt(key.name, fallback) != 0;
+}
+
+void RuntimePersist::quickSave() {
+  platform::MessageBoxes& boxes = services_.boxes;
+  if (!persistence_.saveAllowed()) return;
+  if (failsafe(reg::QuicksaveFailsafe) &&
+      !boxes.askYesNo(services_.title, sjis::fromUtf8("クイックセーブします。よろしいですか？")))
+    return;
+  int32_t next = (quickNum() + 1) % persist::kQuickSaves;
+  // A quick save that could not be written is not the newest, and the player is not told it was made.
+  if (!persistence_.writeSave(services_.files.userDataPath(persist::quickFileName(next)))) return;
+  services_.registry.setInt(reg::QuickNum.name, next);
+  boxes.inform(services_.title, sjis::fromUtf8("クイックセーブしました"));
+}
+
+void RuntimePersist::quickLoad() {
+  platform::MessageBoxes& boxes = services_.boxes;
+  if (failsafe(reg::QuickloadFailsafe) &&
+      !boxes.askYesNo(services_.title, sjis::fromUtf8("クイックロードします。よろしいですか？")))
+    return;
+  switch (persistence_.requestLoad(services_.files.userDataPath(persist::quickFileName(quickNum())))) {
+    case persist::Persistence::LoadRequest::Missing:
+      boxes.inform(services_.title, sjis::fromUtf8("クイックセーブされていません"));
+      break;
+    case persist::Persistence::LoadRequest::Damaged:
+      boxes.inform(services_.title, sjis::fromUtf8("ロードに失敗しました"));
+      break;
+    case persist::Persistence::LoadRequest::Requested: break;
+  }
+}
 
 void RuntimePersist::registerBuiltins(vm::BuiltinRegistry& registry) {
   persist::registerPersistBuiltins(registry, persistence_);
@@ -50,6 +109,7 @@ void RuntimePersist::registerBuiltins(vm::BuiltinRegistry& registry) {
     graphics.invalidation().invalidate(page, area);
   };
   persist::registerThumbnailBuiltins(registry, persistence_, std::move(pages), services_.report);
+  persist::registerNameDialogBuiltins(registry, *named_);
 }
 
 void RuntimePersist::reset(const ResetRequest& request) {

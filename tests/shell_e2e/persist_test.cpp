@@ -162,6 +162,20 @@ TEST_F(PersistRun, SlotSwitchAndSeenNameBuiltinsFromAScript) {
   EXPECT_EQ(shownValue(debugLog(), "seen next run"), "1") << debugLog();
 }
 
+TEST_F(PersistRun, SaveByNameWritesUnderTheProposedNameAndACancelledLoadByNameDoesNothing) {
+  script(showAll({{"by name", "    push.s \"A/B\"\n    builtin.pop save_point, 1\n    builtin save_by_name_dialog, 0", "0"},
+                  {"load by name", "    builtin load_by_name_dialog, 0", "-1"}}));
+  ASSERT_EQ(run(), 0) << errors;
+  EXPECT_EQ(shownValue(debugLog(), "by name"), "0") << errors;
+  EXPECT_EQ(shownValue(debugLog(), "load by name"), "-1") << errors;
+  std::vector<std::string> named;
+  for (const auto& entry : fs::directory_iterator(saveFolder())) {
+    std::string name = entry.path().filename().string();
+    if (name.rfind("A／B（", 0) == 0 && name.size() > 4 && name.substr(name.size() - 4) == ".sav") named.push_back(name);
+  }
+  EXPECT_EQ(named.size(), 1u) << errors;
+}
+
 // The screen filled with one colour is captured as the save thumbnail, saved, and shrunk by
 // make_thumbnail into a page of its own; on a black screen the snapshot's thumbnail, the slot
 // file's and that page are drawn again.

@@ -5,6 +5,7 @@
 #include "graphics/draw_builtins.h"
 #include "graphics/page_builtins.h"
 #include "graphics/sprite_builtins.h"
+#include "persist/name_dialogs.h"
 #include "persist/persist_builtins.h"
 #include "persist/thumbnails.h"
 #include "shell/input/input_builtins.h"
@@ -38,7 +39,8 @@ std::vector<vm::BuiltinSection> runtimeBuiltins() {
           graphics::pictureBuiltinSection(), graphics::drawBuiltinSection(),
           graphics::spriteBuiltinSection(), shell::input::inputBuiltinSection(),
           shell::input::areaBuiltinSection(), shell::input::pointerBuiltinSection(),
-          persist::persistBuiltinSection(),  persist::thumbnailBuiltinSection()};
+          persist::persistBuiltinSection(),  persist::thumbnailBuiltinSection(),
+          persist::nameDialogBuiltinSection()};
 }
 
 std::string markdown(const std::vector<vm::BuiltinSection>& sections) {
