@@ -5,10 +5,12 @@
 
 #include "common/sjis.h"
 #include "persist/persist_builtins.h"
+#include "persist/slot_dialog.h"
 #include "persist/slots.h"
 #include "persist/thumbnails.h"
 #include "platform/input_dialogs.h"
 #include "platform/message_box.h"
+#include "platform/slot_dialog.h"
 #include "shell/config_file.h"
 #include "shell/config_keys.h"
 #include "shell/config_registry.h"
@@ -38,6 +40,31 @@ persist::PersistenceLinks linksOf(const RuntimeServices& s, RuntimeMachine& mach
   return links;
 }
 
+// The platform's dialog over the spec: columns, rows and thumbnails as the dialog shows them.
+std::pair<int32_t, int> showSlotDialog(platform::SlotDialog& dialog, const persist::SlotDialogSpec& spec) {
+  platform::SlotDialogSetup setup;
+  setup.caption = spec.caption, setup.prompt = spec.prompt, setup.okText = spec.okText;
+  setup.tabs = spec.tabs;
+  setup.firstTab = spec.firstTab;
+  setup.columns = {"No", sjis::fromUtf8("章題"), sjis::fromUtf8("コメント"), sjis::fromUtf8("日時"), "NEW"};
+  setup.columnWidths = {40, 160, 240, 120, 40};
+  setup.rows = [&spec](int tab) {
+    std::vector<platform::SlotDialogRow> rows;
+    for (const persist::SlotRow& r : spec.rows(tab))
+      rows.push_back({{r.label, r.chapter, r.comment, r.time, r.marked ? "NEW" : ""},
+                      r.slot,
+                      !spec.load || !r.time.empty()});
+    return rows;
+  };
+  setup.thumbnail = [&spec](int32_t slot) -> std::optional<platform::SlotThumbnail> {
+    std::optional<persist::Thumbnail> t = spec.thumbnail(slot);
+    if (!t) return std::nullopt;
+    return platform::SlotThumbnail{t->width, t->height, std::move(t->pixels)};
+  };
+  platform::SlotDialogAnswer answer = dialog.run(setup);
+  return {answer.slot, answer.tab};
+}
+
 }  // namespace
 
 RuntimePersist::RuntimePersist(const RuntimeServices& services, RuntimeMachine& machine, RuntimeGraphics& graphics,
@@ -45,7 +72,8 @@ RuntimePersist::RuntimePersist(const RuntimeServices& services, RuntimeMachine& 
     : services_(services),
       graphics_(graphics),
       persistence_(machine.vm(), linksOf(services, machine, std::move(collectRecord))),
-      dialogs_(services.headless ? platform::makeHeadlessInputDialogs() : platform::makeQtInputDialogs()) {
+      dialogs_(services.headless ? platform::makeHeadlessInputDialogs() : platform::makeQtInputDialogs()),
+      slotDialog_(services.headless ? platform::makeHeadlessSlotDialog() : platform::makeQtSlotDialog()) {
   persist::NameDialogLinks links;
   links.choose = [&dialogs = *dialogs_](const persist::FileDialogRequest& request) {
     platform::SaveFileRequest asked{request.caption, request.filterName, request.filterPattern, request.defaultSuffix,
@@ -110,6 +138,15 @@ void RuntimePersist::registerBuiltins(vm::BuiltinRegistry& registry) {
   };
   persist::registerThumbnailBuiltins(registry, persistence_, std::move(pages), services_.report);
   persist::registerNameDialogBuiltins(registry, *named_);
+  persist::SlotDialogLinks slots;
+  slots.show = [&dialog = *slotDialog_](const persist::SlotDialogSpec& spec) { return showSlotDialog(dialog, spec); };
+  slots.storedBase = [&registry = services_.registry] {
+    return registry.getInt(reg::LOADSAVEDLG_NumBase.name, reg::LOADSAVEDLG_NumBase.defaultValue);
+  };
+  slots.storeBase = [&registry = services_.registry](int32_t base) {
+    registry.setInt(reg::LOADSAVEDLG_NumBase.name, base);
+  };
+  persist::registerSlotDialogBuiltins(registry, persistence_, std::move(slots));
 }
 
 void RuntimePersist::reset(const ResetRequest& request) {

@@ -18,6 +18,7 @@
 
 namespace sorven::platform {
 class InputDialogs;
+class SlotDialog;
 }
 
 namespace sorven::shell {
@@ -59,6 +60,7 @@ class RuntimePersist final : public Subsystem {
   RuntimeGraphics& graphics_;
   persist::Persistence persistence_;
   std::unique_ptr<platform::InputDialogs> dialogs_;
+  std::unique_ptr<platform::SlotDialog> slotDialog_;
   std::unique_ptr<persist::NamedSaves> named_;
 };
 

@@ -145,6 +145,7 @@ TEST_F(PersistRun, SlotSwitchAndSeenNameBuiltinsFromAScript) {
       {"unseen", "    push.s \"cg02\"\n    builtin is_seen, 1", "0"},
       {"missing load", "    push.i 5\n    builtin do_load, 1", "-1"},
       {"damaged load", "    push.i 7\n    builtin do_load, 1", "-1"},
+      {"slot dialog", "    push.i 2\n    push.i 1\n    builtin loadsave_dialog, 2", "-1"},  // headless: Cancel
   };
   script(showAll(lines));
   ASSERT_EQ(run(), 0) << errors;
@@ -155,6 +156,8 @@ TEST_F(PersistRun, SlotSwitchAndSeenNameBuiltinsFromAScript) {
     else EXPECT_TRUE(std::regex_match(value, std::regex(R"(\d\d/\d\d/\d\d \d\d:\d\d:\d\d)"))) << l.label << ": " << value;
   }
   EXPECT_NE(errors.find("ロードに失敗しました"), std::string::npos) << errors;
+  EXPECT_NE(errors.find("[slots] データのロード -> cancel"), std::string::npos) << errors;
+  EXPECT_NE(settingsText().find("LOADSAVEDLG_NumBase=101"), std::string::npos) << settingsText();
 
   // The seen name outlives the run in the system file, though the game has no persistent variable.
   script(showAll({{"seen next run", "    push.s \"CG01\"\n    builtin is_seen, 1", "1"}}));

@@ -7,6 +7,7 @@
 #include "graphics/sprite_builtins.h"
 #include "persist/name_dialogs.h"
 #include "persist/persist_builtins.h"
+#include "persist/slot_dialog.h"
 #include "persist/thumbnails.h"
 #include "shell/input/input_builtins.h"
 #include "shell/input/mouse_areas.h"
@@ -40,7 +41,7 @@ std::vector<vm::BuiltinSection> runtimeBuiltins() {
           graphics::spriteBuiltinSection(), shell::input::inputBuiltinSection(),
           shell::input::areaBuiltinSection(), shell::input::pointerBuiltinSection(),
           persist::persistBuiltinSection(),  persist::thumbnailBuiltinSection(),
-          persist::nameDialogBuiltinSection()};
+          persist::nameDialogBuiltinSection(), persist::slotDialogBuiltinSection()};
 }
 
 std::string markdown(const std::vector<vm::BuiltinSection>& sections) {
