@@ -6,6 +6,7 @@
 #include <QApplication>
 #include <QLabel>
 #include <QMouseEvent>
+#include <QPointingDevice>
 #include <QPushButton>
 #include <QTabBar>
 #include <QTimer>
@@ -118,9 +119,12 @@ TEST(SlotDialogTest, ChangingTheTabRelistsAndTheRightButtonCancels) {
         list.setCurrentItem(list.topLevelItem(0));
       },
       [](QWidget& d) {
+        // A mouse of the test's own: Qt's default one would outlive the application at exit.
+        QPointingDevice mouse("test mouse", 1, QInputDevice::DeviceType::Mouse, QPointingDevice::PointerType::Generic,
+                              QInputDevice::Capability::Position, 1, 3);
         QWidget& viewport = *child<QTreeWidget>(d, "slots").viewport();
-        QMouseEvent press(QEvent::MouseButtonPress, QPointF(5, 5), viewport.mapToGlobal(QPointF(5, 5)),
-                          Qt::RightButton, Qt::RightButton, Qt::NoModifier);
+        QMouseEvent press(QEvent::MouseButtonPress, QPointF(5, 5), QPointF(5, 5), viewport.mapToGlobal(QPointF(5, 5)),
+                          Qt::RightButton, Qt::RightButton, Qt::NoModifier, &mouse);
         QApplication::sendEvent(&viewport, &press);
       },
   });
