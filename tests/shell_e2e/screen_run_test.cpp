@@ -631,4 +631,23 @@ TEST_F(ScreenRun, PastingDrawsTheSpriteOntoAPage) {
   EXPECT_EQ(at(215, 235), kBlue);
 }
 
+// The presentation built-ins from a script: the window's and full screen's sizes (Qt's
+// offscreen screen of 800 x 800 is the one mode that holds 640 x 480), and the view
+// rectangle that clears the screen and sizes the window.
+TEST_F(ScreenRun, PresentationBuiltinsPlaceThePictureAndTellTheSizes) {
+  Script s;
+  s.sheet("p", 20, 20, kRed).sprite("s", "p", 0, 0).wait(50);
+  s.log({{"window_len_x", {}},
+         {"window_len_y", {}},
+         {"fullscreen_len_x", {"640", "480"}},
+         {"fullscreen_len_y", {"640", "480"}}});
+  s.call("screen_offset", {"3", "4"}).call("grp_zoom", {"2.0"}).call("grp_zoom", {"1.0"});
+  s.call("screen_view_rect", {"320", "240"}).call("screen_view_zoom", {"400", "300", "500", "500"}).wait(50);
+  s.log({{"window_len_x", {}}, {"window_len_y", {}}});
+  runScript(s);
+  EXPECT_EQ(loggedNumbers(0), (std::vector<int64_t>{640, 480, 800, 800}));
+  EXPECT_EQ(loggedNumbers(1), (std::vector<int64_t>{400, 300}));
+  EXPECT_EQ(at(5, 5), kBlack);
+}
+
 }  // namespace

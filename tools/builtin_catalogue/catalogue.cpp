@@ -4,6 +4,7 @@
 
 #include "graphics/draw_builtins.h"
 #include "graphics/page_builtins.h"
+#include "graphics/presentation_builtins.h"
 #include "graphics/sprite_builtins.h"
 #include "storage/builtins.h"
 #include "vm/desktop/machine_builtins.h"
@@ -31,7 +32,7 @@ std::vector<vm::BuiltinSection> runtimeBuiltins() {
   return {vm::MachineBuiltins::section(),   vm::variableBuiltinSection(),     vm::threadBuiltinSection(),
           vm::waitBuiltinSection(),         storage::storageBuiltinSection(), graphics::pageBuiltinSection(),
           graphics::pictureBuiltinSection(), graphics::drawBuiltinSection(),
-          graphics::spriteBuiltinSection()};
+          graphics::spriteBuiltinSection(), graphics::presentationBuiltinSection()};
 }
 
 std::string markdown(const std::vector<vm::BuiltinSection>& sections) {
