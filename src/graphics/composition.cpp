@@ -199,6 +199,10 @@ void Compositor::compositeCell(Page& target, const Rect& cell) {
       source = pages_.find(sprite->image);
       src = {0, 0, sprite->image_w, sprite->image_h};
       dx = sprite->image_x, dy = sprite->image_y;
+    } else if (sprite->smooth && !sprite->transformed) {
+      source = pages_.find(sprite->smooth_page);
+      src = {0, 0, sprite->width, sprite->height};
+      dx = sprite->x, dy = sprite->y;
     } else {
       source = pages_.find(sprite->source);
       src = sprite->sourceRect();

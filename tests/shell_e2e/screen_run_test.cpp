@@ -631,6 +631,29 @@ TEST_F(ScreenRun, PastingDrawsTheSpriteOntoAPage) {
   EXPECT_EQ(at(215, 235), kBlue);
 }
 
+// Late in the red entry the cross-fade page shows red and green mixed (it is refreshed every
+// 50 ms, last between 50 and 75 ms into the entry); without it the frame is plain red.
+TEST_F(ScreenRun, TheCrossFadeBlendsTowardsTheNextFrame) {
+  for (bool smooth : {false, true}) {
+    SCOPED_TRACE(smooth);
+    Script s;
+    threeFrames(s);
+    if (smooth) s.call("sprite_set_smooth_animation", {"@s"});
+    s.call("sprite_animate_define", {"@s", "0", "100", "1", "100", "2", "100"}).wait(80);
+    runScript(s);
+    int32_t pixel = at(10, 10);
+    if (!smooth) {
+      EXPECT_EQ(pixel, kRed);
+      continue;
+    }
+    EXPECT_GT(pixel & 0xFF, 60);
+    EXPECT_LT(pixel & 0xFF, 200);
+    EXPECT_GT(pixel >> 8 & 0xFF, 60);
+    EXPECT_LT(pixel >> 8 & 0xFF, 200);
+    EXPECT_EQ(pixel >> 16 & 0xFF, 0);
+  }
+}
+
 // The presentation built-ins from a script: the window's and full screen's sizes (Qt's
 // offscreen screen of 800 x 800 is the one mode that holds 640 x 480), and the view
 // rectangle that clears the screen and sizes the window.
