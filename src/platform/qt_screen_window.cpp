@@ -1,10 +1,13 @@
 #include "platform/qt_screen_window.h"
 
+#include <cmath>
+
 #include <QCloseEvent>
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QPainter>
 #include <QScreen>
+#include <QPixmap>
 
 #include "common/sjis.h"
 #include "platform/qt_image.h"
@@ -38,13 +41,20 @@ void ScreenWidget::resizeEvent(QResizeEvent* event) {
   if (onResized_) onResized_();
 }
 
-void ScreenWidget::keyPressEvent(QKeyEvent* event) {
-  bool enter = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
-  if (enter && (event->modifiers() & Qt::AltModifier) && onFullScreenKey_) {
-    event->accept();
-    return onFullScreenKey_();
-  }
-  QWidget::keyPressEvent(event);
+bool ScreenWidget::fullScreenKey(const QKeyEvent& event) {
+  bool enter = event.key() == Qt::Key_Return || event.key() == Qt::Key_Enter;
+  if (!enter || !(event.modifiers() & Qt::AltModifier) || !onFullScreenKey_) return false;
+  onFullScreenKey_();
+  return true;
+}
+
+PicturePoint ScreenWidget::toPicture(QPointF window) const {
+  std::optional<ScreenFrame> frame = frame_ ? frame_() : std::nullopt;
+  if (!frame || frame->width < 1 || frame->height < 1)
+    return {static_cast<int>(window.x()), static_cast<int>(window.y())};
+  double x = (window.x() - frame->x) * frame->screenWidth / frame->width;
+  double y = (window.y() - frame->y) * frame->screenHeight / frame->height;
+  return {static_cast<int>(std::floor(x)), static_cast<int>(std::floor(y))};
 }
 
 namespace {
@@ -101,7 +111,12 @@ class QtScreenWindow final : public ScreenWindow {
     return m;
   }
 
+  void onInput(InputSink* sink) override { widget_.onInput(sink); }
+  void setCursor(const CursorImage* image) override;
+  void setCursorHidden(bool hidden) override;
+
  private:
+  void applyCursor();
   void applyLimits(bool fixed) {
     if (fixed) return widget_.setFixedSize(widget_.size());
     widget_.setMinimumSize(minimum_.width, minimum_.height);
@@ -112,7 +127,27 @@ class QtScreenWindow final : public ScreenWindow {
   bool fixed_ = false;
   ClientSize minimum_;
   QRect normal_;
+  QCursor cursor_{Qt::ArrowCursor};
+  bool cursorHidden_ = false;
 };
+
+void QtScreenWindow::setCursor(const CursorImage* image) {
+  if (!image) {
+    cursor_ = QCursor(Qt::ArrowCursor);
+  } else {
+    QImage picture(reinterpret_cast<const uchar*>(image->argb.data()), image->width, image->height,
+                   image->width * 4, QImage::Format_ARGB32);
+    cursor_ = QCursor(QPixmap::fromImage(picture.copy()), image->hotX, image->hotY);
+  }
+  applyCursor();
+}
+
+void QtScreenWindow::setCursorHidden(bool hidden) {
+  cursorHidden_ = hidden;
+  applyCursor();
+}
+
+void QtScreenWindow::applyCursor() { widget_.setCursor(cursorHidden_ ? QCursor(Qt::BlankCursor) : cursor_); }
 
 }  // namespace
 

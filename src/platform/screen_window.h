@@ -11,6 +11,7 @@
 #include <utility>
 #include <vector>
 
+#include "platform/input_events.h"
 #include "platform/pixel_view.h"
 
 namespace sorven::platform {
@@ -25,10 +26,12 @@ struct ClientSize {
 };
 
 // What a paint shows: `picture` stretched to (x, y, width, height) of the client area (smoothly
-// when the sizes differ), black around it.
+// when the sizes differ), black around it. `picture` may be a scaled copy of the game's
+// screen of screenWidth x screenHeight, which pointer positions are given in.
 struct ScreenFrame {
   PixelView picture;
   int x = 0, y = 0, width = 0, height = 0;
+  int screenWidth = 0, screenHeight = 0;
 };
 
 // The monitors as the platform reports them: every screen's size (with 15 bits per pixel or
@@ -37,6 +40,13 @@ struct Monitors {
   std::vector<ClientSize> modes;
   ClientSize primary;
   ClientSize current;
+};
+
+// A mouse cursor picture: rows top-down of 0xAARRGGBB pixels, with its hot spot.
+struct CursorImage {
+  int width = 0, height = 0;
+  int hotX = 0, hotY = 0;
+  std::vector<uint32_t> argb;
 };
 
 class ScreenWindow {
@@ -64,6 +74,11 @@ class ScreenWindow {
   virtual void setFullScreen(bool on) = 0;
   virtual bool fullScreen() const = 0;
   virtual Monitors monitors() const = 0;
+  // Keys, mouse and focus of the window go to `sink` (none: dropped) as events are processed.
+  virtual void onInput(InputSink* sink) = 0;
+  // The cursor over the picture: an image, or the standard arrow; hidden wins over both.
+  virtual void setCursor(const CursorImage* image) = 0;
+  virtual void setCursorHidden(bool hidden) = 0;
 };
 
 // What to show at each paint; nothing paints black.
@@ -98,6 +113,9 @@ class MemoryScreenWindow final : public ScreenWindow {
   }
   bool fullScreen() const override { return full; }
   Monitors monitors() const override { return monitorSet; }
+  void onInput(InputSink* to) override { sink = to; }
+  void setCursor(const CursorImage* image) override { cursor = image ? std::optional<CursorImage>(*image) : std::nullopt; }
+  void setCursorHidden(bool hidden) override { cursorHidden = hidden; }
 
   // What a paint would show now.
   std::optional<ScreenFrame> paint() const { return frame_(); }
@@ -119,6 +137,9 @@ class MemoryScreenWindow final : public ScreenWindow {
   bool fixed = false, full = false;
   ClientSize minimum;
   Monitors monitorSet{{{1920, 1080}, {1280, 1024}}, {1920, 1080}, {1920, 1080}};
+  InputSink* sink = nullptr;
+  std::optional<CursorImage> cursor;
+  bool cursorHidden = false;
 
  private:
   FrameSource frame_;

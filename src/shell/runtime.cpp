@@ -143,6 +143,7 @@ void Runtime::State::createSubsystems() {
   setup.repaintWindow = !options.headless;
   setup.pictureCacheCapacity = graphics::defaultCacheCapacity();
   setup.dumpScreen = options.dumpScreen;
+  setup.scriptedInput = options.scriptedInput;
   setup.dumpScreenAt = options.dumpScreenAt;
   if (development) {
     setup.machine.compiler = vm::makeProcessScriptCompiler();
@@ -246,7 +247,7 @@ int Runtime::State::frameLoop() {
       continue;
     }
     subsystems->serviceMedia();
-    bool anyRunning = scripts.input().skipMode;
+    bool anyRunning = subsystems->input().skipping();
     for (const auto& t : m.threads()) anyRunning |= t->frame().waitDeadline == 0;
     clock->sleepMs(anyRunning ? 0 : 1);
   }

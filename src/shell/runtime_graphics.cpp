@@ -41,8 +41,13 @@ std::optional<platform::ScreenFrame> RuntimeGraphics::paintedFrame() {
   graphics::Presentation::Picture picture = presentation_.picture(front());
   if (!picture.page) return std::nullopt;
   // The view is read-only for the painter.
-  platform::ScreenFrame frame{graphics::pageView(const_cast<graphics::Page&>(*picture.page)), picture.x, picture.y,
-                              picture.width, picture.height};
+  platform::ScreenFrame frame{graphics::pageView(const_cast<graphics::Page&>(*picture.page)),
+                              picture.x,
+                              picture.y,
+                              picture.width,
+                              picture.height,
+                              screen_.width,
+                              screen_.height};
   return frame;
 }
 

@@ -50,6 +50,14 @@ class RuntimeWindow final : public Subsystem {
   platform::Monitors monitors() const { return window_->monitors(); }
   // Called whenever the client area has a new size: the picture's place follows.
   void onGeometryChanged(std::function<void()> handler) { geometryChanged_ = std::move(handler); }
+  // The window's keys, mouse and focus go to `sink`.
+  void deliverInputTo(platform::InputSink* sink) { window_->onInput(sink); }
+  // The player closes the window (an --input file does this too).
+  void requestClose() { closeRequested_ = true; }
+  // The game's own cursor, or the standard arrow.
+  void setCursor(const platform::CursorImage* image) { window_->setCursor(image); }
+  // Returns whether the cursor was visible.
+  bool showCursor(bool show);
   // Development runs show in the title that the cleanup is under way.
   void beginCleanup();
 
@@ -71,6 +79,7 @@ class RuntimeWindow final : public Subsystem {
   std::optional<int64_t> lastSwitch_;
   bool switching_ = false;
   bool closeRequested_ = false;  // the exit question comes with the menus
+  bool cursorHidden_ = false;
 };
 
 }  // namespace sorven::shell

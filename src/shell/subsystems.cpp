@@ -2,11 +2,12 @@
 
 #include <algorithm>
 
+#include "platform/clock.h"
 #include "shell/config_file.h"
 #include "shell/config_keys.h"
+#include "shell/config_registry.h"
 #include "shell/config_settings.h"
 #include "shell/script_clock.h"
-#include "platform/clock.h"
 #include "storage/file_access.h"
 #include "vm/desktop/error_report.h"
 #include "vm/threads.h"
@@ -56,18 +57,39 @@ GraphicsSetup graphicsSetup(const RuntimeServices& s, const SubsystemSetup& setu
   return g;
 }
 
+input::InputSettings inputSettings(const RuntimeServices& s) {
+  input::InputSettings in;
+  in.keys = input::defaultKeyMapping(envInt(s.env, env::ERASEONSPACE) != 0);
+  in.pictureWidth = envInt(s.env, env::CLIENT_WIDTH);
+  in.pictureHeight = envInt(s.env, env::CLIENT_HEIGHT);
+  in.controlUsesSetting = envInt(s.env, env::CTRLKEYDEF) != 0;
+  in.capsMode = envInt(s.env, env::CAPSMODE);
+  return in;
+}
+
+std::unique_ptr<input::InputState> makeInputState(const RuntimeServices& s) {
+  auto state = std::make_unique<input::InputState>(inputSettings(s), [&clock = s.scriptClock] { return clock.now(); });
+  input::PlayModes& modes = state->modes();
+  modes.taviMenu = envInt(s.env, env::TAVIMENU) != 0;
+  // Until the player chose, Control skips read text only where the game says so.
+  modes.fastModeFlagAR = s.registry.getInt("FastModeFlg_AR", envInt(s.env, env::CTRLKEYDEF) == 1 ? 1 : 0);
+  return state;
+}
+
 }  // namespace
 
 Subsystems::Subsystems(const RuntimeServices& s, SubsystemSetup setup, RunEnd& end) {
   window_ = &add<RuntimeWindow>(setup.makeWindow, windowSetup(s, setup), end);
   // The machine comes later; the sprite waits ask it only while scripts run.
   auto onMainThread = [this] { return machine_ && machine_->vm().current() && machine_->vm().current()->id == 0; };
-  auto skipMode = [this] { return machine_ && machine_->input().skipMode; };
+  auto skipMode = [this] { return input_ && input_->skipping(); };
   graphics_ = &add<RuntimeGraphics>(s.files, s.boxes, s.report, s.random, *window_,
                                     graphicsSetup(s, setup, onMainThread, skipMode));
   add<RuntimeStorage>(s.files, s.report, *graphics_);
   setup.machine.restart.systemEnd = [&end] { end.endNormally(); };
-  machine_ = &add<RuntimeMachine>(s, std::move(setup.machine));
+  inputState_ = makeInputState(s);
+  machine_ = &add<RuntimeMachine>(s, std::move(setup.machine), *inputState_);
+  input_ = &add<RuntimeInput>(s, *inputState_, *machine_, *window_, std::move(setup.scriptedInput));
 }
 
 // Last built goes first, while what it was built on still exists.

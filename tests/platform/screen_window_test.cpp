@@ -49,6 +49,19 @@ TEST(ScreenWindowTest, ClosingAsksTheRuntimeAndTheWindowStays) {
   EXPECT_TRUE(window.isVisible());
 }
 
+TEST(ScreenWindowTest, PointerPositionsAreReadThroughThePicturesPlace) {
+  application();
+  uint32_t pixel = 0;
+  ScreenWidget window([&] {
+    return std::optional<ScreenFrame>{ScreenFrame{{reinterpret_cast<uint8_t*>(&pixel), 1, 1, 4, 32}, 160, 0, 960, 720, 640, 480}};
+  });
+  PicturePoint at = window.toPicture(QPointF(160 + 150, 75));
+  EXPECT_EQ(at.x, 100);
+  EXPECT_EQ(at.y, 50);
+  at = window.toPicture(QPointF(100, 0));  // on the black border, left of the picture
+  EXPECT_EQ(at.x, -40);
+}
+
 TEST(ScreenWindowTest, AltEnterAsksForFullScreenAndOtherKeysPassOn) {
   application();
   ScreenWidget window([] { return std::nullopt; });
