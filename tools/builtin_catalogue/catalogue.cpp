@@ -4,6 +4,7 @@
 
 #include "graphics/draw_builtins.h"
 #include "graphics/page_builtins.h"
+#include "graphics/presentation_builtins.h"
 #include "graphics/sprite_builtins.h"
 #include "shell/input/input_builtins.h"
 #include "shell/input/mouse_areas.h"
@@ -34,8 +35,9 @@ std::vector<vm::BuiltinSection> runtimeBuiltins() {
   return {vm::MachineBuiltins::section(),   vm::variableBuiltinSection(),     vm::threadBuiltinSection(),
           vm::waitBuiltinSection(),         storage::storageBuiltinSection(), graphics::pageBuiltinSection(),
           graphics::pictureBuiltinSection(), graphics::drawBuiltinSection(),
-          graphics::spriteBuiltinSection(), shell::input::inputBuiltinSection(),
-          shell::input::areaBuiltinSection(), shell::input::pointerBuiltinSection()};
+          graphics::spriteBuiltinSection(), graphics::presentationBuiltinSection(),
+          shell::input::inputBuiltinSection(), shell::input::areaBuiltinSection(),
+          shell::input::pointerBuiltinSection()};
 }
 
 std::string markdown(const std::vector<vm::BuiltinSection>& sections) {
