@@ -398,6 +398,110 @@ constexpr uint32_t kLineLength = fixedLength(Op::Line);
 constexpr uint16_t kPlainLocal[] = {VarRefFlags{0, 0, kScopeLocal, kTypeInt, 0}.encode(),
                                     VarRefFlags{0, 0, kScopeLocal, kTypeFloat, 0}.encode()};
 
+// --- sequences run by one handler
+//
+// Where the code holds a short sequence of common instructions, the offset of its first one is
+// given a handler that runs the whole sequence at once:
+//   - an int or float operator with its operands from the stack, a constant or a plain local,
+//     and optionally the conditional jump that tests its result;
+//   - a constant or a plain local assigned or compound-assigned to a variable (popping forms);
+//   - a variable load whose value is dropped at once (its step alone).
+// Every instruction keeps its own handler at its own offset, so a jump into the middle of a
+// sequence runs the rest one by one. A sequence handler that meets anything else than the
+// common case (a slot off the stack, another type, a jump out of the object, too little of the
+// instruction budget) runs the first instruction alone through its own handler instead.
+
+enum OperandSource : uint8_t { kFromStack, kFromConstant, kFromLocal };
+enum ResultUse : uint8_t { kPushed, kTestedByJumpIfFalse, kTestedByJumpIfTrue };
+// Index of an operator sequence's handler in its operator's row: left (stack or local), right
+// source, and what becomes of the result.
+constexpr size_t operatorForm(int left, int right, int use) { return (left == kFromLocal ? 9 : 0) + right * 3 + use; }
+inline constexpr size_t kOperatorForms = 18;
+
+struct Sequence {
+  enum Kind : uint8_t { None, IntOperator, FloatOperator, IntAssignment, FloatAssignment, DroppedLoad };
+  Kind kind = None;
+  uint8_t index = 0;  // in the operator or assignment list
+  size_t form = 0;    // operators: operatorForm; assignments: the source
+};
+
+// The int and float assignments (popping forms) a sequence can end in, with their operator
+// (Nop for plain assignment).
+#define SORVEN_INT_ASSIGNMENTS(X) X(SetInt, Nop) SORVEN_INT_COMPOUNDS(X)
+#define SORVEN_FLOAT_ASSIGNMENTS(X) X(SetFloat, Nop) SORVEN_FLOAT_COMPOUNDS(X)
+
+constexpr OpOrdinal kIntOperatorOrdinals[] = {
+#define SORVEN_ORDINAL(name, ...) OpOrdinal::name,
+    SORVEN_INT_OPERATORS(SORVEN_ORDINAL)};
+constexpr OpOrdinal kFloatOperatorOrdinals[] = {SORVEN_FLOAT_OPERATORS(SORVEN_ORDINAL)};
+#undef SORVEN_ORDINAL
+constexpr OpOrdinal kIntAssignmentOrdinals[] = {
+#define SORVEN_ORDINAL(name, ...) OpOrdinal::name##Pop,
+    SORVEN_INT_ASSIGNMENTS(SORVEN_ORDINAL)};
+constexpr OpOrdinal kFloatAssignmentOrdinals[] = {SORVEN_FLOAT_ASSIGNMENTS(SORVEN_ORDINAL)};
+#undef SORVEN_ORDINAL
+
+// Position of the instruction kind in the list, or -1.
+template <size_t N>
+int indexIn(const OpOrdinal (&list)[N], uint8_t kind) {
+  for (size_t i = 0; i < N; ++i)
+    if (static_cast<uint8_t>(list[i]) == kind) return static_cast<int>(i);
+  return -1;
+}
+
+// The sequence that starts at `pos`, if any.
+Sequence sequenceAt(std::span<const uint8_t> code, std::span<const uint8_t> kinds, size_t pos) {
+  auto is = [&](size_t p, OpOrdinal o) { return kinds[p] == static_cast<uint8_t>(o); };
+  auto next = [&](size_t p) { return kinds[p] < kOpcodeCount ? p + *instructionLength(code, p) : kinds.size() - 1; };
+  // 0 int, 1 float: the type a constant or plain local load at p pushes; -1 for anything else.
+  auto sourceType = [&](size_t p, int* source) {
+    *source = is(p, OpOrdinal::PushVariable) ? kFromLocal : kFromConstant;
+    if (is(p, OpOrdinal::PushInt)) return 0;
+    if (is(p, OpOrdinal::PushFloat)) return 1;
+    if (!is(p, OpOrdinal::PushVariable)) return -1;
+    uint16_t flags = rd16(&code[p + 2]);
+    return flags == kPlainLocal[0] ? 0 : flags == kPlainLocal[1] ? 1 : -1;
+  };
+  auto operatorIndex = [&](size_t p, int type) {
+    return type == 0 ? indexIn(kIntOperatorOrdinals, kinds[p]) : indexIn(kFloatOperatorOrdinals, kinds[p]);
+  };
+  auto useOf = [&](size_t p) {
+    return is(p, OpOrdinal::JumpIfFalse) ? kTestedByJumpIfFalse : is(p, OpOrdinal::JumpIfTrue) ? kTestedByJumpIfTrue : kPushed;
+  };
+  auto operatorSequence = [&](int type, int index, int left, int right, size_t after) {
+    Sequence s{type == 0 ? Sequence::IntOperator : Sequence::FloatOperator, static_cast<uint8_t>(index),
+               operatorForm(left, right, useOf(after))};
+    return s;
+  };
+  if (kinds[pos] >= kOpcodeCount) return {};
+  size_t second = next(pos);
+  if (kinds[second] >= kOpcodeCount) return {};
+  size_t third = next(second);
+  int first, other;
+  int type = sourceType(pos, &first);
+  if (type >= 0) {
+    // left local, right constant or local
+    if (first == kFromLocal && sourceType(second, &other) == type) {
+      if (int index = operatorIndex(third, type); index >= 0)
+        return operatorSequence(type, index, kFromLocal, other, next(third));
+    }
+    // left on the stack
+    if (int index = operatorIndex(second, type); index >= 0)
+      return operatorSequence(type, index, kFromStack, first, third);
+    int assignment = type == 0 ? indexIn(kIntAssignmentOrdinals, kinds[second])
+                               : indexIn(kFloatAssignmentOrdinals, kinds[second]);
+    if (assignment >= 0)
+      return {type == 0 ? Sequence::IntAssignment : Sequence::FloatAssignment, static_cast<uint8_t>(assignment),
+              static_cast<size_t>(first)};
+  }
+  for (int t : {0, 1}) {
+    int index = operatorIndex(pos, t);
+    if (index >= 0 && useOf(second) != kPushed) return operatorSequence(t, index, kFromStack, kFromStack, second);
+  }
+  if (is(pos, OpOrdinal::PushVariable) && is(second, OpOrdinal::Pop)) return {Sequence::DroppedLoad};
+  return {};
+}
+
 }  // namespace
 
 // The dispatch loop. Locals mirror the frame: `sp` is the stack top, `pc` the offset of the
@@ -406,8 +510,7 @@ constexpr uint16_t kPlainLocal[] = {VarRefFlags{0, 0, kScopeLocal, kTypeInt, 0}.
 // the loop returns to `run`.
 void Interpreter::runObject() {
   if (obj->instructions.size() != obj->code.size() + 1) obj->instructions = decodeInstructions(obj->code);
-  // One table of inline handlers, the other counting every instruction against the budget
-  // first (fuzzing); both are made once, the first time any interpreter runs.
+  // The handler of each instruction kind, made once, the first time any interpreter runs.
   static void* const handlers[] = {
       &&general,
 #define SORVEN_ONE(name, ...) &&handle##name,
@@ -423,12 +526,46 @@ void Interpreter::runObject() {
       byKind[kind] = handlers[static_cast<size_t>(handlerOf(static_cast<uint8_t>(kind)))];
     return byKind;
   }();
-  static const std::array<void*, 256> counting = [] {
-    std::array<void*, 256> all{};
-    all.fill(handlers[static_cast<size_t>(Handler::CountInstruction)]);
-    return all;
-  }();
-  void* const* const table = m.instructionBudget_ >= 0 ? counting.data() : direct.data();
+  // The sequence handlers by operator (or assignment) and form.
+#define SORVEN_FORM_LABELS(name, ...)                                                                       \
+  {&&name##_SSP, &&name##_SSF, &&name##_SST, &&name##_SKP, &&name##_SKF, &&name##_SKT, &&name##_SLP, &&name##_SLF, \
+   &&name##_SLT, nullptr, nullptr, nullptr, &&name##_LKP, &&name##_LKF, &&name##_LKT, &&name##_LLP, &&name##_LLF,  \
+   &&name##_LLT},
+#define SORVEN_INT_ROW(name, ...) SORVEN_FORM_LABELS(sequenceInt##name)
+#define SORVEN_FLOAT_ROW(name, ...) SORVEN_FORM_LABELS(sequenceFloat##name)
+  static void* const intOperatorSequences[][kOperatorForms] = {SORVEN_INT_OPERATORS(SORVEN_INT_ROW)};
+  static void* const floatOperatorSequences[][kOperatorForms] = {SORVEN_FLOAT_OPERATORS(SORVEN_FLOAT_ROW)};
+#undef SORVEN_INT_ROW
+#undef SORVEN_FLOAT_ROW
+#undef SORVEN_FORM_LABELS
+#define SORVEN_ASSIGNMENT_ROW(name, ...) {nullptr, &&sequence##name##K, &&sequence##name##L},
+  static void* const intAssignmentSequences[][3] = {SORVEN_INT_ASSIGNMENTS(SORVEN_ASSIGNMENT_ROW)};
+  static void* const floatAssignmentSequences[][3] = {SORVEN_FLOAT_ASSIGNMENTS(SORVEN_ASSIGNMENT_ROW)};
+#undef SORVEN_ASSIGNMENT_ROW
+  // Each offset's handler: its instruction kind's, or that of the sequence starting there.
+  if (obj->threaded.size() != obj->instructions.size()) {
+    std::span<const uint8_t> code(obj->code), kinds(obj->instructions);
+    obj->threaded.resize(kinds.size());
+    for (size_t pos = 0; pos < kinds.size(); ++pos) {
+      Sequence s = sequenceAt(code, kinds, pos);
+      void* sequence = nullptr;
+      switch (s.kind) {
+        case Sequence::IntOperator: sequence = intOperatorSequences[s.index][s.form]; break;
+        case Sequence::FloatOperator: sequence = floatOperatorSequences[s.index][s.form]; break;
+        case Sequence::IntAssignment: sequence = intAssignmentSequences[s.index][s.form]; break;
+        case Sequence::FloatAssignment: sequence = floatAssignmentSequences[s.index][s.form]; break;
+        case Sequence::DroppedLoad: sequence = &&sequenceDroppedLoad; break;
+        case Sequence::None: break;
+      }
+      obj->threaded[pos] = sequence ? sequence : direct[kinds[pos]];
+    }
+  }
+  // With an instruction budget (fuzzing) every dispatch counts first.
+  const bool counting = m.instructionBudget_ >= 0;
+  static thread_local std::vector<void*> countEverything;
+  if (counting && countEverything.size() < obj->threaded.size()) countEverything.assign(obj->threaded.size(), &&countInstruction);
+  void* const* const threaded = obj->threaded.data();
+  void* const* const table = counting ? countEverything.data() : threaded;
   static const std::span<const OpcodeInfo* const> opcodes = opcodesByOrdinal();
 
   uint8_t* const code = obj->code.data();
@@ -482,7 +619,22 @@ void Interpreter::runObject() {
   // Whether the stack holds n entries above entry 0.
   auto holds = [&](int n) __attribute__((always_inline)) { return sp >= first + n; };
 
-#define SORVEN_DISPATCH() goto* table[kinds[pc]]
+  // The plain local of the given type (0 int, 1 float) loaded by the push.var at `at`, if it
+  // lies on the stack below the current top; else null.
+  auto plainLocal = [&](uint32_t at, int type) __attribute__((always_inline)) -> Value* {
+    if (rd16(code + at + 2) != kPlainLocal[type]) return nullptr;
+    Value* v = base + static_cast<int16_t>(rd16(code + at + 8));
+    return v >= first && v < sp && static_cast<int>(v->type) == type ? v : nullptr;
+  };
+  // Whether the budget, already charged with the sequence's first instruction, covers the others.
+  auto budgetCovers = [&](int instructions) __attribute__((always_inline)) {
+    if (!counting) return true;
+    if (m.instructionBudget_ < instructions - 1) return false;
+    m.instructionBudget_ -= instructions - 1;
+    return true;
+  };
+
+#define SORVEN_DISPATCH() goto* table[pc]
 #define SORVEN_NEXT(length) \
   do {                      \
     pc += (length);         \
@@ -497,6 +649,159 @@ countInstruction:
     m.stop_ = kYield;
     goto spill;
   }
+  goto* threaded[pc];
+
+  // --- sequence handlers (see sequenceAt)
+
+  // An operator sequence. LEFT and RIGHT are the sources (S stack, K constant, L local), USE is
+  // what becomes of the result (P pushed, F tested by jf, T tested by jt). Int operators take
+  // int operands only; float operators take ints or floats from the stack, floats otherwise.
+#define SORVEN_OPERATOR_SEQUENCE(label, isFloatOperator, evaluate, LEFT, RIGHT, USE)                        \
+  label : {                                                                                               \
+    constexpr int left = kFrom##LEFT, right = kFrom##RIGHT, use = k##USE;                                 \
+    constexpr int type = isFloatOperator ? 1 : 0;                                                         \
+    uint32_t at = pc;                                                                                     \
+    int instructions = 1;                                                                                 \
+    Value* l = nullptr;                                                                                   \
+    Value rightValue;                                                                                     \
+    const Value* r = &rightValue;                                                                         \
+    if (left == kFromLocal) {                                                                             \
+      if (sp + 1 >= room || !(l = plainLocal(at, type))) goto sequenceFallback;                          \
+      at += kVarRefLength, ++instructions;                                                                \
+    } else if (right == kFromStack) {                                                                     \
+      if (!holds(2)) goto sequenceFallback;                                                               \
+      l = sp - 2, r = sp - 1;                                                                             \
+    } else {                                                                                              \
+      if (!holds(1) || sp >= room) goto sequenceFallback;                                                 \
+      l = sp - 1;                                                                                         \
+    }                                                                                                     \
+    if (right == kFromConstant) {                                                                         \
+      rightValue = Value{0, static_cast<ValueType>(type), Scope::Local, rd32(code + at + 2)};             \
+      at += kImmediateLength, ++instructions;                                                             \
+    } else if (right == kFromLocal) {                                                                     \
+      if (!(r = plainLocal(at, type))) goto sequenceFallback;                                             \
+      at += kVarRefLength, ++instructions;                                                                \
+    }                                                                                                     \
+    if (isFloatOperator ? l->ownsObject() || r->ownsObject()                                              \
+                        : (static_cast<uint32_t>(l->type) | static_cast<uint32_t>(r->type)) != 0)         \
+      goto sequenceFallback;                                                                              \
+    bool isFloat = false;                                                                                 \
+    uint32_t word = evaluate;                                                                             \
+    at += kPlainLength;                                                                                   \
+    if (use == kPushed) {                                                                                 \
+      if (!budgetCovers(instructions)) goto sequenceFallback;                                             \
+      /* as the operator's own handler leaves it: an int keeps its entry's scope */                    \
+      Scope scope = !isFloatOperator && left == kFromStack ? l->scope : Scope::Local;                     \
+      Value result{l->id, isFloat ? ValueType::Float : ValueType::Int, scope, word};                      \
+      if (left == kFromLocal) *sp++ = result;                                                             \
+      else if (right == kFromStack) sp[-2] = result, --sp;                                                \
+      else sp[-1] = result;                                                                               \
+      pc = at;                                                                                            \
+      SORVEN_DISPATCH();                                                                                  \
+    }                                                                                                     \
+    bool truth = isFloat ? bitsFloat(word) != 0.0f : word != 0;                                           \
+    uint32_t jump = at;                                                                                   \
+    at += kJumpLength, ++instructions;                                                                    \
+    if (truth == (use == kTestedByJumpIfTrue)) {                                                          \
+      int64_t target = int64_t{at} + static_cast<int32_t>(rd32(code + jump + 2));                        \
+      if (static_cast<uint64_t>(target) >= size) goto sequenceFallback;                                   \
+      at = static_cast<uint32_t>(target);                                                                 \
+    }                                                                                                     \
+    if (!budgetCovers(instructions)) goto sequenceFallback;                                               \
+    sp -= left == kFromLocal ? 0 : right == kFromStack ? 2 : 1;                                           \
+    pc = at;                                                                                              \
+    SORVEN_DISPATCH();                                                                                    \
+  }
+#define SORVEN_OPERATOR_FORMS(prefix, name, isFloatOperator, evaluate)                                  \
+  SORVEN_OPERATOR_SEQUENCE(prefix##name##_SSP, isFloatOperator, evaluate, Stack, Stack, Pushed)          \
+  SORVEN_OPERATOR_SEQUENCE(prefix##name##_SSF, isFloatOperator, evaluate, Stack, Stack, TestedByJumpIfFalse) \
+  SORVEN_OPERATOR_SEQUENCE(prefix##name##_SST, isFloatOperator, evaluate, Stack, Stack, TestedByJumpIfTrue) \
+  SORVEN_OPERATOR_SEQUENCE(prefix##name##_SKP, isFloatOperator, evaluate, Stack, Constant, Pushed)       \
+  SORVEN_OPERATOR_SEQUENCE(prefix##name##_SKF, isFloatOperator, evaluate, Stack, Constant, TestedByJumpIfFalse) \
+  SORVEN_OPERATOR_SEQUENCE(prefix##name##_SKT, isFloatOperator, evaluate, Stack, Constant, TestedByJumpIfTrue) \
+  SORVEN_OPERATOR_SEQUENCE(prefix##name##_SLP, isFloatOperator, evaluate, Stack, Local, Pushed)          \
+  SORVEN_OPERATOR_SEQUENCE(prefix##name##_SLF, isFloatOperator, evaluate, Stack, Local, TestedByJumpIfFalse) \
+  SORVEN_OPERATOR_SEQUENCE(prefix##name##_SLT, isFloatOperator, evaluate, Stack, Local, TestedByJumpIfTrue) \
+  SORVEN_OPERATOR_SEQUENCE(prefix##name##_LKP, isFloatOperator, evaluate, Local, Constant, Pushed)       \
+  SORVEN_OPERATOR_SEQUENCE(prefix##name##_LKF, isFloatOperator, evaluate, Local, Constant, TestedByJumpIfFalse) \
+  SORVEN_OPERATOR_SEQUENCE(prefix##name##_LKT, isFloatOperator, evaluate, Local, Constant, TestedByJumpIfTrue) \
+  SORVEN_OPERATOR_SEQUENCE(prefix##name##_LLP, isFloatOperator, evaluate, Local, Local, Pushed)          \
+  SORVEN_OPERATOR_SEQUENCE(prefix##name##_LLF, isFloatOperator, evaluate, Local, Local, TestedByJumpIfFalse) \
+  SORVEN_OPERATOR_SEQUENCE(prefix##name##_LLT, isFloatOperator, evaluate, Local, Local, TestedByJumpIfTrue)
+#define SORVEN_INT_FORMS(name, ...) \
+  SORVEN_OPERATOR_FORMS(sequenceInt, name, false, static_cast<uint32_t>(intOperator(Op::name, l->asInt(), r->asInt())))
+#define SORVEN_FLOAT_FORMS(name, ...) \
+  SORVEN_OPERATOR_FORMS(sequenceFloat, name, true, floatOperator(Op::name, asDouble(*l), asDouble(*r), &isFloat))
+  SORVEN_INT_OPERATORS(SORVEN_INT_FORMS)
+  SORVEN_FLOAT_OPERATORS(SORVEN_FLOAT_FORMS)
+#undef SORVEN_INT_FORMS
+#undef SORVEN_FLOAT_FORMS
+#undef SORVEN_OPERATOR_FORMS
+#undef SORVEN_OPERATOR_SEQUENCE
+
+  // A constant (K) or a plain local (L) assigned at once to a variable holding an int or a
+  // float, as the popping assignment's own handler does it.
+#define SORVEN_ASSIGNMENT_SEQUENCE(label, type, SOURCE, assign)                                    \
+  label : {                                                                                          \
+    uint32_t at = pc;                                                                                \
+    Value source;                                                                                    \
+    if (kFrom##SOURCE == kFromConstant) {                                                            \
+      source = Value{0, static_cast<ValueType>(type), Scope::Local, rd32(code + at + 2)};            \
+      at += kImmediateLength;                                                                        \
+    } else {                                                                                         \
+      Value* v = plainLocal(at, type);                                                               \
+      if (!v) goto sequenceFallback;                                                                 \
+      source = *v;                                                                                   \
+      at += kVarRefLength;                                                                           \
+    }                                                                                                \
+    Value* v = sp < room ? scalarVariable(code + at + 2, sp) : nullptr;                              \
+    if (!v || !budgetCovers(2)) goto sequenceFallback;                                               \
+    assign;                                                                                          \
+    pc = at + kVarRefLength;                                                                         \
+    SORVEN_DISPATCH();                                                                               \
+  }
+#define SORVEN_INT_ASSIGN(operator_)                                                                   \
+  {                                                                                                    \
+    int32_t a = v->type == ValueType::Int ? v->asInt() : truncateToInt(v->asFloat()), b = source.asInt(); \
+    *v = Value{v->id, ValueType::Int, v->scope, static_cast<uint32_t>(intOperator(Op::operator_, a, b))};  \
+  }
+#define SORVEN_FLOAT_ASSIGN(operator_)                                                                     \
+  {                                                                                                        \
+    uint32_t word = Op::operator_ == Op::Nop ? source.word                                                 \
+                                             : floatArithmetic(Op::operator_, asDouble(*v), asDouble(source)); \
+    *v = Value{v->id, ValueType::Float, v->scope, word};                                                   \
+  }
+#define SORVEN_INT_ASSIGNMENT(name, operator_)                                                 \
+  SORVEN_ASSIGNMENT_SEQUENCE(sequence##name##K, 0, Constant, SORVEN_INT_ASSIGN(operator_))   \
+  SORVEN_ASSIGNMENT_SEQUENCE(sequence##name##L, 0, Local, SORVEN_INT_ASSIGN(operator_))
+#define SORVEN_FLOAT_ASSIGNMENT(name, operator_)                                               \
+  SORVEN_ASSIGNMENT_SEQUENCE(sequence##name##K, 1, Constant, SORVEN_FLOAT_ASSIGN(operator_)) \
+  SORVEN_ASSIGNMENT_SEQUENCE(sequence##name##L, 1, Local, SORVEN_FLOAT_ASSIGN(operator_))
+  SORVEN_INT_ASSIGNMENTS(SORVEN_INT_ASSIGNMENT)
+  SORVEN_FLOAT_ASSIGNMENTS(SORVEN_FLOAT_ASSIGNMENT)
+#undef SORVEN_INT_ASSIGNMENT
+#undef SORVEN_FLOAT_ASSIGNMENT
+#undef SORVEN_INT_ASSIGN
+#undef SORVEN_FLOAT_ASSIGN
+#undef SORVEN_ASSIGNMENT_SEQUENCE
+
+  // A load of an int or float variable whose value is popped at once: only its step remains.
+sequenceDroppedLoad: {
+  Value* v = sp < room ? variableOf(code + pc + 2, sp) : nullptr;
+  VarRefFlags flags = VarRefFlags::decode(rd16(code + pc + 2));
+  if (!v || v->ownsObject() || static_cast<uint8_t>(v->type) != flags.valueType || !budgetCovers(2))
+    goto sequenceFallback;
+  if (v->type == ValueType::Int) {
+    takeStepped(*reinterpret_cast<int32_t*>(&v->word), flags.step);
+  } else {
+    float x = v->asFloat();
+    takeStepped(x, flags.step);
+    v->word = floatBits(x);
+  }
+  SORVEN_NEXT(kVarRefLength + kPlainLength);
+}
+
+sequenceFallback:
   goto* direct[kinds[pc]];
 
 #define SORVEN_HANDLER(name, expr)                                   \
@@ -714,22 +1019,52 @@ handleParams: {
   SORVEN_NEXT(fixedLength(Op::Params) + static_cast<uint32_t>(n));
 }
 
-  // Calls within the object whose address is cached; the others resolve it in `call`.
+  // Calls within the object whose address is cached; the others resolve it in `call`. The new
+  // frame is set up here as `Machine::enterFunction` does, unless the frames or the stack are
+  // full (it reports the one and grows the other).
 handleCall:
 handleCallPop: {
   int16_t argc = static_cast<int16_t>(rd16(code + pc + 10));
   uint32_t cache = rd32(code + pc + 6);
   if (argc < 0 || sp - first < argc || !obj->contains(cache)) goto general;
-  f->top = static_cast<int32_t>(sp - stack);
+  bool discardResult = kinds[pc] == static_cast<uint8_t>(OpOrdinal::CallPop);
   f->position = obj->base + pc + fixedLength(Op::Call);
-  m.enterFunction(cache, argc, kinds[pc] == static_cast<uint8_t>(OpOrdinal::CallPop));
-  goto reload;
+  if (t->depth + 1 >= kMaxFrames || sp >= room) {
+    f->top = static_cast<int32_t>(sp - stack);
+    m.enterFunction(cache, argc, discardResult);
+    goto reload;
+  }
+  f->discardResult = discardResult ? 1 : 0;
+  *sp++ = Value::ofInt(argc);
+  int32_t calleeBase = static_cast<int32_t>(sp - stack);
+  Frame* callee = &t->frames[static_cast<size_t>(++t->depth)];
+  *callee = Frame{};
+  callee->position = cache;
+  callee->line = f->line;
+  callee->base = callee->top = calleeBase;
+  f->top = std::max(calleeBase - (argc + 1), 1);
+  f = callee;
+  base = sp;
+  pc = cache - obj->base;
+  SORVEN_DISPATCH();
 }
-handleReturn:
+  // A return into a caller in this object goes on here; the others (the thread's last frame, a
+  // return target, another object) go through `Machine::returnFromFrame`.
+handleReturn: {
   f->top = static_cast<int32_t>(sp - stack);
   f->position = obj->base + pc + kPlainLength;
-  m.returnFromFrame();
-  goto reload;
+  Frame* caller = t->depth > 0 ? &t->frames[static_cast<size_t>(t->depth - 1)] : nullptr;
+  if (!caller || f->returnTarget || !obj->contains(caller->position)) {
+    m.returnFromFrame();
+    goto reload;
+  }
+  m.returnToCaller();
+  f = caller;
+  sp = stack + caller->top;
+  base = stack + caller->base;
+  pc = caller->position - obj->base;
+  SORVEN_DISPATCH();
+}
 handleBuiltin:
 handleBuiltinPop: {
   int16_t argc = static_cast<int16_t>(rd16(code + pc + 6));
@@ -1506,7 +1841,12 @@ void Machine::returnFromFrame() {
     stop_ = kYield;
     return;
   }
-  int32_t calleeTop = callee.top;
+  returnToCaller();
+}
+
+void Machine::returnToCaller() {
+  Thread& t = *current_;
+  int32_t calleeTop = t.frame().top;
   --t.depth;
   Frame& caller = t.frame();
   int32_t from = std::max(caller.top, 1);
