@@ -405,7 +405,9 @@ constexpr uint16_t kPlainLocal[] = {VarRefFlags{0, 0, kScopeLocal, kTypeInt, 0}.
 //   - an int or float operator with its operands from the stack, a constant or a plain local,
 //     and optionally the conditional jump that tests its result;
 //   - a constant or a plain local assigned or compound-assigned to a variable (popping forms);
-//   - a variable load whose value is dropped at once (its step alone).
+//   - a variable load whose value is dropped at once (its step alone);
+//   - a string constant concatenated to, compared with or appended to a string variable, with
+//     no heap string made for the constant.
 // Every instruction keeps its own handler at its own offset, so a jump into the middle of a
 // sequence runs the rest one by one. A sequence handler that meets anything else than the
 // common case (a slot off the stack, another type, a jump out of the object, too little of the
@@ -419,7 +421,8 @@ constexpr size_t operatorForm(int left, int right, int use) { return (left == kF
 inline constexpr size_t kOperatorForms = 18;
 
 struct Sequence {
-  enum Kind : uint8_t { None, IntOperator, FloatOperator, IntAssignment, FloatAssignment, DroppedLoad };
+  enum Kind : uint8_t { None, IntOperator, FloatOperator, IntAssignment, FloatAssignment, DroppedLoad, LiteralOperator,
+                       LiteralAppended };
   Kind kind = None;
   uint8_t index = 0;  // in the operator or assignment list
   size_t form = 0;    // operators: operatorForm; assignments: the source
@@ -434,6 +437,13 @@ constexpr OpOrdinal kIntOperatorOrdinals[] = {
 #define SORVEN_ORDINAL(name, ...) OpOrdinal::name,
     SORVEN_INT_OPERATORS(SORVEN_ORDINAL)};
 constexpr OpOrdinal kFloatOperatorOrdinals[] = {SORVEN_FLOAT_OPERATORS(SORVEN_ORDINAL)};
+#undef SORVEN_ORDINAL
+// The string operators that take a constant as their right operand.
+#define SORVEN_LITERAL_OPERATORS(X) \
+  X(AddString, 0) X(LeString, c <= 0) X(LtString, c < 0) X(GeString, c >= 0) X(GtString, c > 0) X(EqString, c == 0) \
+  X(NeString, c != 0)
+#define SORVEN_ORDINAL(name, ...) OpOrdinal::name,
+constexpr OpOrdinal kLiteralOperatorOrdinals[] = {SORVEN_LITERAL_OPERATORS(SORVEN_ORDINAL)};
 #undef SORVEN_ORDINAL
 constexpr OpOrdinal kIntAssignmentOrdinals[] = {
 #define SORVEN_ORDINAL(name, ...) OpOrdinal::name##Pop,
@@ -499,6 +509,11 @@ Sequence sequenceAt(std::span<const uint8_t> code, std::span<const uint8_t> kind
     if (index >= 0 && useOf(second) != kPushed) return operatorSequence(t, index, kFromStack, kFromStack, second);
   }
   if (is(pos, OpOrdinal::PushVariable) && is(second, OpOrdinal::Pop)) return {Sequence::DroppedLoad};
+  if (is(pos, OpOrdinal::PushString)) {
+    if (int index = indexIn(kLiteralOperatorOrdinals, kinds[second]); index >= 0)
+      return {Sequence::LiteralOperator, static_cast<uint8_t>(index)};
+    if (is(second, OpOrdinal::AddSetStringPop)) return {Sequence::LiteralAppended};
+  }
   return {};
 }
 
@@ -542,6 +557,9 @@ void Interpreter::runObject() {
   static void* const intAssignmentSequences[][3] = {SORVEN_INT_ASSIGNMENTS(SORVEN_ASSIGNMENT_ROW)};
   static void* const floatAssignmentSequences[][3] = {SORVEN_FLOAT_ASSIGNMENTS(SORVEN_ASSIGNMENT_ROW)};
 #undef SORVEN_ASSIGNMENT_ROW
+#define SORVEN_LITERAL_LABEL(name, ...) &&sequenceLiteral##name,
+  static void* const literalOperatorSequences[] = {SORVEN_LITERAL_OPERATORS(SORVEN_LITERAL_LABEL)};
+#undef SORVEN_LITERAL_LABEL
   // Each offset's handler: its instruction kind's, or that of the sequence starting there.
   if (obj->threaded.size() != obj->instructions.size()) {
     std::span<const uint8_t> code(obj->code), kinds(obj->instructions);
@@ -555,6 +573,8 @@ void Interpreter::runObject() {
         case Sequence::IntAssignment: sequence = intAssignmentSequences[s.index][s.form]; break;
         case Sequence::FloatAssignment: sequence = floatAssignmentSequences[s.index][s.form]; break;
         case Sequence::DroppedLoad: sequence = &&sequenceDroppedLoad; break;
+        case Sequence::LiteralOperator: sequence = literalOperatorSequences[s.index]; break;
+        case Sequence::LiteralAppended: sequence = &&sequenceLiteralAppended; break;
         case Sequence::None: break;
       }
       obj->threaded[pos] = sequence ? sequence : direct[kinds[pos]];
@@ -634,6 +654,15 @@ void Interpreter::runObject() {
     return true;
   };
 
+  // The string constant of the push.s at `at`, as it would be pushed.
+  auto literalAt = [&](uint32_t at) __attribute__((always_inline)) {
+    std::string_view bytes(reinterpret_cast<const char*>(code + at + 4), rd16(code + at + 2));
+    if (!bytes.empty() && bytes.back() == '\0') bytes.remove_suffix(1);
+    return bytes;
+  };
+  auto literalLength = [&](uint32_t at) __attribute__((always_inline)) {
+    return fixedLength(Op::PushString) + rd16(code + at + 2);
+  };
 #define SORVEN_DISPATCH() goto* table[pc]
 #define SORVEN_NEXT(length) \
   do {                      \
@@ -801,6 +830,44 @@ sequenceDroppedLoad: {
   SORVEN_NEXT(kVarRefLength + kPlainLength);
 }
 
+sequenceLiteralAddString: {
+  if (!holds(1) || sp >= room || !budgetCovers(2)) goto sequenceFallback;
+  Heap& heap = m.heap();
+  std::string_view left = sp[-1].type == ValueType::String ? heap.text(sp[-1].word) : std::string_view();
+  Value result{sp[-1].id, ValueType::String, Scope::Local, heap.newString(left, literalAt(pc))};
+  heap.release(sp[-1]);
+  sp[-1] = result;
+  SORVEN_NEXT(literalLength(pc) + kPlainLength);
+}
+#define SORVEN_LITERAL_COMPARISON(name, holdsIf)                                                  \
+  sequenceLiteral##name : {                                                                         \
+    if (!holds(1) || sp[-1].type != ValueType::String || sp >= room || !budgetCovers(2)) goto sequenceFallback; \
+    Heap& heap = m.heap();                                                                          \
+    int c = sjis::compareFolded(heap.text(sp[-1].word), literalAt(pc));                             \
+    heap.release(sp[-1].word);                                                                      \
+    sp[-1] = Value{sp[-1].id, ValueType::Int, Scope::Local, static_cast<uint32_t>(holdsIf)};        \
+    SORVEN_NEXT(literalLength(pc) + kPlainLength);                                                  \
+  }
+#define SORVEN_COMPARISON(name, holdsIf) SORVEN_LITERAL_COMPARISON(name, holdsIf)
+  SORVEN_COMPARISON(LeString, c <= 0)
+  SORVEN_COMPARISON(LtString, c < 0)
+  SORVEN_COMPARISON(GeString, c >= 0)
+  SORVEN_COMPARISON(GtString, c > 0)
+  SORVEN_COMPARISON(EqString, c == 0)
+  SORVEN_COMPARISON(NeString, c != 0)
+#undef SORVEN_COMPARISON
+#undef SORVEN_LITERAL_COMPARISON
+sequenceLiteralAppended: {
+  uint32_t assignment = pc + literalLength(pc);
+  Value* v = sp < room ? variableOf(code + assignment + 2, sp) : nullptr;
+  if (!v || v->type != ValueType::String || !budgetCovers(2)) goto sequenceFallback;
+  uint32_t old = v->word;
+  v->word = m.heap().newString(m.heap().text(old), literalAt(pc));
+  m.heap().release(old);
+  pc = assignment + kVarRefLength;
+  SORVEN_DISPATCH();
+}
+
 sequenceFallback:
   goto* direct[kinds[pc]];
 
@@ -828,14 +895,51 @@ sequenceFallback:
   SORVEN_FLOAT_OPERATORS(SORVEN_HANDLER)
 #undef SORVEN_HANDLER
 
+  // Concatenation (anything but a string counts as empty) and comparisons of two strings are
+  // taken here, everything else in `binaryString`.
+handleAddString: {
+  if (!holds(2)) goto general;
+  Heap& heap = m.heap();
+  auto textOf = [&](const Value& v) { return v.type == ValueType::String ? heap.text(v.word) : std::string_view(); };
+  Value result{sp[-2].id, ValueType::String, Scope::Local, heap.newString(textOf(sp[-2]), textOf(sp[-1]))};
+  heap.release(sp[-2]);
+  heap.release(sp[-1]);
+  sp[-2] = result;
+  --sp;
+  SORVEN_NEXT(kPlainLength);
+}
+#define SORVEN_HANDLER(name, ...)                                                          \
+  handle##name : {                                                                         \
+    if (!holds(2)) goto general;                                                           \
+    if (sp[-2].type != ValueType::String || sp[-1].type != ValueType::String) {           \
+      binaryString(Op::name, sp - 2);                                                      \
+      --sp;                                                                                \
+      SORVEN_NEXT(kPlainLength);                                                           \
+    }                                                                                      \
+    Heap& heap = m.heap();                                                                 \
+    int c = sjis::compareFolded(heap.text(sp[-2].word), heap.text(sp[-1].word));           \
+    heap.release(sp[-2].word);                                                             \
+    heap.release(sp[-1].word);                                                             \
+    sp[-2] = Value{sp[-2].id, ValueType::Int, Scope::Local, static_cast<uint32_t>(__VA_ARGS__)}; \
+    --sp;                                                                                  \
+    SORVEN_NEXT(kPlainLength);                                                             \
+  }
+  SORVEN_HANDLER(LeString, c <= 0)
+  SORVEN_HANDLER(LtString, c < 0)
+  SORVEN_HANDLER(GeString, c >= 0)
+  SORVEN_HANDLER(GtString, c > 0)
+  SORVEN_HANDLER(EqString, c == 0)
+  SORVEN_HANDLER(NeString, c != 0)
+#undef SORVEN_HANDLER
 #define SORVEN_HANDLER(name)            \
   handle##name : {                      \
-    if (!holds(2)) goto general;      \
+    if (!holds(2)) goto general;        \
     binaryString(Op::name, sp - 2);     \
     --sp;                               \
     SORVEN_NEXT(kPlainLength);          \
   }
-  SORVEN_STRING_OPERATORS(SORVEN_HANDLER)
+  SORVEN_HANDLER(EqIntArray) SORVEN_HANDLER(EqFloatArray) SORVEN_HANDLER(EqStringArray)
+  SORVEN_HANDLER(NeIntArray) SORVEN_HANDLER(NeFloatArray) SORVEN_HANDLER(NeStringArray)
 #undef SORVEN_HANDLER
 
   // Compound assignments to an int or float variable, with an int (or, for the float forms, a

@@ -135,6 +135,21 @@ TEST_F(PairedInstructions, ADroppedLoadKeepsItsStep) {
             (std::vector<int32_t>{8, 1}));
 }
 
+TEST_F(PairedInstructions, StringConstantsConcatenatedComparedAndAppended) {
+  auto text = [](const std::string& t) -> Step { return [=](Code& c) { c.pushString(t); }; };
+  auto stringGlobal = [](Op opcode) -> Step { return [=](Code& c) { c.global(opcode, "@s@GLOBAL", ValueType::String); }; };
+  EXPECT_EQ(ints({
+                text("abc"), text("ABD"), op(Op::LtString), probe(),                               // folded: 1
+                text("A\x82\x60"), text("a\x82\x81"), op(Op::EqString), probe(),                  // full-width A folds: 1
+                text("ab"), stringGlobal(Op::SetStringPop), text("cd"), stringGlobal(Op::AddSetStringPop),
+                stringGlobal(kPushVar), text("ABCD"), op(Op::EqString), probe(),                    // 1
+                stringGlobal(kPushVar), text("e"), op(Op::AddString), text("abcdf"), op(Op::GeString), probe(),  // 0
+                pushInt(5), text("x"), op(Op::AddString), text("x"), op(Op::NeString), probe(),    // "" + "x": 0
+                pushInt(1), text("a"), op(Op::EqString), probe(),                                 // an int is no string: 0
+            }),
+            (std::vector<int32_t>{1, 1, 1, 0, 0, 0}));
+}
+
 TEST_F(PairedInstructions, CountingLoop) {
   // _1 = 0; _0 = 0; while (_0 < 5) { _1 = _1 + _0; _0 += 1 }
   EXPECT_EQ(ints({
