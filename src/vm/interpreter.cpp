@@ -405,7 +405,7 @@ constexpr uint16_t kPlainLocal[] = {VarRefFlags{0, 0, kScopeLocal, kTypeInt, 0}.
 //   - an int or float operator with its operands from the stack, a constant or a plain local,
 //     and optionally the conditional jump that tests its result;
 //   - a constant or a plain local assigned or compound-assigned to a variable (popping forms);
-//   - a variable load whose value is dropped at once (its step alone);
+//   - a variable load whose value is dropped at once (its step alone), or a plain local returned;
 //   - a string constant concatenated to, compared with or appended to a string variable, with
 //     no heap string made for the constant.
 // Every instruction keeps its own handler at its own offset, so a jump into the middle of a
@@ -422,7 +422,7 @@ inline constexpr size_t kOperatorForms = 18;
 
 struct Sequence {
   enum Kind : uint8_t { None, IntOperator, FloatOperator, IntAssignment, FloatAssignment, DroppedLoad, LiteralOperator,
-                       LiteralAppended };
+                       LiteralAppended, ReturnedLocal };
   Kind kind = None;
   uint8_t index = 0;  // in the operator or assignment list
   size_t form = 0;    // operators: operatorForm; assignments: the source
@@ -509,6 +509,7 @@ Sequence sequenceAt(std::span<const uint8_t> code, std::span<const uint8_t> kind
     if (index >= 0 && useOf(second) != kPushed) return operatorSequence(t, index, kFromStack, kFromStack, second);
   }
   if (is(pos, OpOrdinal::PushVariable) && is(second, OpOrdinal::Pop)) return {Sequence::DroppedLoad};
+  if (type >= 0 && first == kFromLocal && is(second, OpOrdinal::Return)) return {Sequence::ReturnedLocal};
   if (is(pos, OpOrdinal::PushString)) {
     if (int index = indexIn(kLiteralOperatorOrdinals, kinds[second]); index >= 0)
       return {Sequence::LiteralOperator, static_cast<uint8_t>(index)};
@@ -518,6 +519,23 @@ Sequence sequenceAt(std::span<const uint8_t> code, std::span<const uint8_t> kind
 }
 
 }  // namespace
+
+// Inline: the dispatch loop's return runs it for every call.
+[[gnu::always_inline]] inline void Machine::returnToCaller(int32_t calleeTop) {
+  Thread& t = *current_;
+  --t.depth;
+  Frame& caller = t.frame();
+  int32_t from = std::max(caller.top, 1);
+  if (caller.discardResult || calleeTop <= from) {
+    for (int32_t i = from; i < calleeTop; ++i) heap_.release(t.stack[i]);
+    if (!caller.discardResult) t.stack[from] = Value::ofInt(0), caller.top = from + 1;
+  } else {
+    Value result = t.stack[calleeTop - 1];
+    for (int32_t i = from; i < calleeTop - 1; ++i) heap_.release(t.stack[i]);
+    t.stack[from] = result;
+    caller.top = from + 1;
+  }
+}
 
 // The dispatch loop. Locals mirror the frame: `sp` is the stack top, `pc` the offset of the
 // instruction in the code. They are written back to the frame before anything that reads it and
@@ -575,6 +593,7 @@ void Interpreter::runObject() {
         case Sequence::DroppedLoad: sequence = &&sequenceDroppedLoad; break;
         case Sequence::LiteralOperator: sequence = literalOperatorSequences[s.index]; break;
         case Sequence::LiteralAppended: sequence = &&sequenceLiteralAppended; break;
+        case Sequence::ReturnedLocal: sequence = &&sequenceReturnedLocal; break;
         case Sequence::None: break;
       }
       obj->threaded[pos] = sequence ? sequence : direct[kinds[pos]];
@@ -868,6 +887,15 @@ sequenceLiteralAppended: {
   SORVEN_DISPATCH();
 }
 
+  // A plain local pushed, then the return taken at once.
+sequenceReturnedLocal: {
+  Value* v = sp < room ? plainLocal(pc, static_cast<int>(VarRefFlags::decode(rd16(code + pc + 2)).valueType)) : nullptr;
+  if (!v || !budgetCovers(2)) goto sequenceFallback;
+  *sp++ = Value{v->id, v->type, Scope::Local, v->word};
+  pc += kVarRefLength;
+  goto handleReturn;
+}
+
 sequenceFallback:
   goto* direct[kinds[pc]];
 
@@ -1155,14 +1183,14 @@ handleCallPop: {
   // A return into a caller in this object goes on here; the others (the thread's last frame, a
   // return target, another object) go through `Machine::returnFromFrame`.
 handleReturn: {
-  f->top = static_cast<int32_t>(sp - stack);
-  f->position = obj->base + pc + kPlainLength;
   Frame* caller = t->depth > 0 ? &t->frames[static_cast<size_t>(t->depth - 1)] : nullptr;
   if (!caller || f->returnTarget || !obj->contains(caller->position)) {
+    f->top = static_cast<int32_t>(sp - stack);
+    f->position = obj->base + pc + kPlainLength;
     m.returnFromFrame();
     goto reload;
   }
-  m.returnToCaller();
+  m.returnToCaller(static_cast<int32_t>(sp - stack));
   f = caller;
   sp = stack + caller->top;
   base = stack + caller->base;
@@ -1945,24 +1973,7 @@ void Machine::returnFromFrame() {
     stop_ = kYield;
     return;
   }
-  returnToCaller();
-}
-
-void Machine::returnToCaller() {
-  Thread& t = *current_;
-  int32_t calleeTop = t.frame().top;
-  --t.depth;
-  Frame& caller = t.frame();
-  int32_t from = std::max(caller.top, 1);
-  if (caller.discardResult || calleeTop <= from) {
-    for (int32_t i = from; i < calleeTop; ++i) heap_.release(t.stack[i]);
-    if (!caller.discardResult) t.stack[from] = Value::ofInt(0), caller.top = from + 1;
-  } else {
-    Value result = t.stack[calleeTop - 1];
-    for (int32_t i = from; i < calleeTop - 1; ++i) heap_.release(t.stack[i]);
-    t.stack[from] = result;
-    caller.top = from + 1;
-  }
+  returnToCaller(callee.top);
 }
 
 void Machine::runSlice() {
