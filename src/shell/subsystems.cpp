@@ -90,6 +90,9 @@ Subsystems::Subsystems(const RuntimeServices& s, SubsystemSetup setup, RunEnd& e
   inputState_ = makeInputState(s);
   machine_ = &add<RuntimeMachine>(s, std::move(setup.machine), *inputState_);
   input_ = &add<RuntimeInput>(s, *inputState_, *machine_, *window_, std::move(setup.scriptedInput));
+  persist_ = &add<RuntimePersist>(s, *machine_, [this](persist::SaveRecord& record) {
+    walk([&record](Subsystem& subsystem) { subsystem.save(record); });
+  });
 }
 
 // Last built goes first, while what it was built on still exists.
@@ -117,6 +120,13 @@ void Subsystems::presentFrame() { walk([](Subsystem& s) { s.presentFrame(); }); 
 void Subsystems::pollInput() { walk([](Subsystem& s) { s.pollInput(); }); }
 void Subsystems::applyInput() { walk([](Subsystem& s) { s.applyInput(); }); }
 void Subsystems::serviceMedia() { walk([](Subsystem& s) { s.serviceMedia(); }); }
+
+std::optional<int32_t> Subsystems::loadRequestedSave() {
+  std::optional<persist::SaveRecord> record = persist_->loadRequestedSave();
+  if (!record) return std::nullopt;
+  walk([&record](Subsystem& subsystem) { subsystem.load(*record); });
+  return record->consoleOn;
+}
 
 void Subsystems::shutdown(bool normal) {
   if (shutDown_) return;

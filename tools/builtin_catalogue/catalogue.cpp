@@ -6,6 +6,7 @@
 #include "graphics/page_builtins.h"
 #include "graphics/presentation_builtins.h"
 #include "graphics/sprite_builtins.h"
+#include "persist/persist_builtins.h"
 #include "shell/input/input_builtins.h"
 #include "shell/input/mouse_areas.h"
 #include "shell/input/pointer_gestures.h"
@@ -37,7 +38,7 @@ std::vector<vm::BuiltinSection> runtimeBuiltins() {
           graphics::pictureBuiltinSection(), graphics::drawBuiltinSection(),
           graphics::spriteBuiltinSection(), graphics::presentationBuiltinSection(),
           shell::input::inputBuiltinSection(), shell::input::areaBuiltinSection(),
-          shell::input::pointerBuiltinSection()};
+          shell::input::pointerBuiltinSection(), persist::persistBuiltinSection()};
 }
 
 std::string markdown(const std::vector<vm::BuiltinSection>& sections) {
