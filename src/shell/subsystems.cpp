@@ -2,6 +2,7 @@
 
 #include "shell/config_file.h"
 #include "shell/config_keys.h"
+#include "shell/config_settings.h"
 #include "storage/file_access.h"
 #include "vm/desktop/error_report.h"
 #include "vm/threads.h"
@@ -34,6 +35,22 @@ GraphicsSetup graphicsSetup(const RuntimeServices& s, const SubsystemSetup& setu
   return g;
 }
 
+TextSetup textSetup(const RuntimeServices& s) {
+  Settings settings(s.env, s.registry);
+  TextSetup t;
+  t.render.clientWidth = std::max(envInt(s.env, env::CLIENT_WIDTH), 1);
+  t.render.fontCacheSmart = t.fontCacheSmart = envInt(s.env, env::FONTCACHESMART) == 1;
+  t.render.bold = settings.get(reg::FontBold) != 0;
+  t.render.shadow = settings.get(reg::FontShadow) != 0;
+  t.render.fuchidori = settings.get(reg::Fuchidori) != 0;
+  t.savingDisabled = envInt(s.env, env::LOADSAVEDISABLE) != 0;
+  t.vertical = envInt(s.env, env::TATEGAKI) != 0;
+  t.antialias = settings.get(reg::FontAnti);
+  // Skip mode arrives with the input subsystem; until then text is always drawn at 4x.
+  t.skipping = [] { return false; };
+  return t;
+}
+
 }  // namespace
 
 Subsystems::Subsystems(const RuntimeServices& s, SubsystemSetup setup, RunEnd& end) {
@@ -42,6 +59,7 @@ Subsystems::Subsystems(const RuntimeServices& s, SubsystemSetup setup, RunEnd& e
   add<RuntimeStorage>(s.files, s.report, *graphics_);
   setup.machine.restart.systemEnd = [&end] { end.endNormally(); };
   machine_ = &add<RuntimeMachine>(s, std::move(setup.machine));
+  add<RuntimeText>(s.files, s.report, *graphics_, *machine_, textSetup(s));
 }
 
 // Last built goes first, while what it was built on still exists.

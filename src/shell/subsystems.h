@@ -8,6 +8,8 @@
 //   3. storage   the set built-ins; a set change empties the picture cache
 //   4. machine   the script machine, its loader and the built-ins of threads, waits, variables
 //                and the machine itself
+//   5. text      fonts, the glyph cache and the text built-ins; draws into graphics' pages and
+//                keeps a fontout stack for each of the machine's threads
 // Every step walks this order, except shutdown, which walks it backwards: the machine writes
 // its read marks before the pages go, and the window is hidden last.
 
@@ -22,6 +24,7 @@
 #include "shell/runtime_machine.h"
 #include "shell/runtime_services.h"
 #include "shell/runtime_storage.h"
+#include "shell/runtime_text.h"
 #include "shell/runtime_window.h"
 #include "shell/subsystem.h"
 
