@@ -161,12 +161,13 @@ int32_t TextRenderer::rasteriseLine(const FontRecord& record, std::string_view t
   mask_.clear();
   const int32_t f = factor();
   const bool cached = cacheServes(record);
-  const bool penClipped = y < 0;
+  // A string that starts left of or above the mask neither uses nor stores cached glyphs.
+  const bool penClipped = x < 0 || y < 0;
   int32_t px = x;
   for (size_t pos = 0; pos < text.size(); pos += sjis::charLength(text, pos)) {
     const uint16_t code = characterCode(text, pos);
     const int32_t advance = advanceOf(record, code);
-    const bool fits = !penClipped && px >= 0 && px + advance <= mask_.width && y + record.height <= mask_.height;
+    const bool fits = !penClipped && px + advance <= mask_.width && y + record.height <= mask_.height;
     auto glyph = cached ? cache_.find(code) : std::nullopt;
     if (glyph && fits) {
       for (int32_t r = 0; r < record.height; ++r)
