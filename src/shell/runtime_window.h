@@ -34,6 +34,7 @@ class RuntimeWindow final : public Subsystem {
   void repaint();
   void resize(int width, int height) { window_->resize(width, height); }
   platform::WindowPosition position() const { return window_->position(); }
+  void setTitle(const std::string& sjisTitle) { window_->setTitle(sjisTitle); }
   // Development runs show in the title that the cleanup is under way.
   void beginCleanup();
 

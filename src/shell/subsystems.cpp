@@ -35,6 +35,28 @@ GraphicsSetup graphicsSetup(const RuntimeServices& s, const SubsystemSetup& setu
   return g;
 }
 
+// A character list setting, at most 255 bytes; unset, the line breaker's own.
+std::string kinsokuList(const Environment& env, const EnvTextKey& key, std::string fallback) {
+  std::string list = env.getString(key.name, "");
+  if (list.empty()) return fallback;
+  list.resize(std::min<size_t>(list.size(), 255));
+  return list;
+}
+
+text::ConsoleSettings consoleSettings(const Environment& env, bool vertical) {
+  text::ConsoleSettings c;
+  c.vertical = vertical;
+  c.kinsoku.type = envInt(env, env::KINSOKU_TYPE);
+  c.kinsoku.spaceIndent = envInt(env, env::SPACEINDENT) == 1;
+  c.kinsoku.indentOffset = envInt(env, env::INDENTOFFSET);
+  c.kinsoku.lineStart = kinsokuList(env, env::GYOUTOUKINSOKU, text::defaultLineStartList());
+  c.kinsoku.lineEnd = kinsokuList(env, env::GYOUMATUKINSOKU, text::defaultLineEndList());
+  c.namePopup = envInt(env, env::NAMEPOPUP) == 1;
+  c.overflowIsError = envInt(env, env::HAMIDEOUT) == 1;
+  c.voiceSkipDefault = envInt(env, env::VOICESKIPDEF) != 0;
+  return c;
+}
+
 TextSetup textSetup(const RuntimeServices& s) {
   Settings settings(s.env, s.registry);
   TextSetup t;
@@ -46,6 +68,8 @@ TextSetup textSetup(const RuntimeServices& s) {
   t.savingDisabled = envInt(s.env, env::LOADSAVEDISABLE) != 0;
   t.vertical = envInt(s.env, env::TATEGAKI) != 0;
   t.antialias = settings.get(reg::FontAnti);
+  t.development = s.files.developmentMode();
+  t.console = consoleSettings(s.env, t.vertical);
   // Skip mode arrives with the input subsystem; until then text is always drawn at 4x.
   t.skipping = [] { return false; };
   return t;
@@ -59,7 +83,7 @@ Subsystems::Subsystems(const RuntimeServices& s, SubsystemSetup setup, RunEnd& e
   add<RuntimeStorage>(s.files, s.report, *graphics_);
   setup.machine.restart.systemEnd = [&end] { end.endNormally(); };
   machine_ = &add<RuntimeMachine>(s, std::move(setup.machine));
-  add<RuntimeText>(s.files, s.report, *graphics_, *machine_, textSetup(s));
+  add<RuntimeText>(s.files, s.report, TextLinks{*window_, *graphics_, *machine_, s.scriptClock}, textSetup(s));
 }
 
 // Last built goes first, while what it was built on still exists.

@@ -142,6 +142,7 @@ class Machine final : public BuiltinRegistry {
   BuiltinArgument readArgument(const Value& value, ParameterKind kind) const;
   Value resultValue(const BuiltinCall::Result& result);
   void discardResult(const BuiltinCall::Result& result);
+  void settleUnderHandlers(int32_t depth, int32_t first, bool keep, const BuiltinCall::Result& result);
   void returnFromFrame();
   void ensureRoom();
   // The print instruction: when the layout keeps text over and the same frame is current,

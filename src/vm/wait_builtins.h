@@ -37,6 +37,7 @@ struct PlayInput {
   std::array<int32_t, kCodes> lastPress;  // script clock of the last press
   bool skipMode = false;
   bool autoMode = false;
+  bool jumpSkip = false;  // forced skip that draws nothing, not even text
 
   PlayInput() { lastPress.fill(kNever); }
   bool trigger(int code) const { return code >= 0 && code < kCodes && triggered[code]; }

@@ -5,6 +5,7 @@
 #include "graphics/draw_builtins.h"
 #include "graphics/page_builtins.h"
 #include "storage/builtins.h"
+#include "text/console_builtins.h"
 #include "text/font_builtins.h"
 #include "vm/desktop/machine_builtins.h"
 #include "vm/thread_builtins.h"
@@ -30,7 +31,8 @@ std::string cell(std::string_view text) { return text.empty() ? "—" : "`" + st
 std::vector<vm::BuiltinSection> runtimeBuiltins() {
   return {vm::MachineBuiltins::section(),   vm::variableBuiltinSection(),     vm::threadBuiltinSection(),
           vm::waitBuiltinSection(),         storage::storageBuiltinSection(), graphics::pageBuiltinSection(),
-          graphics::pictureBuiltinSection(), graphics::drawBuiltinSection(), text::textBuiltinSection()};
+          graphics::pictureBuiltinSection(), graphics::drawBuiltinSection(), text::textBuiltinSection(),
+          text::consoleBuiltinSection()};
 }
 
 std::string markdown(const std::vector<vm::BuiltinSection>& sections) {
