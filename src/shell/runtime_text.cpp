@@ -57,11 +57,11 @@ class RuntimeText::Host final : public text::ConsoleHost {
 
   bool pageExists(int32_t page) override { return t_.links_.graphics.pageLookup().find(page) != nullptr; }
   int32_t frontPage() override { return static_cast<int32_t>(t_.links_.graphics.front()->handle); }
-  bool jumpSkip() override { return t_.links_.machine.input().jumpSkip; }
+  bool jumpSkip() override { return t_.links_.input.state().modes().jumpSkip; }
   bool lineUnread() override { return t_.links_.machine.vm().readMarkFlag() == 0; }
 
   void showScriptPosition() override {
-    if (!t_.setup_.development || t_.links_.machine.input().skipMode) return;
+    if (!t_.setup_.development || t_.links_.input.skipping()) return;
     if (auto [name, line] = position(); !name.empty()) t_.links_.window.setTitle(format("%s(%d)", name.c_str(), line));
   }
 

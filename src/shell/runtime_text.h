@@ -11,6 +11,7 @@
 
 #include "common/script_errors.h"
 #include "shell/runtime_graphics.h"
+#include "shell/runtime_input.h"
 #include "shell/runtime_machine.h"
 #include "shell/runtime_window.h"
 #include "shell/script_clock.h"
@@ -41,6 +42,7 @@ struct TextLinks {
   RuntimeWindow& window;
   RuntimeGraphics& graphics;
   RuntimeMachine& machine;
+  RuntimeInput& input;  // the play modes: skip mode and the jump skip
   ScriptClock& scriptClock;
 };
 

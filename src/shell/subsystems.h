@@ -7,9 +7,14 @@
 //   2. graphics  pages, pictures and drawing; paints into the window, resizes it
 //   3. storage   the set built-ins; a set change empties the picture cache
 //   4. machine   the script machine, its loader and the built-ins of threads, waits, variables
-//                and the machine itself
-//   5. text      fonts, the glyph cache and the text built-ins; draws into graphics' pages and
-//                keeps a fontout stack for each of the machine's threads
+//                and the machine itself; its waits read the input state
+//   5. input     window, --input and gamepad input into the input state, the input built-ins,
+//                and the frame loop's input step (snapshot, click flags, skip targets)
+//   6. persist   snapshots, the save and system files, the load path; the objects a save names
+//                come from the machine's loader
+//   7. text      fonts, the glyph cache, the text built-ins and the message console the
+//                machine's text instructions lay their text out in; draws into graphics' pages,
+//                fires the console's events through the machine and reads the play modes
 // Every step walks this order, except shutdown, which walks it backwards: the machine writes
 // its read marks before the pages go, and the window is hidden last.
 
@@ -20,8 +25,12 @@
 #include <utility>
 #include <vector>
 
+#include "shell/input/input_script.h"
+#include "shell/input/input_state.h"
 #include "shell/runtime_graphics.h"
+#include "shell/runtime_input.h"
 #include "shell/runtime_machine.h"
+#include "shell/runtime_persist.h"
 #include "shell/runtime_services.h"
 #include "shell/runtime_storage.h"
 #include "shell/runtime_text.h"
@@ -37,7 +46,9 @@ struct SubsystemSetup {
   bool repaintWindow = true;  // headless runs show nothing and skip the repaints
   uint64_t pictureCacheCapacity = 0;
   std::filesystem::path dumpScreen;  // --dump-screen
+  std::vector<std::pair<int64_t, std::filesystem::path>> dumpScreenAt;  // --dump-screen-at
   MachineSetup machine;
+  std::vector<input::ScriptedEvent> scriptedInput;  // --input
 };
 
 class Subsystems {
@@ -51,6 +62,8 @@ class Subsystems {
   RuntimeWindow& window() { return *window_; }
   RuntimeGraphics& graphics() { return *graphics_; }
   RuntimeMachine& machine() { return *machine_; }
+  RuntimeInput& input() { return *input_; }
+  RuntimePersist& persist() { return *persist_; }
 
   // Every subsystem's built-ins into the machine (`system_end` ends the run through `end`).
   void registerBuiltins();
@@ -65,6 +78,11 @@ class Subsystems {
   void pollInput();
   void applyInput();
   void serviceMedia();
+
+  // The main loop's load point, after the reset: the requested save into the machine, and each
+  // subsystem's part of it to that subsystem. The console state it holds, or nothing when it
+  // could not be loaded (the game goes back to its title).
+  std::optional<int32_t> loadRequestedSave();
 
   // Runs once; a later call does nothing.
   void shutdown(bool normal);
@@ -83,11 +101,15 @@ class Subsystems {
     for (const auto& subsystem : order_) step(*subsystem);
   }
 
+  // Shared by the machine's waits and the input adapter, so it outlives both.
+  std::unique_ptr<input::InputState> inputState_;
   std::vector<std::unique_ptr<Subsystem>> order_;
   // The ones the runtime and other subsystems reach by type.
   RuntimeWindow* window_ = nullptr;
   RuntimeGraphics* graphics_ = nullptr;
   RuntimeMachine* machine_ = nullptr;
+  RuntimeInput* input_ = nullptr;
+  RuntimePersist* persist_ = nullptr;
   bool shutDown_ = false;
 };
 
