@@ -1,9 +1,12 @@
 #include "shell/subsystems.h"
 
+#include <algorithm>
+
 #include "platform/clock.h"
 #include "shell/config_file.h"
 #include "shell/config_keys.h"
 #include "shell/config_registry.h"
+#include "shell/config_settings.h"
 #include "shell/script_clock.h"
 #include "storage/file_access.h"
 #include "vm/desktop/error_report.h"
@@ -22,10 +25,13 @@ WindowSetup windowSetup(const RuntimeServices& s, const SubsystemSetup& setup) {
   w.position = setup.windowPosition;
   w.development = s.files.developmentMode();
   w.repaint = setup.repaintWindow;
+  w.sizing = static_cast<graphics::WindowSizing>(std::clamp(envInt(s.env, env::FREEFIXCLIENTAREA), 0, 2));
+  w.nowMs = [&clock = s.clock] { return static_cast<int64_t>(clock.nowMs()); };
   return w;
 }
 
-GraphicsSetup graphicsSetup(const RuntimeServices& s, const SubsystemSetup& setup, std::function<bool()> onMainThread) {
+GraphicsSetup graphicsSetup(const RuntimeServices& s, const SubsystemSetup& setup, std::function<bool()> onMainThread,
+                            std::function<bool()> skipMode) {
   GraphicsSetup g;
   g.width = envInt(s.env, env::CLIENT_WIDTH);
   g.height = envInt(s.env, env::CLIENT_HEIGHT);
@@ -39,7 +45,55 @@ GraphicsSetup graphicsSetup(const RuntimeServices& s, const SubsystemSetup& setu
   g.scriptNow = [&clock = s.scriptClock] { return clock.now(); };
   g.frameClock = [&clock = s.clock] { return static_cast<int32_t>(clock.nowMs()); };
   g.onMainThread = std::move(onMainThread);
+  g.skipMode = std::move(skipMode);
+  Settings settings(s.env, s.registry);
+  g.sizing = static_cast<graphics::WindowSizing>(std::clamp(envInt(s.env, env::FREEFIXCLIENTAREA), 0, 2));
+  g.accelerated = envInt(s.env, env::USEDIRECT3D) != 0;
+  g.fullScreenFit = settings.get(reg::FullScreenFit);
+  g.aggSkip = std::clamp(envInt(s.env, env::AGGSKIP), 0, 3);
+  g.detectWideMonitor = envInt(s.env, env::DETECTWIDEMONITOR) != 0;
+  g.fixedFullScreen = {settings.get(reg::RegWidth3), settings.get(reg::RegHeight3)};
+  g.reducedFullScreen = settings.get(reg::RegSyukusyou);
   return g;
+}
+
+// A character list setting, at most 255 bytes; unset, the line breaker's own.
+std::string kinsokuList(const Environment& env, const EnvTextKey& key, std::string fallback) {
+  std::string list = env.getString(key.name, "");
+  if (list.empty()) return fallback;
+  list.resize(std::min<size_t>(list.size(), 255));
+  return list;
+}
+
+text::ConsoleSettings consoleSettings(const Environment& env, bool vertical) {
+  text::ConsoleSettings c;
+  c.vertical = vertical;
+  c.kinsoku.type = envInt(env, env::KINSOKU_TYPE);
+  c.kinsoku.spaceIndent = envInt(env, env::SPACEINDENT) == 1;
+  c.kinsoku.indentOffset = envInt(env, env::INDENTOFFSET);
+  c.kinsoku.lineStart = kinsokuList(env, env::GYOUTOUKINSOKU, text::defaultLineStartList());
+  c.kinsoku.lineEnd = kinsokuList(env, env::GYOUMATUKINSOKU, text::defaultLineEndList());
+  c.namePopup = envInt(env, env::NAMEPOPUP) == 1;
+  c.overflowIsError = envInt(env, env::HAMIDEOUT) == 1;
+  c.voiceSkipDefault = envInt(env, env::VOICESKIPDEF) != 0;
+  return c;
+}
+
+TextSetup textSetup(const RuntimeServices& s, std::function<bool()> skipMode) {
+  Settings settings(s.env, s.registry);
+  TextSetup t;
+  t.render.clientWidth = std::max(envInt(s.env, env::CLIENT_WIDTH), 1);
+  t.render.fontCacheSmart = t.fontCacheSmart = envInt(s.env, env::FONTCACHESMART) == 1;
+  t.render.bold = settings.get(reg::FontBold) != 0;
+  t.render.shadow = settings.get(reg::FontShadow) != 0;
+  t.render.fuchidori = settings.get(reg::Fuchidori) != 0;
+  t.savingDisabled = envInt(s.env, env::LOADSAVEDISABLE) != 0;
+  t.vertical = envInt(s.env, env::TATEGAKI) != 0;
+  t.antialias = settings.get(reg::FontAnti);
+  t.development = s.files.developmentMode();
+  t.console = consoleSettings(s.env, t.vertical);
+  t.skipping = std::move(skipMode);  // antialias mode 2 draws at 1x while skipping
+  return t;
 }
 
 input::InputSettings inputSettings(const RuntimeServices& s) {
@@ -67,8 +121,9 @@ Subsystems::Subsystems(const RuntimeServices& s, SubsystemSetup setup, RunEnd& e
   window_ = &add<RuntimeWindow>(setup.makeWindow, windowSetup(s, setup), end);
   // The machine comes later; the sprite waits ask it only while scripts run.
   auto onMainThread = [this] { return machine_ && machine_->vm().current() && machine_->vm().current()->id == 0; };
+  auto skipMode = [this] { return input_ && input_->skipping(); };
   graphics_ = &add<RuntimeGraphics>(s.files, s.boxes, s.report, s.random, *window_,
-                                    graphicsSetup(s, setup, onMainThread));
+                                    graphicsSetup(s, setup, onMainThread, skipMode));
   add<RuntimeStorage>(s.files, s.report, *graphics_);
   setup.machine.restart.systemEnd = [&end] { end.endNormally(); };
   inputState_ = makeInputState(s);
@@ -77,6 +132,8 @@ Subsystems::Subsystems(const RuntimeServices& s, SubsystemSetup setup, RunEnd& e
   persist_ = &add<RuntimePersist>(s, *machine_, *graphics_, [this](persist::SaveRecord& record) {
     walk([&record](Subsystem& subsystem) { subsystem.save(record); });
   });
+  add<RuntimeText>(s.files, s.report, TextLinks{*window_, *graphics_, *machine_, *input_, s.scriptClock},
+                   textSetup(s, skipMode));
 }
 
 // Last built goes first, while what it was built on still exists.

@@ -4,6 +4,7 @@
 
 #include "graphics/draw_builtins.h"
 #include "graphics/page_builtins.h"
+#include "graphics/presentation_builtins.h"
 #include "graphics/sprite_builtins.h"
 #include "persist/name_dialogs.h"
 #include "persist/persist_builtins.h"
@@ -13,6 +14,8 @@
 #include "shell/input/mouse_areas.h"
 #include "shell/input/pointer_gestures.h"
 #include "storage/builtins.h"
+#include "text/console_builtins.h"
+#include "text/font_builtins.h"
 #include "vm/desktop/machine_builtins.h"
 #include "vm/thread_builtins.h"
 #include "vm/variable_builtins.h"
@@ -38,10 +41,12 @@ std::vector<vm::BuiltinSection> runtimeBuiltins() {
   return {vm::MachineBuiltins::section(),   vm::variableBuiltinSection(),     vm::threadBuiltinSection(),
           vm::waitBuiltinSection(),         storage::storageBuiltinSection(), graphics::pageBuiltinSection(),
           graphics::pictureBuiltinSection(), graphics::drawBuiltinSection(),
-          graphics::spriteBuiltinSection(), shell::input::inputBuiltinSection(),
-          shell::input::areaBuiltinSection(), shell::input::pointerBuiltinSection(),
-          persist::persistBuiltinSection(),  persist::thumbnailBuiltinSection(),
-          persist::nameDialogBuiltinSection(), persist::slotDialogBuiltinSection()};
+          graphics::spriteBuiltinSection(), graphics::presentationBuiltinSection(),
+          shell::input::inputBuiltinSection(), shell::input::areaBuiltinSection(),
+          shell::input::pointerBuiltinSection(), persist::persistBuiltinSection(),
+          persist::thumbnailBuiltinSection(), persist::nameDialogBuiltinSection(),
+          persist::slotDialogBuiltinSection(), text::textBuiltinSection(),
+          text::consoleBuiltinSection()};
 }
 
 std::string markdown(const std::vector<vm::BuiltinSection>& sections) {
