@@ -64,6 +64,7 @@ class Subsystems {
   RuntimeMachine& machine() { return *machine_; }
   RuntimeInput& input() { return *input_; }
   RuntimePersist& persist() { return *persist_; }
+  RuntimeText& text() { return *text_; }
 
   // Every subsystem's built-ins into the machine (`system_end` ends the run through `end`).
   void registerBuiltins();
@@ -110,6 +111,7 @@ class Subsystems {
   RuntimeMachine* machine_ = nullptr;
   RuntimeInput* input_ = nullptr;
   RuntimePersist* persist_ = nullptr;
+  RuntimeText* text_ = nullptr;
   bool shutDown_ = false;
 };
 
