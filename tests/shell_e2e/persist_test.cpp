@@ -3,6 +3,8 @@
 #include <fstream>
 #include <regex>
 
+#include "common/format.h"
+#include "common/hash.h"
 #include "common/sjis.h"
 #include "shell_e2e/game_run.h"
 
@@ -91,6 +93,91 @@ TEST_F(PersistRun, ALoadedSaveResumesAtItsSavePointWithTheSavedGlobals) {
   EXPECT_EQ(log.find("after do_load"), std::string::npos) << log;  // the load stops the script at once
   EXPECT_TRUE(fs::exists(saveFolder() / "sorven_0001.sav"));
   EXPECT_TRUE(fs::exists(saveFolder() / "sorven_system.svd"));
+}
+
+// A name whose CRC-32 is `target`: four bytes after `prefix` steer the CRC there (each step's
+// table entry is fixed by the top byte of the register it leads to). Handlers of the runtime's
+// own events are registered by name, so a test needs a name with the event's hash.
+std::string nameWithCrc(std::string prefix, uint32_t target) {
+  uint32_t table[256];
+  for (uint32_t i = 0; i < 256; ++i) {
+    uint32_t c = i;
+    for (int k = 0; k < 8; ++k) c = c & 1 ? 0xEDB88320 ^ (c >> 1) : c >> 1;
+    table[i] = c;
+  }
+  for (char extra = 'a';; ++extra) {
+    std::string name = prefix + extra;
+    uint32_t reg = 0xFFFFFFFF;
+    for (unsigned char byte : name) reg = (reg >> 8) ^ table[(reg ^ byte) & 0xFF];
+    uint32_t indices[4], want = ~target;
+    for (int k = 3; k >= 0; --k) {
+      uint32_t i = 0;
+      while ((table[i] >> 24) != (want >> 24)) ++i;
+      indices[k] = i;
+      want = (want ^ table[i]) << 8;
+    }
+    bool usable = true;
+    for (uint32_t i : indices) {
+      unsigned char byte = static_cast<unsigned char>((reg ^ i) & 0xFF);
+      usable &= byte != 0;
+      name += static_cast<char>(byte);
+      reg = (reg >> 8) ^ table[i];
+    }
+    if (usable) return name;
+  }
+}
+
+std::string escaped(const std::string& bytes) {
+  std::string out;
+  for (unsigned char c : bytes) out += format("\\x%02X", c);
+  return out;
+}
+
+// The start event after a load says so (its third value 1) and gives the saved console state
+// (its first value).
+TEST_F(PersistRun, TheStartEventAfterALoadCarriesTheLoadedFlagAndTheConsoleState) {
+  std::string name = nameWithCrc("start", 0x38579896);
+  ASSERT_EQ(crc32(name), 0x38579896u);
+  script(format(R"(
+.entry main
+.function $init@GLOBAL
+    push.i %u
+    push.s "%s"
+    builtin.pop event_hook, 2
+    push.i 0
+    return
+.function $onstart@GLOBAL
+    push.var arg 3
+    push.var arg 1
+    push.s "start:"
+    builtin.pop debugout, 3
+    push.i 0
+    return
+main:
+    line 1
+    builtin.pop console_on, 0
+    builtin.pop save_point, 0
+    push.var #passes@GLOBAL pre++
+    push.i 1
+    eq.i
+    jf loaded
+    push.i 1
+    builtin.pop do_save, 1
+    push.i 1
+    builtin.pop do_load, 1
+    push.i 0
+    return
+loaded:
+    builtin.pop system_end, 0
+    push.i 0
+    return
+)", crc32("$onstart@GLOBAL"), escaped(name).c_str()));
+  ASSERT_EQ(run(), 0) << errors;
+  std::string log = debugLog();
+  size_t first = log.find("start: 0 0 \n"), second = log.find("start: 1 1 \n");
+  EXPECT_NE(first, std::string::npos) << log;
+  EXPECT_NE(second, std::string::npos) << log;
+  EXPECT_LT(first, second) << log;
 }
 
 // Each line shows one built-in's result under a label: "label: value".
