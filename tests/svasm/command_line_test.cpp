@@ -128,9 +128,11 @@ TEST(DemoGame, BuiltCopyHoldsNoSources) {
   ASSERT_EQ(image->functions.size(), 1u);
   EXPECT_EQ(image->functions[0].hash, 0xB1BB8ADCu);  // "$init@GLOBAL"
   ASSERT_GE(image->entry, 0);
-  // The entry point's line is followed by the call of get_frontbuffer ("$get_frontbuffer@SORVEN_INTER").
+  // The entry point's line is followed by push.i 1 and the call of get_save_info$, which looks
+  // for an earlier run's save ("$get_save_info$@SORVEN_INTER", CRC-32 0x45513B9F).
   auto entry = std::span(image->code).subspan(static_cast<size_t>(image->entry));
-  EXPECT_EQ(std::vector<uint8_t>(entry.begin(), entry.begin() + 12), testing::hexBytes("3A08 0100 3408 1B98471E 0000"));
+  EXPECT_EQ(std::vector<uint8_t>(entry.begin(), entry.begin() + 18),
+            testing::hexBytes("3A08 0100 0008 01000000 3408 9F3B5145 0100"));
   EXPECT_TRUE(fs::exists(update / "sorven.env"));
   EXPECT_TRUE(fs::exists(update / "logo.png"));
   for (const auto& found : fs::recursive_directory_iterator(update.parent_path()))
