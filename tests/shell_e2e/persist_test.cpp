@@ -222,6 +222,9 @@ TEST_F(PersistRun, SlotSwitchAndSeenNameBuiltinsFromAScript) {
       {"set", "    push.s \"new comment\"\n    push.i 3\n    builtin set_save_info, 2", "0"},
       {"changed", "    push.i 3\n    builtin get_save_info$, 1", "new comment"},
       {"kept", "    push.i 2\n    builtin get_save_info$, 1", "info A"},
+      {"auto", "    push.i -1\n    builtin.pop do_save, 1\n    push.i 10001\n    builtin get_save_info$, 1", "info A"},
+      {"delete 10001", "    push.i 10001\n    builtin delete_save, 1\n    push.i -1\n    builtin get_save_info$, 1", "info A"},
+      {"copy to 10001", "    push.i 10001\n    push.i 3\n    builtin copy_save, 2", "-1"},
       {"time", "    push.i 3\n    builtin get_save_time$, 1", nullptr},
       {"now", "    builtin get_current_time$, 0", nullptr},
       {"delete", "    push.i 3\n    builtin delete_save, 1", "-1"},
@@ -244,6 +247,10 @@ TEST_F(PersistRun, SlotSwitchAndSeenNameBuiltinsFromAScript) {
   }
   EXPECT_NE(errors.find("ロードに失敗しました"), std::string::npos) << errors;
   EXPECT_NE(errors.find("[slots] データのロード -> cancel"), std::string::npos) << errors;
+  // copy_save and delete_save with 10001 took the numbered file of that number, never the
+  // automatic save (which slot 10001 names everywhere else).
+  EXPECT_TRUE(fs::exists(saveFolder() / "sorven_last.sav"));
+  EXPECT_TRUE(fs::exists(saveFolder() / "sorven_10001.sav"));
   EXPECT_NE(settingsText().find("LOADSAVEDLG_NumBase=101"), std::string::npos) << settingsText();
 
   // The seen name outlives the run in the system file, though the game has no persistent variable.
