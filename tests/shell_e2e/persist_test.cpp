@@ -6,6 +6,7 @@
 #include "common/format.h"
 #include "common/hash.h"
 #include "common/sjis.h"
+#include "persist/independent_save.h"
 #include "shell_e2e/game_run.h"
 
 namespace sorven::e2e {
@@ -22,6 +23,17 @@ class PersistRun : public GameRun {
   }
   fs::path saveFolder() const { return dir / "game" / "savedata"; }
 };
+
+// The value shown under `label` in a debug log, or "<none>".
+std::string shownValue(const std::string& log, const std::string& label) {
+  std::string marker = "\n" + label + ": ";
+  size_t at = ("\n" + log).find(marker);
+  if (at == std::string::npos) return "<none>";
+  size_t start = at + marker.size() - 1;
+  std::string value = log.substr(start, log.find('\n', start) - start);
+  if (!value.empty() && value.back() == ' ') value.pop_back();
+  return value;
+}
 
 // A save point two calls deep: the first pass saves to slot 1, changes @g and loads slot 1;
 // the loaded game runs the save point again and goes on with the saved @g. #passes is
@@ -93,6 +105,41 @@ TEST_F(PersistRun, ALoadedSaveResumesAtItsSavePointWithTheSavedGlobals) {
   EXPECT_EQ(log.find("after do_load"), std::string::npos) << log;  // the load stops the script at once
   EXPECT_TRUE(fs::exists(saveFolder() / "sorven_0001.sav"));
   EXPECT_TRUE(fs::exists(saveFolder() / "sorven_system.svd"));
+}
+
+// A save made by the tests' own writer from the layout loads in the runtime: its one frame
+// resumes at "resume" (offset 34: $init's 8 bytes, then line, push.i, builtin.pop and the
+// entry's push.i and return), with the global it holds.
+TEST_F(PersistRun, ASaveWrittenFromTheLayoutLoadsInTheRuntime) {
+  script(R"(
+.entry main
+.function $init@GLOBAL
+    push.i 0
+    return
+main:
+    line 1
+    push.i 1
+    builtin.pop do_load, 1
+    push.i 0
+    return
+resume:
+    line 2
+    push.var @g@GLOBAL
+    push.s "g:"
+    builtin.pop debugout, 2
+    builtin.pop system_end, 0
+    push.i 0
+    return
+)");
+  persist::test::LayoutSave save;
+  save.frames.push_back({"START.SVO", 34, 1, 1, 0, 2, {0, 0, 0}, 0, 0});
+  save.globals = {{crc32("@g@GLOBAL"), 0, 0, 42}};
+  save.stack = {{0, 0, 0, 0}};
+  fs::create_directories(saveFolder());
+  std::vector<uint8_t> bytes = persist::test::writeLayout(save);
+  std::ofstream(saveFolder() / "sorven_0001.sav", std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+  ASSERT_EQ(run(), 0) << errors;
+  EXPECT_EQ(shownValue(debugLog(), "g"), "42") << debugLog();
 }
 
 // A name whose CRC-32 is `target`: four bytes after `prefix` steer the CRC there (each step's
@@ -192,17 +239,6 @@ std::string showAll(const std::vector<Shown>& lines) {
   for (const Shown& l : lines)
     source += std::string(l.code) + "\n    push.s \"" + l.label + ":\"\n    builtin.pop debugout, 2\n";
   return source + "    builtin.pop system_end, 0\n    push.i 0\n    return\n";
-}
-
-// The value shown under `label` in a debug log, or "<none>".
-std::string shownValue(const std::string& log, const std::string& label) {
-  std::string marker = "\n" + label + ": ";
-  size_t at = ("\n" + log).find(marker);
-  if (at == std::string::npos) return "<none>";
-  size_t start = at + marker.size() - 1;
-  std::string value = log.substr(start, log.find('\n', start) - start);
-  if (!value.empty() && value.back() == ' ') value.pop_back();
-  return value;
 }
 
 TEST_F(PersistRun, SlotSwitchAndSeenNameBuiltinsFromAScript) {
