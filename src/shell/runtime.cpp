@@ -238,6 +238,8 @@ int Runtime::State::frameLoop() {
         shutdown(true);
         throw vm::RuntimeExit{128 + signal, false};
       }
+      // A load the menus asked for while no script ran.
+      if (subsystems->persist().persistence().loadPending()) return vm::kLoadSave;
     }
     if (m.threads().empty()) return vm::kScriptEnded;
     subsystems->applyInput();

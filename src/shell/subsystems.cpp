@@ -136,7 +136,7 @@ Subsystems::Subsystems(const RuntimeServices& s, SubsystemSetup setup, RunEnd& e
   inputState_ = makeInputState(s);
   machine_ = &add<RuntimeMachine>(s, std::move(setup.machine), *inputState_);
   input_ = &add<RuntimeInput>(s, *inputState_, *machine_, *window_, std::move(setup.scriptedInput));
-  persist_ = &add<RuntimePersist>(s, *machine_, [this](persist::SaveRecord& record) {
+  persist_ = &add<RuntimePersist>(s, *machine_, *graphics_, [this](persist::SaveRecord& record) {
     walk([&record](Subsystem& subsystem) { subsystem.save(record); });
   });
   add<RuntimeText>(s.files, s.report, TextLinks{*window_, *graphics_, *machine_, *input_, s.scriptClock},
