@@ -45,7 +45,8 @@ bool ScreenGrid::any() const {
 }
 
 Rect ScreenGrid::cell(int col, int row, int32_t width, int32_t height) {
-  return {col * width / 16, row * height / 9, width / 16, height / 9};
+  int32_t x = col * width / 16, y = row * height / 9;
+  return {x, y, (col + 1) * width / 16 - x, (row + 1) * height / 9 - y};
 }
 
 Compositor::Compositor(PageRegistry& pages, SpriteList& sprites, const Screen& screen)

@@ -149,8 +149,9 @@ void Presentation::refresh(const Page& front, const ScreenGrid& grid, int worker
         halveInto(front, cell, *scaled_);
         continue;
       }
-      // Two pixels more on each side, so the filter of the cell's edges reads its neighbours.
-      Rect src{cell.x - 2, cell.y - 2, cell.width + 4, cell.height + 4};
+      // Two pixels more on each side, so the filter of the cell's edges reads its neighbours
+      // (and the cells' rounded sizes leave no row or column out).
+      Rect src{cell.x - 2, cell.y - 2, W / 16 + 4, H / 9 + 4};
       Rect dst{static_cast<int32_t>(src.x * geometry_.sx), static_cast<int32_t>(src.y * geometry_.sy),
                static_cast<int32_t>(src.width * geometry_.sx), static_cast<int32_t>(src.height * geometry_.sy)};
       HQGrpModifyCopy(front, src, *scaled_, dst, geometry_.sx, geometry_.sy, workers);

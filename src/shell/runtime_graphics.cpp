@@ -47,8 +47,25 @@ std::optional<platform::ScreenFrame> RuntimeGraphics::paintedFrame() {
                               picture.width,
                               picture.height,
                               screen_.width,
-                              screen_.height};
+                              screen_.height,
+                              {}};
+  // Cells of the front page itself; a scaled page is painted whole.
+  if (picture.page == front()) {
+    for (int row = 0; row < graphics::ScreenGrid::kRows; ++row)
+      for (int col = 0; col < graphics::ScreenGrid::kCols; ++col) {
+        graphics::Rect cell = graphics::ScreenGrid::cell(col, row, screen_.width, screen_.height);
+        frame.cells.push_back({cell.x, cell.y, cell.width, cell.height,
+                               cellChanges_[static_cast<size_t>(row) * graphics::ScreenGrid::kCols + col]});
+      }
+  }
   return frame;
+}
+
+void RuntimeGraphics::takeChangedCells(graphics::ScreenGrid& grid) {
+  for (int row = 0; row < graphics::ScreenGrid::kRows; ++row)
+    for (int col = 0; col < graphics::ScreenGrid::kCols; ++col)
+      if (grid.at(col, row)) ++cellChanges_[static_cast<size_t>(row) * graphics::ScreenGrid::kCols + col];
+  grid.clear();
 }
 
 graphics::DisplayModes RuntimeGraphics::displayModes() const {
@@ -92,7 +109,7 @@ void RuntimeGraphics::updateGeometry() {
   graphics::ScreenGrid& grid = compositor_.screen();
   presentation_.setGeometry(g, grid, !setup_.accelerated);
   if (const graphics::Page* page = front()) presentation_.refresh(*page, grid);
-  grid.clear();
+  takeChangedCells(grid);
   window_.repaint();
 }
 
@@ -177,7 +194,7 @@ void RuntimeGraphics::presentFrame() {
     if (const graphics::Page* page = front()) presentation_.refresh(*page, damage);
     window_.repaint();
   }
-  damage.clear();
+  takeChangedCells(damage);
   dumpTimedScreens();
 }
 
