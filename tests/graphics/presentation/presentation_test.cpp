@@ -170,6 +170,13 @@ TEST(ScreenCells, CoverTheScreenWithoutGapsOrOverlaps) {
         for (int x = cell.x; x < cell.x + cell.width && x < 640; ++x) ++covered[y * 640 + x];
     }
   EXPECT_EQ(std::count(covered.begin(), covered.end(), 1), 640 * 480);
+  // A change marks the cells that hold it: row 159 lies in the third row of cells (106 ... 159).
+  ScreenGrid grid;
+  grid.mark({39, 159, 2, 1}, 640, 480);
+  EXPECT_TRUE(grid.at(0, 2));
+  EXPECT_TRUE(grid.at(1, 2));
+  EXPECT_FALSE(grid.at(0, 3));
+  EXPECT_FALSE(grid.at(2, 2));
 }
 
 // Half mode: blue (10 + 30 + 50 + 70) >> 2 = 40, green 50, red 60.
