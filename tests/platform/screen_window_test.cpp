@@ -79,6 +79,16 @@ TEST(ScreenWindowTest, AltEnterAsksForFullScreenAndOtherKeysPassOn) {
   EXPECT_EQ(asked, 1);
 }
 
+TEST(ScreenWindowTest, MinimisingLeavesFullScreenAndMaximisingEntersIt) {
+  using S = Qt::WindowStates;
+  EXPECT_EQ(stateAction(S(Qt::WindowFullScreen), S(Qt::WindowFullScreen | Qt::WindowMinimized)),
+            StateAction::LeaveFullScreen);
+  EXPECT_EQ(stateAction(S(Qt::WindowNoState), S(Qt::WindowMaximized)), StateAction::EnterFullScreen);
+  EXPECT_EQ(stateAction(S(Qt::WindowNoState), S(Qt::WindowMinimized)), StateAction::None);
+  EXPECT_EQ(stateAction(S(Qt::WindowMaximized), S(Qt::WindowNoState)), StateAction::None);
+  EXPECT_EQ(stateAction(S(Qt::WindowNoState), S(Qt::WindowFullScreen)), StateAction::None);
+}
+
 TEST(ScreenWindowTest, TheRuntimesWindowGoesFullScreenAndBack) {
   application();
   auto window = makeScreenWindow([] { return std::nullopt; });
