@@ -131,7 +131,9 @@ Size searchDisplayMode(const DisplayModes& d, Size required) {
 
 void Presentation::setGeometry(const OutputGeometry& geometry, ScreenGrid& grid, bool software) {
   geometry_ = geometry;
-  bool scaled = software && (geometry.sx != 1 || geometry.sy != 1) && geometry.width >= 1 && geometry.height >= 1;
+  // Beyond 8192 pixels the window's painter stretches the front page itself.
+  auto fits = [](int32_t side) { return side >= 1 && side <= 8192; };
+  bool scaled = software && (geometry.sx != 1 || geometry.sy != 1) && fits(geometry.width) && fits(geometry.height);
   if (!scaled) scaled_.reset();
   else if (!scaled_ || scaled_->width != geometry.width || scaled_->height != geometry.height)
     scaled_ = makePage(geometry.width, geometry.height, 32);

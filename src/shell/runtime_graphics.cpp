@@ -118,9 +118,18 @@ void RuntimeGraphics::setScriptOffset(int32_t x, int32_t y) {
   window_.repaint();
 }
 
+namespace {
+
+// Scripts' direct sizes and factors are held to what a window can show: larger ones would only
+// ask for pages and windows no memory holds.
+constexpr int32_t kLargestOutput = 8192;
+constexpr double kLargestFactor = 16;
+
+}  // namespace
+
 void RuntimeGraphics::zoom(double z) {
   if (!(z > 0)) return;
-  zoom_ = z;
+  zoom_ = std::min(z, kLargestFactor);
   updateGeometry();
 }
 
@@ -131,8 +140,10 @@ void RuntimeGraphics::clearFront() {
   compositor_.screen().markAll();
 }
 
-void RuntimeGraphics::viewRect(const graphics::Rect& area) {
-  if (area.width < 1 || area.height < 1) return;
+void RuntimeGraphics::viewRect(const graphics::Rect& requested) {
+  if (requested.width < 1 || requested.height < 1) return;
+  graphics::Rect area = requested;
+  area.width = std::min(area.width, kLargestOutput), area.height = std::min(area.height, kLargestOutput);
   viewArea_ = area;
   graphics::OutputGeometry g;
   g.x = area.x, g.y = area.y, g.width = area.width, g.height = area.height;
@@ -146,11 +157,12 @@ void RuntimeGraphics::viewZoom(graphics::Size client, int32_t zx, int32_t zy) {
   if (zx < 1 || zy < 1) return;
   graphics::OutputGeometry g;
   g.x = viewArea_.x, g.y = viewArea_.y;
-  g.sx = zx / 1000.0, g.sy = zy / 1000.0;
+  g.sx = std::min(zx / 1000.0, kLargestFactor), g.sy = std::min(zy / 1000.0, kLargestFactor);
   g.width = static_cast<int32_t>(screen_.width * g.sx), g.height = static_cast<int32_t>(screen_.height * g.sy);
   view_ = g;
   clearFront();
-  if (client.width >= 1 && client.height >= 1) window_.resizeClient(client.width, client.height);
+  if (client.width >= 1 && client.height >= 1)
+    window_.resizeClient(std::min(client.width, kLargestOutput), std::min(client.height, kLargestOutput));
   updateGeometry();
 }
 
