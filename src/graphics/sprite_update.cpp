@@ -201,11 +201,13 @@ void updateMovement(Sprite& sprite, int32_t now, const SpriteContext& context) {
     t = sprite.move_time;
     sprite.move_state = 2;
   }
-  int32_t x = sprite.move_from_x + sprite.move_dx, y = sprite.move_from_y + sprite.move_dy;
+  int32_t x = moveTargetX(sprite), y = moveTargetY(sprite);
   if (sprite.move_time != 0) {
     int32_t ease = sprite.move_ease;
-    x = sprite.move_from_x + static_cast<int32_t>(eased(sprite.move_dx, t, sprite.move_time, ease & 0x40000000, ease & 0x20000000));
-    y = sprite.move_from_y + static_cast<int32_t>(eased(sprite.move_dy, t, sprite.move_time, ease & 0x10000000, ease & 0x08000000));
+    x = wrappedSum(sprite.move_from_x,
+                   static_cast<int32_t>(eased(sprite.move_dx, t, sprite.move_time, ease & 0x40000000, ease & 0x20000000)));
+    y = wrappedSum(sprite.move_from_y,
+                   static_cast<int32_t>(eased(sprite.move_dy, t, sprite.move_time, ease & 0x10000000, ease & 0x08000000)));
   }
   if (x == sprite.x && y == sprite.y) return;
   if (sprite.transformed) {
