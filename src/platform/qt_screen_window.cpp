@@ -7,6 +7,8 @@
 #include <QKeyEvent>
 #include <QPainter>
 #include <QScreen>
+#include <QTimer>
+#include <QWindowStateChangeEvent>
 #include <QPixmap>
 
 #include "common/sjis.h"
@@ -43,6 +45,19 @@ void ScreenWidget::resizeEvent(QResizeEvent* event) {
   if (onResized_) onResized_();
 }
 
+StateAction stateAction(Qt::WindowStates before, Qt::WindowStates now) {
+  if ((now & Qt::WindowMinimized) && (before & Qt::WindowFullScreen)) return StateAction::LeaveFullScreen;
+  if ((now & Qt::WindowMaximized) && !(now & Qt::WindowFullScreen) && !(before & Qt::WindowMaximized))
+    return StateAction::EnterFullScreen;
+  return StateAction::None;
+}
+
+void ScreenWidget::changeEvent(QEvent* event) {
+  QWidget::changeEvent(event);
+  if (event->type() == QEvent::WindowStateChange && onStateChanged_)
+    onStateChanged_(static_cast<QWindowStateChangeEvent*>(event)->oldState());
+}
+
 bool ScreenWidget::fullScreenKey(const QKeyEvent& event) {
   bool enter = event.key() == Qt::Key_Return || event.key() == Qt::Key_Enter;
   if (!enter || !(event.modifiers() & Qt::AltModifier) || !onFullScreenKey_) return false;
@@ -69,6 +84,7 @@ ClientSize sizeOf(const QScreen* screen) {
 class QtScreenWindow final : public ScreenWindow {
  public:
   QtScreenWindow(FrameSource frame, bool accelerated) : widget_(frame) {
+    widget_.onStateChanged([this](Qt::WindowStates before) { stateChanged(before); });
     // Without a context the software path paints.
     if (!accelerated || !openGlAvailable()) return;
     gl_ = new GlView(&widget_, std::move(frame));
@@ -94,7 +110,10 @@ class QtScreenWindow final : public ScreenWindow {
   }
   ClientSize clientSize() const override { return {widget_.width(), widget_.height()}; }
   void onResized(std::function<void()> handler) override { widget_.onResized(std::move(handler)); }
-  void onFullScreenKey(std::function<void()> handler) override { widget_.onFullScreenKey(std::move(handler)); }
+  void onFullScreenKey(std::function<void()> handler) override {
+    fullScreenKey_ = handler;
+    widget_.onFullScreenKey(std::move(handler));
+  }
   void setSizeLimits(bool fixed, ClientSize minimum) override {
     fixed_ = fixed, minimum_ = minimum;
     if (!widget_.isFullScreen()) applyLimits(fixed);
@@ -126,6 +145,21 @@ class QtScreenWindow final : public ScreenWindow {
   void setCursorHidden(bool hidden) override;
 
  private:
+  // Acted on once the state change is over, outside Qt's handling of it.
+  void stateChanged(Qt::WindowStates before) {
+    StateAction action = stateAction(before, widget_.windowState());
+    if (action == StateAction::None) return;
+    QTimer::singleShot(0, &widget_, [this, action] {
+      if (action == StateAction::LeaveFullScreen) {
+        widget_.setWindowState(Qt::WindowMinimized);
+        widget_.setGeometry(normal_);
+        applyLimits(fixed_);
+      } else {
+        widget_.showNormal();
+        if (fullScreenKey_) fullScreenKey_();
+      }
+    });
+  }
   void applyCursor();
   void applyLimits(bool fixed) {
     if (fixed) return widget_.setFixedSize(widget_.size());
@@ -135,6 +169,7 @@ class QtScreenWindow final : public ScreenWindow {
 
   ScreenWidget widget_;
   GlView* gl_ = nullptr;  // owned by the widget
+  std::function<void()> fullScreenKey_;
   bool fixed_ = false;
   ClientSize minimum_;
   QRect normal_;
