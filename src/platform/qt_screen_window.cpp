@@ -2,6 +2,7 @@
 
 #include <QCloseEvent>
 #include <QPainter>
+#include <QPixmap>
 
 #include "common/sjis.h"
 #include "platform/qt_image.h"
@@ -41,10 +42,35 @@ class QtScreenWindow final : public ScreenWindow {
   void show() override { widget_.show(); }
   void hide() override { widget_.hide(); }
   void repaint() override { widget_.update(); }
+  void onInput(InputSink* sink) override { widget_.onInput(sink); }
+  void setCursor(const CursorImage* image) override;
+  void setCursorHidden(bool hidden) override;
 
  private:
+  void applyCursor();
+
   ScreenWidget widget_;
+  QCursor cursor_{Qt::ArrowCursor};
+  bool cursorHidden_ = false;
 };
+
+void QtScreenWindow::setCursor(const CursorImage* image) {
+  if (!image) {
+    cursor_ = QCursor(Qt::ArrowCursor);
+  } else {
+    QImage picture(reinterpret_cast<const uchar*>(image->argb.data()), image->width, image->height,
+                   image->width * 4, QImage::Format_ARGB32);
+    cursor_ = QCursor(QPixmap::fromImage(picture.copy()), image->hotX, image->hotY);
+  }
+  applyCursor();
+}
+
+void QtScreenWindow::setCursorHidden(bool hidden) {
+  cursorHidden_ = hidden;
+  applyCursor();
+}
+
+void QtScreenWindow::applyCursor() { widget_.setCursor(cursorHidden_ ? QCursor(Qt::BlankCursor) : cursor_); }
 
 }  // namespace
 

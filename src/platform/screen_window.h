@@ -7,13 +7,22 @@
 #include <optional>
 #include <string>
 #include <utility>
+#include <vector>
 
+#include "platform/input_events.h"
 #include "platform/pixel_view.h"
 
 namespace sorven::platform {
 
 struct WindowPosition {
   int x = 0, y = 0;
+};
+
+// A mouse cursor picture: rows top-down of 0xAARRGGBB pixels, with its hot spot.
+struct CursorImage {
+  int width = 0, height = 0;
+  int hotX = 0, hotY = 0;
+  std::vector<uint32_t> argb;
 };
 
 class ScreenWindow {
@@ -29,6 +38,11 @@ class ScreenWindow {
   virtual void hide() = 0;
   // Paints the frame again when events are next processed.
   virtual void repaint() = 0;
+  // Keys, mouse and focus of the window go to `sink` (none: dropped) as events are processed.
+  virtual void onInput(InputSink* sink) = 0;
+  // The cursor over the picture: an image, or the standard arrow; hidden wins over both.
+  virtual void setCursor(const CursorImage* image) = 0;
+  virtual void setCursorHidden(bool hidden) = 0;
 };
 
 // What to show at each paint; nothing paints black.
@@ -50,6 +64,9 @@ class MemoryScreenWindow final : public ScreenWindow {
   void show() override { shown = true; }
   void hide() override { shown = false; }
   void repaint() override { ++repaints; }
+  void onInput(InputSink* to) override { sink = to; }
+  void setCursor(const CursorImage* image) override { cursor = image ? std::optional<CursorImage>(*image) : std::nullopt; }
+  void setCursorHidden(bool hidden) override { cursorHidden = hidden; }
 
   // What a paint would show now.
   std::optional<PixelView> paint() const { return frame_(); }
@@ -63,6 +80,9 @@ class MemoryScreenWindow final : public ScreenWindow {
   WindowPosition at;
   bool shown = false;
   int repaints = 0;
+  InputSink* sink = nullptr;
+  std::optional<CursorImage> cursor;
+  bool cursorHidden = false;
 
  private:
   FrameSource frame_;

@@ -143,6 +143,8 @@ void Runtime::State::createSubsystems() {
   setup.repaintWindow = !options.headless;
   setup.pictureCacheCapacity = graphics::defaultCacheCapacity();
   setup.dumpScreen = options.dumpScreen;
+  setup.scriptedInput = options.scriptedInput;
+  setup.dumpScreenAt = options.dumpScreenAt;
   if (development) {
     setup.machine.compiler = vm::makeProcessScriptCompiler();
     setup.machine.installedCompilers = vm::installedCompilers(options.executableFolder.string());
@@ -222,10 +224,14 @@ int Runtime::State::frameLoop() {
     if (int stop = subsystems->runThreadSlices()) return stop;
     subsystems->finishEndingThreads();
     if (!scriptClock.held()) {
-      ++scripts.frames().counter;
-      scripts.frames().requested = false;
-      subsystems->composeFrame();
-      subsystems->presentFrame();
+      RuntimeGraphics& graphics = subsystems->graphics();
+      scripts.frames().updateLock = graphics.updateLock();
+      if (graphics.frameDue(scripts.frames().requested)) {
+        ++scripts.frames().counter;
+        scripts.frames().requested = false;
+        subsystems->composeFrame();
+        subsystems->presentFrame();
+      }
       subsystems->pollInput();
       if (int signal = exitSignal()) {
         shutdown(true);
@@ -241,7 +247,7 @@ int Runtime::State::frameLoop() {
       continue;
     }
     subsystems->serviceMedia();
-    bool anyRunning = scripts.input().skipMode;
+    bool anyRunning = subsystems->input().skipping();
     for (const auto& t : m.threads()) anyRunning |= t->frame().waitDeadline == 0;
     clock->sleepMs(anyRunning ? 0 : 1);
   }

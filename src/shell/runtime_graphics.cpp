@@ -1,5 +1,6 @@
 #include "shell/runtime_graphics.h"
 
+#include <algorithm>
 #include <cstdio>
 
 #include "graphics/page_view.h"
@@ -15,10 +16,17 @@ RuntimeGraphics::RuntimeGraphics(storage::FileAccess& files, platform::MessageBo
       source_(files),
       cache_(setup_.cacheCapacity),
       loader_(source_, cache_, boxes, {setup_.caption, setup_.quit}),
-      draw_{*this, *this, errors, random} {
+      compositor_(pages_, sprites_, screen_),
+      draw_{*this, *this, errors, random},
+      spriteServices_{sprites_, compositor_, pages_, loader_, errors, screen_,
+                      setup_.scriptNow, setup_.onMainThread, setup_.distributionMode} {
   screen_.width = setup_.width;
   screen_.height = setup_.height;
   graphics::createFrontPage(pages_, screen_);
+  compositor_.frontPageChanged(0);
+  compositor_.setMaxFps(setup_.maxFps);
+  std::stable_sort(setup_.dumpScreenAt.begin(), setup_.dumpScreenAt.end(),
+                   [](const auto& a, const auto& b) { return a.first < b.first; });
   window_.paintFrom([this]() -> std::optional<platform::PixelView> {
     graphics::Page* page = front();
     if (!page) return std::nullopt;
@@ -29,29 +37,56 @@ RuntimeGraphics::RuntimeGraphics(storage::FileAccess& files, platform::MessageBo
 RuntimeGraphics::~RuntimeGraphics() { window_.paintFrom(nullptr); }
 
 void RuntimeGraphics::registerBuiltins(vm::BuiltinRegistry& registry) {
-  graphics::PageServices services{pages_,   loader_, errors_, screen_, *this, sprites_,
+  graphics::PageServices services{pages_, loader_, errors_, screen_, *this, sprites_,
                                   this,     setup_.distributionMode};
   graphics::registerPageBuiltins(registry, services);
   graphics::registerPictureBuiltins(registry, services);
   graphics::registerDrawBuiltins(registry, draw_);
+  graphics::registerSpriteBuiltins(registry, spriteServices_);
+}
+
+void RuntimeGraphics::afterGlobalInit() {
+  pages_.markAllSystem();
+  graphics::markSpritesSystem(sprites_);
+  compositor_.markAllSystem();
 }
 
 void RuntimeGraphics::reset(const ResetRequest& request) {
   // Another start object may name other pictures under the cached names.
   if (request.kind == ResetKind::Restart) cache_.clear();
+  graphics::resetSprites(spriteServices_);
   pages_.releaseUnkept();
 }
 
+void RuntimeGraphics::composeFrame() { compositor_.frame(setup_.scriptNow()); }
+
 void RuntimeGraphics::presentFrame() {
-  if (std::exchange(frontDamaged_, false)) window_.repaint();
+  graphics::ScreenGrid& damage = compositor_.screen();
+  if (damage.any()) window_.repaint();
+  damage.clear();
+  dumpTimedScreens();
+}
+
+void RuntimeGraphics::dumpTimedScreens() {
+  const auto& dumps = setup_.dumpScreenAt;
+  int64_t now = setup_.frameClock();
+  for (; timedDumpsDone_ < dumps.size() && dumps[timedDumpsDone_].first <= now; ++timedDumpsDone_) {
+    const graphics::Page* page = front();
+    const auto& file = dumps[timedDumpsDone_].second;
+    if (!page || !graphics::writeCaptureFile(*page, file)) {
+      screenDumpFailed_ = true;
+      std::fprintf(stderr, "sorven: cannot write the screen to %s\n", file.c_str());
+    }
+  }
 }
 
 void RuntimeGraphics::dumpScreenOnce() {
   if (setup_.dumpScreen.empty() || screenDumped_) return;
   screenDumped_ = true;
   const graphics::Page* page = front();
-  screenDumpFailed_ = !page || !graphics::writeCaptureFile(*page, setup_.dumpScreen);
-  if (screenDumpFailed_)
+  bool failed = !page || !graphics::writeCaptureFile(*page, setup_.dumpScreen);
+  screenDumpFailed_ |= failed;
+  if (failed)
     std::fprintf(stderr, "sorven: cannot write the screen to %s\n", setup_.dumpScreen.c_str());
 }
 
@@ -62,11 +97,11 @@ void RuntimeGraphics::shutdown(bool) {
 }
 
 void RuntimeGraphics::invalidate(const graphics::Page& page, const graphics::Rect& area) {
-  if (page.handle == screen_.front && area.width > 0 && area.height > 0) frontDamaged_ = true;
+  compositor_.invalidate(page, area);
 }
 
-void RuntimeGraphics::frontPageChanged(graphics::PageHandle, graphics::Page& newFront) {
-  frontDamaged_ = true;
+void RuntimeGraphics::frontPageChanged(graphics::PageHandle oldFront, graphics::Page& newFront) {
+  compositor_.frontPageChanged(oldFront);
   window_.resize(newFront.width, newFront.height);
 }
 

@@ -20,6 +20,13 @@ void RuntimeWindow::repaint() {
   if (setup_.repaint) window_->repaint();
 }
 
+bool RuntimeWindow::showCursor(bool show) {
+  bool wasVisible = !cursorHidden_;
+  cursorHidden_ = !show;
+  window_->setCursorHidden(cursorHidden_);
+  return wasVisible;
+}
+
 void RuntimeWindow::beginCleanup() {
   if (setup_.development) window_->setTitle("KATAZUKE");
 }

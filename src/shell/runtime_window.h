@@ -34,6 +34,14 @@ class RuntimeWindow final : public Subsystem {
   void repaint();
   void resize(int width, int height) { window_->resize(width, height); }
   platform::WindowPosition position() const { return window_->position(); }
+  // The window's keys, mouse and focus go to `sink`.
+  void deliverInputTo(platform::InputSink* sink) { window_->onInput(sink); }
+  // The player closes the window (an --input file does this too).
+  void requestClose() { closeRequested_ = true; }
+  // The game's own cursor, or the standard arrow.
+  void setCursor(const platform::CursorImage* image) { window_->setCursor(image); }
+  // Returns whether the cursor was visible.
+  bool showCursor(bool show);
   // Development runs show in the title that the cleanup is under way.
   void beginCleanup();
 
@@ -49,6 +57,7 @@ class RuntimeWindow final : public Subsystem {
   platform::FrameSource frames_;
   std::unique_ptr<platform::ScreenWindow> window_;
   bool closeRequested_ = false;  // the exit question comes with the menus
+  bool cursorHidden_ = false;
 };
 
 }  // namespace sorven::shell

@@ -1,7 +1,10 @@
 #include "shell/subsystems.h"
 
+#include "platform/clock.h"
 #include "shell/config_file.h"
 #include "shell/config_keys.h"
+#include "shell/config_registry.h"
+#include "shell/script_clock.h"
 #include "storage/file_access.h"
 #include "vm/desktop/error_report.h"
 #include "vm/threads.h"
@@ -22,7 +25,7 @@ WindowSetup windowSetup(const RuntimeServices& s, const SubsystemSetup& setup) {
   return w;
 }
 
-GraphicsSetup graphicsSetup(const RuntimeServices& s, const SubsystemSetup& setup) {
+GraphicsSetup graphicsSetup(const RuntimeServices& s, const SubsystemSetup& setup, std::function<bool()> onMainThread) {
   GraphicsSetup g;
   g.width = envInt(s.env, env::CLIENT_WIDTH);
   g.height = envInt(s.env, env::CLIENT_HEIGHT);
@@ -31,17 +34,46 @@ GraphicsSetup graphicsSetup(const RuntimeServices& s, const SubsystemSetup& setu
   g.caption = s.title;
   g.quit = [] { throw vm::RuntimeExit{-1, true}; };
   g.dumpScreen = setup.dumpScreen;
+  g.dumpScreenAt = setup.dumpScreenAt;
+  g.maxFps = envInt(s.env, env::MAX_FPS);
+  g.scriptNow = [&clock = s.scriptClock] { return clock.now(); };
+  g.frameClock = [&clock = s.clock] { return static_cast<int32_t>(clock.nowMs()); };
+  g.onMainThread = std::move(onMainThread);
   return g;
+}
+
+input::InputSettings inputSettings(const RuntimeServices& s) {
+  input::InputSettings in;
+  in.keys = input::defaultKeyMapping(envInt(s.env, env::ERASEONSPACE) != 0);
+  in.pictureWidth = envInt(s.env, env::CLIENT_WIDTH);
+  in.pictureHeight = envInt(s.env, env::CLIENT_HEIGHT);
+  in.controlUsesSetting = envInt(s.env, env::CTRLKEYDEF) != 0;
+  in.capsMode = envInt(s.env, env::CAPSMODE);
+  return in;
+}
+
+std::unique_ptr<input::InputState> makeInputState(const RuntimeServices& s) {
+  auto state = std::make_unique<input::InputState>(inputSettings(s), [&clock = s.scriptClock] { return clock.now(); });
+  input::PlayModes& modes = state->modes();
+  modes.taviMenu = envInt(s.env, env::TAVIMENU) != 0;
+  // Until the player chose, Control skips read text only where the game says so.
+  modes.fastModeFlagAR = s.registry.getInt("FastModeFlg_AR", envInt(s.env, env::CTRLKEYDEF) == 1 ? 1 : 0);
+  return state;
 }
 
 }  // namespace
 
 Subsystems::Subsystems(const RuntimeServices& s, SubsystemSetup setup, RunEnd& end) {
   window_ = &add<RuntimeWindow>(setup.makeWindow, windowSetup(s, setup), end);
-  graphics_ = &add<RuntimeGraphics>(s.files, s.boxes, s.report, s.random, *window_, graphicsSetup(s, setup));
+  // The machine comes later; the sprite waits ask it only while scripts run.
+  auto onMainThread = [this] { return machine_ && machine_->vm().current() && machine_->vm().current()->id == 0; };
+  graphics_ = &add<RuntimeGraphics>(s.files, s.boxes, s.report, s.random, *window_,
+                                    graphicsSetup(s, setup, onMainThread));
   add<RuntimeStorage>(s.files, s.report, *graphics_);
   setup.machine.restart.systemEnd = [&end] { end.endNormally(); };
-  machine_ = &add<RuntimeMachine>(s, std::move(setup.machine));
+  inputState_ = makeInputState(s);
+  machine_ = &add<RuntimeMachine>(s, std::move(setup.machine), *inputState_);
+  input_ = &add<RuntimeInput>(s, *inputState_, *machine_, *window_, std::move(setup.scriptedInput));
 }
 
 // Last built goes first, while what it was built on still exists.

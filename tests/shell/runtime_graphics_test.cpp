@@ -83,9 +83,10 @@ TEST_F(RuntimeGraphicsTest, PicturesComeThroughTheFileAccessLayerAndOnlyARestart
   EXPECT_EQ(reports(), "");
 }
 
-TEST_F(RuntimeGraphicsTest, OnlyChangesOfTheFrontPageAreRepaintedWhenAFrameIsPresented) {
+TEST_F(RuntimeGraphicsTest, OnlyChangesOfTheFrontPageAreRepaintedWhenAFrameIsComposedAndPresented) {
   auto repaintsOfAFrame = [&] {
     int before = window.repaints;
+    run.subsystems->composeFrame();
     run.subsystems->presentFrame();
     return window.repaints - before;
   };
