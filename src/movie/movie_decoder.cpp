@@ -312,8 +312,7 @@ bool MovieDecoder::seek(int64_t ms) {
 bool MovieDecoder::copyFrameTo(graphics::Page& page) {
   State& s = *s_;
   const AVFrame& frame = *s.shown;
-  if (s.shownMs < 0 || !frame.data[0] || frame.width != page.width || frame.height != page.height || page.bpp != 32)
-    return false;
+  if (s.shownMs < 0 || !frame.data[0] || page.bpp != 32) return false;
   s.scaler.reset(sws_getCachedContext(s.scaler.release(), frame.width, frame.height,
                                       static_cast<AVPixelFormat>(frame.format), page.width, page.height,
                                       AV_PIX_FMT_BGR0, SWS_BILINEAR, nullptr, nullptr, nullptr));

@@ -46,7 +46,7 @@ class MovieDecoder {
   int64_t frameMs() const;
   // Goes back (or forward) so that the next advanceTo starts at or before `ms`.
   bool seek(int64_t ms);
-  // The current frame into a 32-bit page of the movie's size (B, G, R, 0); false without one.
+  // The current frame scaled into a 32-bit page (B, G, R, 0); false without one.
   bool copyFrameTo(graphics::Page& page);
 
   // Audio met while decoding goes here; without a sink audio packets are skipped.

@@ -1,6 +1,7 @@
 #include "movie/movie_player.h"
 
 #include <algorithm>
+#include <cstring>
 #include <utility>
 
 #include "common/format.h"
@@ -99,7 +100,10 @@ void MoviePlayer::startWindow(const WindowRequest& request, int32_t volume) {
   bool repeat = request.play == WindowPlay::Repeat;
   int32_t from = request.play == WindowPlay::Range ? request.fromMs : 0;
   int32_t to = request.play == WindowPlay::Range ? request.toMs : -1;
-  auto frame = graphics::makePage(decoder->width(), decoder->height(), 32);
+  graphics::Rect rect = request.rect.value_or(screenRect());
+  // The picture is scaled to the rectangle; a script's absurd size is not taken literally.
+  constexpr int32_t kLargest = 8192;
+  auto frame = graphics::makePage(std::clamp(rect.width, 1, kLargest), std::clamp(rect.height, 1, kLargest), 32);
   std::unique_ptr<MovieAudio> audio = audioFor(*decoder, volume);
   window_ = std::make_unique<WindowMovie>(
       WindowMovie{request.file, request, Playback(std::move(decoder), from, to, repeat, s_.clock.nowMs()), std::move(frame)});
@@ -167,8 +171,21 @@ void MoviePlayer::service() {
 
 std::optional<MovieOverlay> MoviePlayer::overlay() const {
   if (!window_ || hidden_) return std::nullopt;
-  graphics::Rect rect = window_->request.rect.value_or(graphics::Rect{0, 0, s_.screenWidth, s_.screenHeight});
-  return MovieOverlay{*window_->frame, rect};
+  graphics::Rect rect = window_->request.rect.value_or(screenRect());
+  return MovieOverlay{*window_->frame, {rect.x, rect.y, window_->frame->width, window_->frame->height}};
+}
+
+void drawOverlay(const MovieOverlay& overlay, graphics::Page& shown) {
+  if (shown.bpp != 32) return;
+  const graphics::Page& frame = overlay.frame;
+  int32_t left = std::max(0, overlay.rect.x), top = std::max(0, overlay.rect.y);
+  int32_t right = std::min<int64_t>(shown.width, int64_t{overlay.rect.x} + frame.width);
+  int32_t bottom = std::min<int64_t>(shown.height, int64_t{overlay.rect.y} + frame.height);
+  if (left >= right || top >= bottom) return;
+  size_t bytes = static_cast<size_t>(right - left) * 4;
+  for (int32_t y = top; y < bottom; ++y)
+    std::memcpy(shown.row(y) + static_cast<size_t>(left) * 4,
+                frame.row(y - overlay.rect.y) + static_cast<size_t>(left - overlay.rect.x) * 4, bytes);
 }
 
 void MoviePlayer::reset() { stop(); }

@@ -87,6 +87,9 @@ struct MovieOverlay {
   graphics::Rect rect;
 };
 
+// The window movie's picture laid over `shown` (a 32-bit copy of the front page), clipped.
+void drawOverlay(const MovieOverlay& overlay, graphics::Page& shown);
+
 class MoviePlayer {
  public:
   explicit MoviePlayer(MovieServices services);

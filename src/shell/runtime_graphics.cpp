@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 
 #include "graphics/page_view.h"
 #include "graphics/screen_capture.h"
@@ -28,7 +29,7 @@ RuntimeGraphics::RuntimeGraphics(storage::FileAccess& files, platform::MessageBo
   std::stable_sort(setup_.dumpScreenAt.begin(), setup_.dumpScreenAt.end(),
                    [](const auto& a, const auto& b) { return a.first < b.first; });
   window_.paintFrom([this]() -> std::optional<platform::PixelView> {
-    graphics::Page* page = front();
+    graphics::Page* page = shownPicture();
     if (!page) return std::nullopt;
     return graphics::pageView(*page);
   });
@@ -62,16 +63,29 @@ void RuntimeGraphics::composeFrame() { compositor_.frame(setup_.scriptNow()); }
 
 void RuntimeGraphics::presentFrame() {
   graphics::ScreenGrid& damage = compositor_.screen();
-  if (damage.any()) window_.repaint();
+  // An overlay changes with every frame, and where it was must be painted again when it goes.
+  bool overlay = overlay_ && overlay_->active();
+  if (damage.any() || overlay || overlayShown_) window_.repaint();
+  overlayShown_ = overlay;
   damage.clear();
   dumpTimedScreens();
+}
+
+graphics::Page* RuntimeGraphics::shownPicture() {
+  graphics::Page* page = front();
+  if (!page || page->bpp != 32 || !overlay_ || !overlay_->active()) return page;
+  if (!shown_ || shown_->width != page->width || shown_->height != page->height)
+    shown_ = graphics::makePage(page->width, page->height, 32, false);
+  std::memcpy(shown_->bits.get(), page->bits.get(), page->byteSize());
+  overlay_->drawOver(*shown_);
+  return shown_.get();
 }
 
 void RuntimeGraphics::dumpTimedScreens() {
   const auto& dumps = setup_.dumpScreenAt;
   int64_t now = setup_.frameClock();
   for (; timedDumpsDone_ < dumps.size() && dumps[timedDumpsDone_].first <= now; ++timedDumpsDone_) {
-    const graphics::Page* page = front();
+    const graphics::Page* page = shownPicture();
     const auto& file = dumps[timedDumpsDone_].second;
     if (!page || !graphics::writeCaptureFile(*page, file)) {
       screenDumpFailed_ = true;
@@ -83,7 +97,7 @@ void RuntimeGraphics::dumpTimedScreens() {
 void RuntimeGraphics::dumpScreenOnce() {
   if (setup_.dumpScreen.empty() || screenDumped_) return;
   screenDumped_ = true;
-  const graphics::Page* page = front();
+  const graphics::Page* page = shownPicture();
   bool failed = !page || !graphics::writeCaptureFile(*page, setup_.dumpScreen);
   screenDumpFailed_ |= failed;
   if (failed)

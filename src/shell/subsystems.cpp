@@ -74,6 +74,7 @@ Subsystems::Subsystems(const RuntimeServices& s, SubsystemSetup setup, RunEnd& e
   inputState_ = makeInputState(s);
   machine_ = &add<RuntimeMachine>(s, std::move(setup.machine), *inputState_);
   input_ = &add<RuntimeInput>(s, *inputState_, *machine_, *window_, std::move(setup.scriptedInput));
+  movie_ = &add<RuntimeMovie>(s, *graphics_, *machine_, *input_);
 }
 
 // Last built goes first, while what it was built on still exists.

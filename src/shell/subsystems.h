@@ -10,6 +10,7 @@
 //                and the machine itself; its waits read the input state
 //   5. input     window, --input and gamepad input into the input state, the input built-ins,
 //                and the frame loop's input step (snapshot, click flags, skip targets)
+//   6. movie     window movies over the screen, texture movies into pages, the movie built-ins
 // Every step walks this order, except shutdown, which walks it backwards: the machine writes
 // its read marks before the pages go, and the window is hidden last.
 
@@ -24,6 +25,7 @@
 #include "shell/input/input_state.h"
 #include "shell/runtime_graphics.h"
 #include "shell/runtime_input.h"
+#include "shell/runtime_movie.h"
 #include "shell/runtime_machine.h"
 #include "shell/runtime_services.h"
 #include "shell/runtime_storage.h"
@@ -56,6 +58,7 @@ class Subsystems {
   RuntimeGraphics& graphics() { return *graphics_; }
   RuntimeMachine& machine() { return *machine_; }
   RuntimeInput& input() { return *input_; }
+  RuntimeMovie& movie() { return *movie_; }
 
   // Every subsystem's built-ins into the machine (`system_end` ends the run through `end`).
   void registerBuiltins();
@@ -96,6 +99,7 @@ class Subsystems {
   RuntimeGraphics* graphics_ = nullptr;
   RuntimeMachine* machine_ = nullptr;
   RuntimeInput* input_ = nullptr;
+  RuntimeMovie* movie_ = nullptr;
   bool shutDown_ = false;
 };
 

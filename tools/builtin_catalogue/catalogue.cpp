@@ -5,6 +5,7 @@
 #include "graphics/draw_builtins.h"
 #include "graphics/page_builtins.h"
 #include "graphics/sprite_builtins.h"
+#include "movie/movie_builtins.h"
 #include "shell/input/input_builtins.h"
 #include "shell/input/mouse_areas.h"
 #include "shell/input/pointer_gestures.h"
@@ -35,7 +36,8 @@ std::vector<vm::BuiltinSection> runtimeBuiltins() {
           vm::waitBuiltinSection(),         storage::storageBuiltinSection(), graphics::pageBuiltinSection(),
           graphics::pictureBuiltinSection(), graphics::drawBuiltinSection(),
           graphics::spriteBuiltinSection(), shell::input::inputBuiltinSection(),
-          shell::input::areaBuiltinSection(), shell::input::pointerBuiltinSection()};
+          shell::input::areaBuiltinSection(), shell::input::pointerBuiltinSection(),
+          movie::movieBuiltinSection()};
 }
 
 std::string markdown(const std::vector<vm::BuiltinSection>& sections) {
