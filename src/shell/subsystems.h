@@ -10,7 +10,9 @@
 //                and the machine itself; its waits read the input state
 //   5. input     window, --input and gamepad input into the input state, the input built-ins,
 //                and the frame loop's input step (snapshot, click flags, skip targets)
-//   6. movie     window movies over the screen, texture movies into pages, the movie built-ins
+//   6. persist   snapshots, the save and system files, the load path; the objects a save names
+//                come from the machine's loader
+//   7. movie     window movies over the screen, texture movies into pages, the movie built-ins
 // Every step walks this order, except shutdown, which walks it backwards: the machine writes
 // its read marks before the pages go, and the window is hidden last.
 
@@ -27,6 +29,7 @@
 #include "shell/runtime_input.h"
 #include "shell/runtime_movie.h"
 #include "shell/runtime_machine.h"
+#include "shell/runtime_persist.h"
 #include "shell/runtime_services.h"
 #include "shell/runtime_storage.h"
 #include "shell/runtime_window.h"
@@ -58,6 +61,7 @@ class Subsystems {
   RuntimeGraphics& graphics() { return *graphics_; }
   RuntimeMachine& machine() { return *machine_; }
   RuntimeInput& input() { return *input_; }
+  RuntimePersist& persist() { return *persist_; }
   RuntimeMovie& movie() { return *movie_; }
 
   // Every subsystem's built-ins into the machine (`system_end` ends the run through `end`).
@@ -73,6 +77,11 @@ class Subsystems {
   void pollInput();
   void applyInput();
   void serviceMedia();
+
+  // The main loop's load point, after the reset: the requested save into the machine, and each
+  // subsystem's part of it to that subsystem. The console state it holds, or nothing when it
+  // could not be loaded (the game goes back to its title).
+  std::optional<int32_t> loadRequestedSave();
 
   // Runs once; a later call does nothing.
   void shutdown(bool normal);
@@ -99,6 +108,7 @@ class Subsystems {
   RuntimeGraphics* graphics_ = nullptr;
   RuntimeMachine* machine_ = nullptr;
   RuntimeInput* input_ = nullptr;
+  RuntimePersist* persist_ = nullptr;
   RuntimeMovie* movie_ = nullptr;
   bool shutDown_ = false;
 };
