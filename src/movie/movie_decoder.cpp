@@ -320,6 +320,11 @@ bool MovieDecoder::copyFrameTo(graphics::Page& page) {
   uint8_t* planes[4] = {page.bits.get(), nullptr, nullptr, nullptr};
   int strides[4] = {page.stride, 0, 0, 0};
   sws_scale(s.scaler.get(), frame.data, frame.linesize, 0, frame.height, planes, strides);
+  // The fourth byte of a page's pixel is 0, whatever the converter left there.
+  for (int32_t y = 0; y < page.height; ++y) {
+    uint32_t* row = page.row32(y);
+    for (int32_t x = 0; x < page.width; ++x) row[x] &= 0x00FFFFFFu;
+  }
   return true;
 }
 
