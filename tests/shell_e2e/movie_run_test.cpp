@@ -294,4 +294,16 @@ TEST_F(MovieRun, TextureVolumeGoesWithTheNextTextureMovie) {
   EXPECT_NE(errors.find("the movie's sound is left out"), std::string::npos) << errors;
 }
 
+// While the player skips (Control held), a movie in a frame with a skip target is skipped: the
+// skip jumps past it. Without a skip target it plays.
+TEST_F(MovieRun, SkipModeSkipsMoviesWithASkipTarget) {
+  ASSERT_EQ(play(waitMs(200) + "    skip.a past\n" + callFile("movie_play", "op.mpg", {0}) + logOf("movie_stat") +
+                     callFile("movie_texture_play", "op.mpg") + logOf("movie_texture") + "past:\n" +
+                     "    skip.clear\n" + callFile("movie_play", "op.mpg", {0}) + logOf("movie_stat"),
+                 "50 key-down 17\n"),
+            0)
+      << errors;
+  EXPECT_EQ(values(), (Values{"0", "0", "1"}));
+}
+
 }  // namespace
