@@ -443,11 +443,24 @@ class DemoRun : public GameRun {
     fs::remove_all(dir / "game");
     fs::copy(fs::path(SORVEN_BINARY_DIR) / "examples" / "demo", dir / "game", fs::copy_options::recursive);
   }
+  // The opening movie plays before the scene: ffmpeg's test picture, 1.5 s, in a file of
+  // 1.55 s with its tone's last packet. The scene begins as it ends.
+  static constexpr int kOpeningMs = 1550;
+  static std::string sceneAt(int ms, const fs::path& file) {
+    return " --dump-screen-at " + std::to_string(kOpeningMs + ms) + ":" + file.string();
+  }
 };
 
 TEST_F(DemoRun, DumpedScreenShowsTheScene) {
-  fs::path early = dir / "early.bmp";
-  ASSERT_EQ(run("--dump-screen " + screenFile().string() + " --dump-screen-at 500:" + early.string()), 0) << errors;
+  fs::path opening = dir / "opening.bmp", early = dir / "early.bmp";
+  ASSERT_EQ(run("--dump-screen " + screenFile().string() + " --dump-screen-at 700:" + opening.string() +
+                sceneAt(500, early)),
+            0)
+      << errors;
+  std::ifstream movie(opening, std::ios::binary);
+  std::vector<uint8_t> during(std::istreambuf_iterator<char>(movie), {});
+  ASSERT_EQ(during.size(), 54u + 640u * 480u * 4u + 2u);
+  EXPECT_NE(dumpedPixel(during, 320, 240, 3), (std::vector<int>{0, 0, 0})) << "the movie shows";
   std::vector<uint8_t> bmp = dumpedScreen();
   ASSERT_EQ(bmp.size(), 54u + 640u * 480u * 4u + 2u);
   auto pixel = [&](int x, int y) { return dumpedPixel(bmp, x, y, 4); };
@@ -469,8 +482,8 @@ TEST_F(DemoRun, DumpedScreenShowsTheScene) {
       {400, 300, {0, 64, 16, 0}},    {439, 339, {0, 64, 16, 0}},    {440, 339, {96, 64, 32, 0}},
   };
   for (const Case& c : cases) EXPECT_EQ(pixel(c.x, c.y), c.bgrx) << c.x << ", " << c.y;
-  // The character has slid in to (200, 120) and is opaque; half a second in it was still on
-  // its way (slowing down, it had passed 130).
+  // The character has slid in to (200, 120) and is opaque; half a second into the scene it was
+  // still on its way (slowing down, it had passed 130).
   EXPECT_EQ(pixel(200, 120), (std::vector<int>{0, 0, 255, 0}));
   EXPECT_EQ(pixel(216, 120), (std::vector<int>{48, 32, 144, 0}));
   std::ifstream in(early, std::ios::binary);
@@ -490,8 +503,7 @@ TEST_F(DemoRun, DumpedScreenShowsTheScene) {
 // missing or moved line changes thousands of pixels.
 TEST_F(DemoRun, MessageWindowShowsTwoPagesAndTheBacklogAsTheReferencesDo) {
   const fs::path page1 = dir / "page1.bmp", page2 = dir / "page2.bmp";
-  ASSERT_EQ(run("--dump-screen " + screenFile().string() + " --dump-screen-at 1000:" + page1.string() +
-                " --dump-screen-at 3500:" + page2.string()),
+  ASSERT_EQ(run("--dump-screen " + screenFile().string() + sceneAt(1000, page1) + sceneAt(3500, page2)),
             0)
       << errors;
   const fs::path data = fs::path(SORVEN_SOURCE_DIR) / "tests" / "shell_e2e" / "data";
