@@ -1,5 +1,7 @@
 #include "shell/runtime_text.h"
 
+#include <stdexcept>
+
 #include "common/format.h"
 #include "persist/save_file.h"
 #include "vm/events.h"
@@ -145,7 +147,16 @@ void RuntimeText::save(SaveRecord& record) {
 
 void RuntimeText::load(const SaveRecord& record) { console_->log().assign(record.messageLog); }
 
-void RuntimeText::reset(const ResetRequest&) {
+void RuntimeText::reset(const ResetRequest& request) {
+  if (request.kind == ResetKind::Startup) {
+    for (const text::PrebuildSpec& spec : setup_.prebuild) {
+      try {
+        text::prebuildGlyphCache(fonts_, cacheFiles_, spec, setup_.fontCacheSmart);
+      } catch (const std::runtime_error& e) {
+        errors_.reportAlways(message("%s", e.what()));  // no font file at all
+      }
+    }
+  }
   if (stacks_) text::clearFontoutStacks(*stacks_);
   console_->reset();
 }
