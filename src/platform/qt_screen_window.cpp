@@ -85,6 +85,11 @@ class QtScreenWindow final : public ScreenWindow {
  public:
   QtScreenWindow(FrameSource frame, bool accelerated) : widget_(frame) {
     widget_.onStateChanged([this](Qt::WindowStates before) { stateChanged(before); });
+    // A monitor that goes away or changes its mode ends full screen, as a display change does.
+    auto leave = [this] { setFullScreen(false); };
+    QObject::connect(qApp, &QGuiApplication::screenRemoved, &widget_, leave);
+    for (QScreen* screen : QGuiApplication::screens())
+      QObject::connect(screen, &QScreen::geometryChanged, &widget_, leave);
     // Without a context the software path paints.
     if (!accelerated || !openGlAvailable()) return;
     gl_ = new GlView(&widget_, std::move(frame));
