@@ -1144,13 +1144,12 @@ handleSwitch: {
 
   // Parameters that all came and have their types pass without a word.
 handleParams: {
-  int16_t n = static_cast<int16_t>(rd16(code + pc + 2));
+  int16_t n = static_cast<int16_t>(rd16(code + pc + 2));  // never negative: the decoding checked it
   const uint8_t* types = code + pc + 4;
   Value* argc = base - 1;
-  if (argc < first || argc >= sp || argc->type != ValueType::Int || argc->asInt() < n || argc - n < first)
-    goto general;
-  for (int i = 1; i <= n; ++i)
-    if (static_cast<uint8_t>(argc[-i].type) != types[i - 1]) goto general;
+  if (argc - n < first || argc >= sp || argc->type != ValueType::Int || argc->asInt() < n) goto general;
+  for (const uint8_t* type = types; type < types + n; ++type)
+    if (static_cast<uint8_t>(argc[types - type - 1].type) != *type) goto general;
   SORVEN_NEXT(fixedLength(Op::Params) + static_cast<uint32_t>(n));
 }
 
