@@ -222,6 +222,8 @@ class Interpreter {
   // One instruction with the frame in memory and `at` just after its opcode.
   void execute(const OpcodeInfo& info);
   void fault(const std::string& text);
+  // Writes a slot hint or a call cache into the code.
+  void patchCode(uint8_t* target, const void* bytes, size_t n);
   uint16_t u16() { uint16_t v = rd16(&obj->code[at]); at += 2; return v; }
   int16_t s16() { return static_cast<int16_t>(u16()); }
   uint32_t u32() { uint32_t v = rd32(&obj->code[at]); at += 4; return v; }
@@ -282,6 +284,52 @@ void Interpreter::fault(const std::string& text) {
   t = m.current();
   if (t) t->frame().position = 0;
   faulted = true;
+}
+
+namespace {
+
+// Where an instruction's count words lie, from its opcode: their offsets in order.
+std::vector<uint8_t> countOffsets(const OpcodeInfo& info) {
+  std::vector<uint8_t> offsets;
+  size_t offset = 2;
+  for (OperandKind operand : info.operandKinds()) {
+    size_t size = fixedOperandSize(operand);
+    if (size == 0) {
+      offsets.push_back(static_cast<uint8_t>(offset));
+      break;  // the counted bytes follow: no operand comes after them
+    }
+    offset += size;
+  }
+  return offsets;
+}
+
+}  // namespace
+
+void Interpreter::patchCode(uint8_t* target, const void* bytes, size_t n) {
+  // Counts were checked once, when the object was decoded. A jump into the middle of an
+  // instruction may read these bytes as the count of another one: then they stay as they are
+  // (the hint or cache is only a shortcut).
+  struct Counts {
+    std::array<std::vector<uint8_t>, kOpcodeCount> offsets;
+    size_t furthest = 0;  // the largest offset of a count word's last byte
+  };
+  static const Counts counts = [] {
+    Counts c;
+    std::span<const OpcodeInfo* const> opcodes = opcodesByOrdinal();
+    for (size_t kind = 0; kind < kOpcodeCount; ++kind) {
+      c.offsets[kind] = countOffsets(*opcodes[kind]);
+      for (uint8_t offset : c.offsets[kind]) c.furthest = std::max(c.furthest, size_t{offset} + 1u);
+    }
+    return c;
+  }();
+  const size_t begin = static_cast<size_t>(target - obj->code.data()), end = begin + n;
+  for (size_t pos = begin >= counts.furthest ? begin - counts.furthest : 0; pos < end; ++pos) {
+    uint8_t kind = obj->instructions[pos];
+    if (kind >= kOpcodeCount) continue;
+    for (uint8_t offset : counts.offsets[kind])
+      if (pos + offset < end && pos + offset + 2 > begin) return;
+  }
+  std::memcpy(target, bytes, n);
 }
 
 bool Interpreter::stackHas(int n) {
@@ -1542,7 +1590,7 @@ void Interpreter::assignVariable(const OpcodeInfo& info) {
     rhs = Value{rhs.id, ValueType::Float, rhs.scope, floatBits(static_cast<float>(rhs.asInt()))};
   ValueType createType = rhs.type;
   Value* var = m.findOrCreateVariable(ref.scope, ref.id, &hint, ref.slot(), createType);
-  if (ref.scope != Scope::Local && hint != rd16(ref.slotWord)) std::memcpy(ref.slotWord, &hint, 2);
+  if (ref.scope != Scope::Local && hint != rd16(ref.slotWord)) patchCode(ref.slotWord, &hint, 2);
   if (!var) return fault(sjis::fromUtf8("Bytecode : ローカル変数がスタックの外です"));
 
   Value result = rhs;
@@ -1590,7 +1638,7 @@ Value* Interpreter::arrayVariable(const VarRef& ref) {
     if (!var) return nullptr;
     if (!isArrayType(var->type)) assignInto(m.heap(), *var, m.heap().defaultValue(arrayType));
   }
-  if (ref.scope != Scope::Local && hint != rd16(ref.slotWord)) std::memcpy(ref.slotWord, &hint, 2);
+  if (ref.scope != Scope::Local && hint != rd16(ref.slotWord)) patchCode(ref.slotWord, &hint, 2);
   if (!isArrayType(var->type) || !m.heap().array(var->word)) return typeError(), nullptr;
   return var;
 }
@@ -1694,7 +1742,7 @@ void Interpreter::pushVariable() {
     return fault(sjis::fromUtf8("Bytecode : 変数参照が不正です"));
   uint16_t hint = rd16(ref.slotWord);
   Value* var = m.findOrCreateVariable(ref.scope, ref.id, &hint, ref.slot(), ref.type);
-  if (ref.scope != Scope::Local && hint != rd16(ref.slotWord)) std::memcpy(ref.slotWord, &hint, 2);
+  if (ref.scope != Scope::Local && hint != rd16(ref.slotWord)) patchCode(ref.slotWord, &hint, 2);
   if (!var) return fault(sjis::fromUtf8("Bytecode : ローカル変数がスタックの外です"));
   Value out{var->id, ref.type, Scope::Local, 0};
   bool accepted = var->type == ref.type || (ref.type == ValueType::Float && var->type == ValueType::Int);
@@ -1774,7 +1822,7 @@ void Interpreter::call(bool keep) {
   if (argc < 0 || !stackHas(argc)) return;
   if (cache == 0 || !m.objects().objectOfAddress(cache)) {
     cache = m.findFunction(hash);
-    std::memcpy(cacheWord, &cache, 4);
+    patchCode(cacheWord, &cache, 4);
   }
   m.enterFunction(cache, argc, !keep);
 }
