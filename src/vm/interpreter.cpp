@@ -454,6 +454,7 @@ constexpr uint16_t kPlainLocal[] = {VarRefFlags{0, 0, kScopeLocal, kTypeInt, 0}.
 //     and optionally the conditional jump that tests its result;
 //   - a constant or a plain local assigned or compound-assigned to a variable (popping forms);
 //   - a variable load whose value is dropped at once (its step alone), or a plain local returned;
+//   - an int constant pushed for a case, after the pop of the previous case's;
 //   - a string constant concatenated to, compared with or appended to a string variable, with
 //     no heap string made for the constant.
 // Every instruction keeps its own handler at its own offset, so a jump into the middle of a
@@ -470,7 +471,7 @@ inline constexpr size_t kOperatorForms = 18;
 
 struct Sequence {
   enum Kind : uint8_t { None, IntOperator, FloatOperator, IntAssignment, FloatAssignment, DroppedLoad, LiteralOperator,
-                       LiteralAppended, ReturnedLocal };
+                       LiteralAppended, ReturnedLocal, ConstantCase };
   Kind kind = None;
   uint8_t index = 0;  // in the operator or assignment list
   size_t form = 0;    // operators: operatorForm; assignments: the source
@@ -497,6 +498,12 @@ constexpr OpOrdinal kIntAssignmentOrdinals[] = {
 #define SORVEN_ORDINAL(name, ...) OpOrdinal::name##Pop,
     SORVEN_INT_ASSIGNMENTS(SORVEN_ORDINAL)};
 constexpr OpOrdinal kFloatAssignmentOrdinals[] = {SORVEN_FLOAT_ASSIGNMENTS(SORVEN_ORDINAL)};
+#undef SORVEN_ORDINAL
+
+// The cases, and the comparison of the pushed value a with the switch value b that each makes.
+#define SORVEN_CASES(X) X(CaseEq, a == b) X(CaseGt, a > b) X(CaseLt, a < b) X(CaseLe, a <= b) X(CaseGe, a >= b)
+#define SORVEN_ORDINAL(name, ...) OpOrdinal::name,
+constexpr OpOrdinal kCaseOrdinals[] = {SORVEN_CASES(SORVEN_ORDINAL)};
 #undef SORVEN_ORDINAL
 
 // Position of the instruction kind in the list, or -1.
@@ -557,6 +564,11 @@ Sequence sequenceAt(std::span<const uint8_t> code, std::span<const uint8_t> kind
     if (index >= 0 && useOf(second) != kPushed) return operatorSequence(t, index, kFromStack, kFromStack, second);
   }
   if (is(pos, OpOrdinal::PushVariable) && is(second, OpOrdinal::Pop)) return {Sequence::DroppedLoad};
+  // form 0: push.i then the case; 1: pop, push.i, then the case
+  if (int index = indexIn(kCaseOrdinals, kinds[second]); index >= 0 && is(pos, OpOrdinal::PushInt))
+    return {Sequence::ConstantCase, static_cast<uint8_t>(index), 0};
+  if (int index = indexIn(kCaseOrdinals, kinds[third]); index >= 0 && is(pos, OpOrdinal::Pop) && is(second, OpOrdinal::PushInt))
+    return {Sequence::ConstantCase, static_cast<uint8_t>(index), 1};
   if (type >= 0 && first == kFromLocal && is(second, OpOrdinal::Return)) return {Sequence::ReturnedLocal};
   if (is(pos, OpOrdinal::PushString)) {
     if (int index = indexIn(kLiteralOperatorOrdinals, kinds[second]); index >= 0)
@@ -625,6 +637,9 @@ void Interpreter::runObject() {
 #define SORVEN_LITERAL_LABEL(name, ...) &&sequenceLiteral##name,
   static void* const literalOperatorSequences[] = {SORVEN_LITERAL_OPERATORS(SORVEN_LITERAL_LABEL)};
 #undef SORVEN_LITERAL_LABEL
+#define SORVEN_CASE_LABELS(name, ...) {&&sequence##name, &&sequencePopped##name},
+  static void* const caseSequences[][2] = {SORVEN_CASES(SORVEN_CASE_LABELS)};
+#undef SORVEN_CASE_LABELS
   // Each offset's handler: its instruction kind's, or that of the sequence starting there.
   if (obj->threaded.size() != obj->instructions.size()) {
     std::span<const uint8_t> code(obj->code), kinds(obj->instructions);
@@ -641,6 +656,7 @@ void Interpreter::runObject() {
         case Sequence::LiteralOperator: sequence = literalOperatorSequences[s.index]; break;
         case Sequence::LiteralAppended: sequence = &&sequenceLiteralAppended; break;
         case Sequence::ReturnedLocal: sequence = &&sequenceReturnedLocal; break;
+        case Sequence::ConstantCase: sequence = caseSequences[s.index][s.form]; break;
         case Sequence::None: break;
       }
       obj->threaded[pos] = sequence ? sequence : direct[kinds[pos]];
@@ -702,8 +718,9 @@ void Interpreter::runObject() {
     return &a->elements[static_cast<size_t>(i < 0 ? i + a->dims[2] : i)];
   };
   // The switch value when it holds an int or a float.
+  uint16_t switchSlot = 0;  // where the thread's switch value was last found
   auto switchValue = [&]() __attribute__((always_inline)) -> Value* {
-    Value* v = t->variables.find(Machine::kSwitchValueId);
+    Value* v = t->variables.find(Machine::kSwitchValueId, &switchSlot);
     return v && !v->ownsObject() ? v : nullptr;
   };
   // Whether the stack holds n entries above entry 0.
@@ -946,6 +963,35 @@ sequenceReturnedLocal: {
   pc += kVarRefLength;
   goto handleReturn;
 }
+
+  // An int constant pushed (in place of the previous one, popped) and compared with an int
+  // switch value by the case that follows.
+#define SORVEN_CASE_SEQUENCE(label, popped, matches)                                           \
+  label : {                                                                                    \
+    uint32_t at = pc + (popped ? kPlainLength : 0);                                            \
+    if (popped ? !holds(1) || sp[-1].ownsObject() : sp >= room) goto sequenceFallback;        \
+    Value* v = switchValue();                                                                  \
+    if (!v || v->type != ValueType::Int) goto sequenceFallback;                                \
+    int32_t a = static_cast<int32_t>(rd32(code + at + 2)), b = v->asInt();                     \
+    at += kImmediateLength;                                                                    \
+    uint32_t next = at + kJumpLength;                                                          \
+    if (!(matches)) {                                                                          \
+      int64_t target = int64_t{next} + static_cast<int32_t>(rd32(code + at + 2));              \
+      if (static_cast<uint64_t>(target) >= size) goto sequenceFallback;                        \
+      next = static_cast<uint32_t>(target);                                                    \
+    }                                                                                          \
+    if (!budgetCovers(popped ? 3 : 2)) goto sequenceFallback;                                  \
+    if (!popped) ++sp;                                                                         \
+    sp[-1] = Value::ofInt(a);                                                                  \
+    pc = next;                                                                                 \
+    SORVEN_DISPATCH();                                                                         \
+  }
+#define SORVEN_CASE(name, matches)                                 \
+  SORVEN_CASE_SEQUENCE(sequence##name, false, matches)             \
+  SORVEN_CASE_SEQUENCE(sequencePopped##name, true, matches)
+  SORVEN_CASES(SORVEN_CASE)
+#undef SORVEN_CASE
+#undef SORVEN_CASE_SEQUENCE
 
 sequenceFallback:
   goto* direct[kinds[pc]];
