@@ -17,6 +17,12 @@ bool openWebAddress(const std::string& utf8Url) {
   return QDesktopServices::openUrl(url);
 }
 
+bool openDocument(const std::filesystem::path& file) {
+  std::error_code error;
+  if (!std::filesystem::is_regular_file(file, error)) return false;
+  return QDesktopServices::openUrl(QUrl::fromLocalFile(QString::fromStdString(file.string())));
+}
+
 std::string desktopFolder() {
   QString folder = QStandardPaths::writableLocation(QStandardPaths::DesktopLocation);
   if (folder.isEmpty() || !QDir(folder).exists()) return {};

@@ -1,6 +1,7 @@
 #pragma once
 // Desktop services: the default handler for links, the user's folders and the system locale.
 
+#include <filesystem>
 #include <string>
 
 namespace sorven::platform {
@@ -8,6 +9,9 @@ namespace sorven::platform {
 // Opens an http or https address with the desktop's default handler. Anything else (another
 // scheme, an address that does not parse) is refused. `utf8Url` is UTF-8.
 bool openWebAddress(const std::string& utf8Url);
+
+// Opens an existing local file (a help file, the debug log) with the desktop's handler for it.
+bool openDocument(const std::filesystem::path& file);
 
 // The user's desktop folder as a UTF-8 path, "" when there is none.
 std::string desktopFolder();

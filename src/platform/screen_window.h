@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "platform/input_events.h"
+#include "platform/menu.h"
 #include "platform/pixel_view.h"
 
 namespace sorven::platform {
@@ -43,6 +44,14 @@ class ScreenWindow {
   // The cursor over the picture: an image, or the standard arrow; hidden wins over both.
   virtual void setCursor(const CursorImage* image) = 0;
   virtual void setCursorHidden(bool hidden) = 0;
+  // The menu bar; a chosen command goes to `onCommand` as events are processed.
+  virtual void setMenu(const MenuBarItems& items, std::function<void(int command)> onCommand) = 0;
+  // The check mark and greyed state of every item with that command number.
+  virtual void setMenuItemState(int command, bool checked, bool enabled) = 0;
+  // The bar shows or is taken off the window (the picture keeps its size).
+  virtual void showMenuBar(bool shown) = 0;
+  // Full screen, or the window as it was.
+  virtual void setFullScreen(bool fullScreen) = 0;
 };
 
 // What to show at each paint; nothing paints black.
@@ -67,6 +76,13 @@ class MemoryScreenWindow final : public ScreenWindow {
   void onInput(InputSink* to) override { sink = to; }
   void setCursor(const CursorImage* image) override { cursor = image ? std::optional<CursorImage>(*image) : std::nullopt; }
   void setCursorHidden(bool hidden) override { cursorHidden = hidden; }
+  void setMenu(const MenuBarItems& items, std::function<void(int command)> onCommand) override {
+    menu = items;
+    commandHandler_ = std::move(onCommand);
+  }
+  void setMenuItemState(int command, bool checked, bool enabled) override;
+  void showMenuBar(bool shown) override { menuBarShown = shown; }
+  void setFullScreen(bool on) override { fullScreen = on; }
 
   // What a paint would show now.
   std::optional<PixelView> paint() const { return frame_(); }
@@ -74,6 +90,10 @@ class MemoryScreenWindow final : public ScreenWindow {
   void close() {
     if (closeHandler_) closeHandler_();
   }
+  // The player chooses a menu command: only one the menu holds, and not greyed, arrives.
+  bool choose(int command);
+  // The item of that command, if the menu holds one.
+  const MenuItem* find(int command) const;
 
   std::string title;
   int width = 0, height = 0;
@@ -83,10 +103,14 @@ class MemoryScreenWindow final : public ScreenWindow {
   InputSink* sink = nullptr;
   std::optional<CursorImage> cursor;
   bool cursorHidden = false;
+  MenuBarItems menu;
+  bool menuBarShown = true;
+  bool fullScreen = false;
 
  private:
   FrameSource frame_;
   std::function<void()> closeHandler_;
+  std::function<void(int)> commandHandler_;
 };
 
 }  // namespace sorven::platform

@@ -237,6 +237,8 @@ int Runtime::State::frameLoop() {
         shutdown(true);
         throw vm::RuntimeExit{128 + signal, false};
       }
+      if (graphics.updateLock() <= 0)
+        if (int result = subsystems->menus().carryOutRequest()) return result;
     }
     if (m.threads().empty()) return vm::kScriptEnded;
     subsystems->applyInput();

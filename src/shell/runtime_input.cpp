@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <optional>
+#include <stdexcept>
 #include <variant>
 
 #include "common/sjis.h"
@@ -33,6 +34,16 @@ RuntimeInput::RuntimeInput(const RuntimeServices& services, input::InputState& s
       scripted_(std::move(scripted)) {
   window_.deliverInputTo(&sink_);
   useCursorFile(kCursorFile);
+}
+
+void RuntimeInput::Sink::keyDown(int virtualKey) {
+  state_.keyDown(virtualKey);
+  if (keyHook_) keyHook_(virtualKey, true);
+}
+
+void RuntimeInput::Sink::keyUp(int virtualKey) {
+  state_.keyUp(virtualKey);
+  if (keyHook_) keyHook_(virtualKey, false);
 }
 
 void RuntimeInput::Sink::mouseButton(platform::MouseButton button, bool down, platform::PicturePoint at) {
@@ -106,6 +117,10 @@ void RuntimeInput::deliver(const input::ScriptedEvent& e) {
     case Kind::PadButton: gamepads_.setButton(e.a, e.b, e.c != 0); break;
     case Kind::PadAxis: gamepads_.setAxis(e.a, e.b, e.c); break;
     case Kind::Close: window_.requestClose(); break;
+    case Kind::Menu:
+      if (!menuCommand_) throw std::logic_error("menu commands need the menus");
+      menuCommand_(e.a);
+      break;
   }
 }
 

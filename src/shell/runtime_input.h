@@ -5,6 +5,7 @@
 // flags and skip-target jumps.
 
 #include <cstddef>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -25,11 +26,17 @@ class RuntimeInput final : public Subsystem {
   // `state` is shared with the machine's waits and outlives the adapter.
   RuntimeInput(const RuntimeServices& services, input::InputState& state, RuntimeMachine& machine,
                RuntimeWindow& window, std::vector<input::ScriptedEvent> scripted);
+  // The window outlives the adapter: it must not reach the sink any more.
+  ~RuntimeInput() override { window_.deliverInputTo(nullptr); }
 
   input::InputState& state() { return state_; }
   input::Gamepads& gamepads() { return gamepads_; }
   // Is skipping, as this pass's input step found it.
   bool skipping() const { return skipping_; }
+
+  // Every key as it arrives (the menus' function keys); menu commands of an --input file.
+  void onKey(std::function<void(int virtualKey, bool down)> hook) { sink_.onKey(std::move(hook)); }
+  void onMenuCommand(std::function<void(int command)> hook) { menuCommand_ = std::move(hook); }
 
   void registerBuiltins(vm::BuiltinRegistry& registry) override;
   // No key down or pressed, play modes off, the cursor shown.
@@ -45,8 +52,9 @@ class RuntimeInput final : public Subsystem {
   class Sink final : public platform::InputSink {
    public:
     Sink(input::InputState& state, input::PointerGestures& gestures) : state_(state), gestures_(gestures) {}
-    void keyDown(int virtualKey) override { state_.keyDown(virtualKey); }
-    void keyUp(int virtualKey) override { state_.keyUp(virtualKey); }
+    void onKey(std::function<void(int, bool)> hook) { keyHook_ = std::move(hook); }
+    void keyDown(int virtualKey) override;
+    void keyUp(int virtualKey) override;
     void mouseMove(platform::PicturePoint at) override { state_.mouseMove(at); }
     void mouseButton(platform::MouseButton button, bool down, platform::PicturePoint at) override;
     void mouseDoubleClick(platform::MouseButton button, platform::PicturePoint at) override;
@@ -56,6 +64,7 @@ class RuntimeInput final : public Subsystem {
    private:
     input::InputState& state_;
     input::PointerGestures& gestures_;
+    std::function<void(int, bool)> keyHook_;
   };
 
   void deliver(const input::ScriptedEvent& event);
@@ -72,6 +81,7 @@ class RuntimeInput final : public Subsystem {
   Sink sink_;
   input::Gamepads gamepads_;
   std::vector<input::ScriptedEvent> scripted_;
+  std::function<void(int)> menuCommand_;
   size_t nextScripted_ = 0;
   bool skipping_ = false;
 };

@@ -1,5 +1,7 @@
 #include "shell/runtime_window.h"
 
+#include <utility>
+
 #include "platform/application.h"
 
 namespace sorven::shell {
@@ -33,7 +35,9 @@ void RuntimeWindow::beginCleanup() {
 
 void RuntimeWindow::pollInput() {
   platform::processPendingEvents();
-  if (closeRequested_) end_.endNormally();
+  if (!std::exchange(closeRequested_, false)) return;
+  if (!onCloseRequest_) end_.endNormally();
+  onCloseRequest_();
 }
 
 void RuntimeWindow::shutdown(bool) {

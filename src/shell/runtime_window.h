@@ -1,7 +1,7 @@
 #pragma once
 // The main window as the runtime owns it: made at its size and stored position, painting the
-// front page once graphics exist, repainted when a frame is presented, and closed into the
-// normal end of the run. Menus and full-screen mode will join it here.
+// front page once graphics exist, repainted when a frame is presented, with the menu bar the
+// menus give it; a close goes to the menus' exit question.
 
 #include <functional>
 #include <memory>
@@ -38,6 +38,15 @@ class RuntimeWindow final : public Subsystem {
   void deliverInputTo(platform::InputSink* sink) { window_->onInput(sink); }
   // The player closes the window (an --input file does this too).
   void requestClose() { closeRequested_ = true; }
+  // What a close does, after the window's events were processed (the menus ask first);
+  // without it a close ends the run.
+  void onCloseRequest(std::function<void()> handler) { onCloseRequest_ = std::move(handler); }
+  void setMenu(const platform::MenuBarItems& items, std::function<void(int)> onCommand) {
+    window_->setMenu(items, std::move(onCommand));
+  }
+  void setMenuItemState(int command, bool checked, bool enabled) { window_->setMenuItemState(command, checked, enabled); }
+  void showMenuBar(bool shown) { window_->showMenuBar(shown); }
+  void setFullScreen(bool fullScreen) { window_->setFullScreen(fullScreen); }
   // The game's own cursor, or the standard arrow.
   void setCursor(const platform::CursorImage* image) { window_->setCursor(image); }
   // Returns whether the cursor was visible.
@@ -45,7 +54,7 @@ class RuntimeWindow final : public Subsystem {
   // Development runs show in the title that the cleanup is under way.
   void beginCleanup();
 
-  void registerBuiltins(vm::BuiltinRegistry&) override {}  // the menus' built-ins come with the menus
+  void registerBuiltins(vm::BuiltinRegistry&) override {}  // the menus' are RuntimeMenus's
   void reset(const ResetRequest&) override {}
   // Runs the message pump; a close that arrived ends the run normally.
   void pollInput() override;
@@ -56,7 +65,8 @@ class RuntimeWindow final : public Subsystem {
   RunEnd& end_;
   platform::FrameSource frames_;
   std::unique_ptr<platform::ScreenWindow> window_;
-  bool closeRequested_ = false;  // the exit question comes with the menus
+  bool closeRequested_ = false;
+  std::function<void()> onCloseRequest_;
   bool cursorHidden_ = false;
 };
 

@@ -74,6 +74,7 @@ Subsystems::Subsystems(const RuntimeServices& s, SubsystemSetup setup, RunEnd& e
   inputState_ = makeInputState(s);
   machine_ = &add<RuntimeMachine>(s, std::move(setup.machine), *inputState_);
   input_ = &add<RuntimeInput>(s, *inputState_, *machine_, *window_, std::move(setup.scriptedInput));
+  menus_ = &add<RuntimeMenus>(s, *window_, *machine_, *input_, end);
 }
 
 // Last built goes first, while what it was built on still exists.

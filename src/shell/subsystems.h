@@ -8,8 +8,10 @@
 //   3. storage   the set built-ins; a set change empties the picture cache
 //   4. machine   the script machine, its loader and the built-ins of threads, waits, variables
 //                and the machine itself; its waits read the input state
-//   5. input     window, --input and gamepad input into the input state, the input built-ins,
-//                and the frame loop's input step (snapshot, click flags, skip targets)
+//   5. input     window, --input and gamepad input into the input state, the input, area and
+//                pointer built-ins, and the frame loop's input step (snapshot, click flags,
+//                skip targets)
+//   6. menus     the menu bar, commands, function keys, menu requests and the exit question
 // Every step walks this order, except shutdown, which walks it backwards: the machine writes
 // its read marks before the pages go, and the window is hidden last.
 
@@ -25,6 +27,7 @@
 #include "shell/runtime_graphics.h"
 #include "shell/runtime_input.h"
 #include "shell/runtime_machine.h"
+#include "shell/runtime_menus.h"
 #include "shell/runtime_services.h"
 #include "shell/runtime_storage.h"
 #include "shell/runtime_window.h"
@@ -56,6 +59,7 @@ class Subsystems {
   RuntimeGraphics& graphics() { return *graphics_; }
   RuntimeMachine& machine() { return *machine_; }
   RuntimeInput& input() { return *input_; }
+  RuntimeMenus& menus() { return *menus_; }
 
   // Every subsystem's built-ins into the machine (`system_end` ends the run through `end`).
   void registerBuiltins();
@@ -96,6 +100,7 @@ class Subsystems {
   RuntimeGraphics* graphics_ = nullptr;
   RuntimeMachine* machine_ = nullptr;
   RuntimeInput* input_ = nullptr;
+  RuntimeMenus* menus_ = nullptr;
   bool shutDown_ = false;
 };
 

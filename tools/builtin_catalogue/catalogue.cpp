@@ -8,6 +8,7 @@
 #include "shell/input/input_builtins.h"
 #include "shell/input/mouse_areas.h"
 #include "shell/input/pointer_gestures.h"
+#include "shell/menus/menu_builtins.h"
 #include "storage/builtins.h"
 #include "vm/desktop/machine_builtins.h"
 #include "vm/thread_builtins.h"
@@ -35,7 +36,8 @@ std::vector<vm::BuiltinSection> runtimeBuiltins() {
           vm::waitBuiltinSection(),         storage::storageBuiltinSection(), graphics::pageBuiltinSection(),
           graphics::pictureBuiltinSection(), graphics::drawBuiltinSection(),
           graphics::spriteBuiltinSection(), shell::input::inputBuiltinSection(),
-          shell::input::areaBuiltinSection(), shell::input::pointerBuiltinSection()};
+          shell::input::areaBuiltinSection(), shell::input::pointerBuiltinSection(),
+          shell::menus::menuBuiltinSection()};
 }
 
 std::string markdown(const std::vector<vm::BuiltinSection>& sections) {
