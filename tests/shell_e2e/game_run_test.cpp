@@ -430,7 +430,8 @@ main:
   EXPECT_EQ(pixel(12, 20), (std::vector<int>{0, 0, 0}));
 }
 
-// The demo game draws its scene and ends.
+// The demo game draws its scene, waits for a click, offers two choices and ends when the
+// player closes it.
 class DemoRun : public GameRun {
  protected:
   void SetUp() override {
@@ -441,7 +442,8 @@ class DemoRun : public GameRun {
 };
 
 TEST_F(DemoRun, DumpedScreenShowsTheScene) {
-  ASSERT_EQ(run("--dump-screen " + screenFile().string()), 0) << errors;
+  fs::path play = fs::path(SORVEN_SOURCE_DIR) / "examples" / "demo" / "headless_play.txt";
+  ASSERT_EQ(run("--input " + play.string() + " --dump-screen " + screenFile().string()), 0) << errors;
   std::vector<uint8_t> bmp = dumpedScreen();
   ASSERT_EQ(bmp.size(), 54u + 640u * 480u * 4u + 2u);
   auto pixel = [&](int x, int y) { return dumpedPixel(bmp, x, y, 4); };
@@ -461,8 +463,33 @@ TEST_F(DemoRun, DumpedScreenShowsTheScene) {
       {100, 82, {96, 64, 32, 0}},    {300, 200, {255, 155, 55, 0}}, {331, 231, {255, 155, 55, 0}},
       {332, 200, {0, 100, 200, 0}},  {363, 231, {0, 100, 200, 0}},  {364, 200, {96, 64, 32, 0}},
       {400, 300, {0, 64, 16, 0}},    {439, 339, {0, 64, 16, 0}},    {440, 339, {96, 64, 32, 0}},
+      // The first choice as it was left, the second as it was chosen.
+      {120, 400, {160, 80, 80, 0}},  {279, 449, {160, 80, 80, 0}},  {360, 400, {255, 255, 255, 0}},
+      {519, 449, {255, 255, 255, 0}}, {300, 425, {96, 64, 32, 0}},
   };
   for (const Case& c : cases) EXPECT_EQ(pixel(c.x, c.y), c.bgrx) << c.x << ", " << c.y;
+  EXPECT_NE(errors.find("終了してよろしいですか？"), std::string::npos) << errors;
+}
+
+// The choices work by keyboard (Return clicks, the first Right takes the focus, the second
+// moves it) and by gamepad (button 2 is Return, the stick the arrows).
+TEST_F(DemoRun, TheChoiceWorksByKeyboardAndGamepad) {
+  const char* plays[] = {
+      "500 key-down 13\n510 key-up 13\n800 key-down 39\n810 key-up 39\n900 key-down 39\n910 key-up 39\n"
+      "1100 key-down 13\n1110 key-up 13\n1500 close\n",
+      "500 pad-button 1 2 down\n510 pad-button 1 2 up\n800 pad-axis 1 x 65535\n810 pad-axis 1 x 32767\n"
+      "900 pad-axis 1 x 65535\n910 pad-axis 1 x 32767\n1100 pad-button 1 2 down\n1110 pad-button 1 2 up\n"
+      "1500 close\n",
+  };
+  for (const char* play : plays) {
+    std::ofstream(dir / "play.txt") << play;
+    ASSERT_EQ(run("--input " + (dir / "play.txt").string() + " --dump-screen " + screenFile().string()), 0)
+        << errors;
+    std::vector<uint8_t> bmp = dumpedScreen();
+    ASSERT_EQ(bmp.size(), 54u + 640u * 480u * 4u + 2u);
+    EXPECT_EQ(dumpedPixel(bmp, 440, 425, 3), (std::vector<int>{255, 255, 255})) << play;
+    EXPECT_EQ(dumpedPixel(bmp, 200, 425, 3), (std::vector<int>{160, 80, 80})) << play;
+  }
 }
 
 }  // namespace

@@ -125,7 +125,7 @@ TEST(DemoGame, BuiltCopyHoldsNoSources) {
   std::vector<uint8_t> file{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
   auto image = vm::parseObject(file);
   ASSERT_TRUE(image.has_value());
-  ASSERT_EQ(image->functions.size(), 1u);
+  ASSERT_EQ(image->functions.size(), 4u);  // $init@GLOBAL and the three area functions
   EXPECT_EQ(image->functions[0].hash, 0xB1BB8ADCu);  // "$init@GLOBAL"
   ASSERT_GE(image->entry, 0);
   // The entry point's line is followed by the call of get_frontbuffer ("$get_frontbuffer@SORVEN_INTER").
