@@ -150,12 +150,12 @@ bool Compositor::frameDue(int32_t nowMs, bool force) {
 
 void Compositor::setMaxFps(int32_t fps) { maxFps_ = std::clamp(fps, 1, 80); }
 
-void Compositor::frame(int32_t now) {
+void Compositor::frame(int32_t now, bool updates) {
   if (locked()) return;
-  updateSprites(false, now);
+  if (updates) updateSprites(false, now);
   for (auto& r : records_)
     if (r->page != screen_.front) composite(*r);
-  updateSprites(true, now);
+  if (updates) updateSprites(true, now);
   if (DestinationRecord* front = record(screen_.front)) composite(*front);
   removeUnused();
 }
@@ -199,6 +199,10 @@ void Compositor::compositeCell(Page& target, const Rect& cell) {
       source = pages_.find(sprite->image);
       src = {0, 0, sprite->image_w, sprite->image_h};
       dx = sprite->image_x, dy = sprite->image_y;
+    } else if (sprite->smooth && !sprite->transformed) {
+      source = pages_.find(sprite->smooth_page);
+      src = {0, 0, sprite->width, sprite->height};
+      dx = sprite->x, dy = sprite->y;
     } else {
       source = pages_.find(sprite->source);
       src = sprite->sourceRect();

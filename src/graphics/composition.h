@@ -54,8 +54,8 @@ class Compositor final : public Invalidation {
   void addUser(PageHandle page);
   void removeUser(PageHandle page);
 
-  // The frame: sprite updates and composition in the engine's order.
-  void frame(int32_t now);
+  // The frame: sprite updates (unless `updates` is false) and composition in the engine's order.
+  void frame(int32_t now, bool updates = true);
   // Is a frame due at `nowMs` (the millisecond clock)? `force` ignores the frame-rate limit.
   bool frameDue(int32_t nowMs, bool force);
   void setMaxFps(int32_t fps);

@@ -56,6 +56,13 @@ struct Sprite {
   KeyTrack anim, fade, zx, zy;
   bool catch_up = false;
 
+  // Cross-fade: the current animation frame blended towards the next one in `smooth_page`.
+  bool smooth = false;
+  int32_t smooth_time = 0;  // ms of the last refresh
+  bool frame_changed = false;
+  int32_t next_x = 0, next_y = 0;
+  PageHandle smooth_page = 0;
+
   bool transformed = false;
   PageHandle image = 0;
   int32_t image_valid = 0;  // 0: must be rebuilt

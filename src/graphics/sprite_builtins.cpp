@@ -134,6 +134,7 @@ class SpriteBuiltins {
   void free(Sprite& target) {
     s_.compositor.removeUser(target.dest);
     dropImage(target, s_.pages);
+    dropSmoothAnimation(target, s_.pages);
     s_.sprites.erase(target);
   }
 
@@ -475,6 +476,11 @@ constexpr vm::BuiltinDef<SpriteBuiltins> kSpriteBuiltins[] = {
      [](SpriteBuiltins& b, BuiltinCall& c) { b.setValue(c, Track::ZoomY, "sprite_ymodify_set : スプライトが存在しません"); }},
     {"sprite_tl_set", "sprite, value", [](SpriteBuiltins& b, BuiltinCall& c) { b.tlSet(c); }},
     {"sprite_rotate", "sprite, angle% [, time, endless]", [](SpriteBuiltins& b, BuiltinCall& c) { b.rotate(c); }},
+    {"sprite_set_smooth_animation", "sprite",
+     [](SpriteBuiltins& b, BuiltinCall& c) {
+       if (Sprite* s = b.sprite(c, 0, "ps_sprite_set_smooth_animation: スプライトが存在しません"))
+         startSmoothAnimation(*s, b.services().pages);
+     }},
     {"sprite_paste", "sprite, page [, x, y]", [](SpriteBuiltins& b, BuiltinCall& c) { b.paste(c); }},
     {"invalidate_rect", "page [, x, y, xl, yl]", [](SpriteBuiltins& b, BuiltinCall& c) { b.invalidateRect(c); }},
     {"grp_update_lock", "",
@@ -502,6 +508,7 @@ void resetSprites(const SpriteServices& s) {
     sprite->anim.state = sprite->fade.state = sprite->zx.state = sprite->zy.state = 0;
     sprite->hidden = 0;
     dropImage(*sprite, s.pages);
+    dropSmoothAnimation(*sprite, s.pages);
     sprite->x = sprite->y = sprite->move_from_x = sprite->move_from_y = kOffPage;
     sprite->move_dx = sprite->move_dy = 0;
     if (sprite->system) continue;

@@ -1,11 +1,16 @@
 #include "platform/qt_screen_window.h"
 
+#include <cmath>
+
 #include <QAction>
 #include <QCloseEvent>
+#include <QGuiApplication>
+#include <QKeyEvent>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPainter>
 #include <QPixmap>
+#include <QScreen>
 #include <QVBoxLayout>
 
 #include <map>
@@ -17,14 +22,18 @@ namespace sorven::platform {
 
 void ScreenWidget::paintEvent(QPaintEvent*) {
   QPainter painter(this);
-  std::optional<PixelView> view = frame_ ? frame_() : std::nullopt;
-  if (!view) {
+  std::optional<ScreenFrame> frame = frame_ ? frame_() : std::nullopt;
+  if (!frame) {
     painter.fillRect(rect(), Qt::black);
     return;
   }
-  QImage image = imageOver(*view);
-  painter.setRenderHint(QPainter::SmoothPixmapTransform, image.size() != size());
-  painter.drawImage(rect(), image);
+  QRect target(frame->x, frame->y, frame->width, frame->height);
+  // The borders around the picture, left, right, above and below it.
+  QRegion borders = QRegion(rect()).subtracted(QRegion(target));
+  for (const QRect& border : borders) painter.fillRect(border, Qt::black);
+  QImage image = imageOver(frame->picture);
+  painter.setRenderHint(QPainter::SmoothPixmapTransform, image.size() != target.size());
+  painter.drawImage(target, image);
 }
 
 void ScreenWidget::closeEvent(QCloseEvent* event) {
@@ -33,7 +42,33 @@ void ScreenWidget::closeEvent(QCloseEvent* event) {
   onClose_();
 }
 
+void ScreenWidget::resizeEvent(QResizeEvent* event) {
+  QWidget::resizeEvent(event);
+  if (onResized_) onResized_();
+}
+
+bool ScreenWidget::fullScreenKey(const QKeyEvent& event) {
+  bool enter = event.key() == Qt::Key_Return || event.key() == Qt::Key_Enter;
+  if (!enter || !(event.modifiers() & Qt::AltModifier) || !onFullScreenKey_) return false;
+  onFullScreenKey_();
+  return true;
+}
+
+PicturePoint ScreenWidget::toPicture(QPointF window) const {
+  std::optional<ScreenFrame> frame = frame_ ? frame_() : std::nullopt;
+  if (!frame || frame->width < 1 || frame->height < 1)
+    return {static_cast<int>(window.x()), static_cast<int>(window.y())};
+  double x = (window.x() - frame->x) * frame->screenWidth / frame->width;
+  double y = (window.y() - frame->y) * frame->screenHeight / frame->height;
+  return {static_cast<int>(std::floor(x)), static_cast<int>(std::floor(y))};
+}
+
 namespace {
+
+ClientSize sizeOf(const QScreen* screen) {
+  if (!screen) return {};
+  return {screen->geometry().width(), screen->geometry().height()};
+}
 
 QString fromUtf8(const std::string& text) { return QString::fromStdString(text); }
 
@@ -53,6 +88,8 @@ class MainFrame final : public QWidget {
   std::function<void()> onClose_;
 };
 
+// The client area is the picture widget's; the frame around it holds the menu bar, whose
+// height the window's sizes add.
 class QtScreenWindow final : public ScreenWindow {
  public:
   explicit QtScreenWindow(FrameSource frame) : widget_(new ScreenWidget(std::move(frame))) {
@@ -68,8 +105,11 @@ class QtScreenWindow final : public ScreenWindow {
   void onClose(std::function<void()> handler) override { frame_.onClose(std::move(handler)); }
   void setTitle(const std::string& sjisTitle) override { frame_.setWindowTitle(fromUtf8(sjis::toUtf8(sjisTitle))); }
   void resize(int width, int height) override {
-    width_ = width, height_ = height;
-    fitToPicture();
+    bool wasFixed = fixed_;
+    if (wasFixed) applyLimits(false);
+    frame_.resize(width, height + barHeight());
+    widget_->resize(width, height);
+    if (wasFixed) applyLimits(true);
   }
   void move(WindowPosition position) override { frame_.move(position.x, position.y); }
   WindowPosition position() const override { return {frame_.pos().x(), frame_.pos().y()}; }
@@ -79,29 +119,59 @@ class QtScreenWindow final : public ScreenWindow {
   }
   void hide() override { frame_.hide(); }
   void repaint() override { widget_->update(); }
+  ClientSize clientSize() const override { return {widget_->width(), widget_->height()}; }
+  void onResized(std::function<void()> handler) override { widget_->onResized(std::move(handler)); }
+  void onFullScreenKey(std::function<void()> handler) override { widget_->onFullScreenKey(std::move(handler)); }
+  void setSizeLimits(bool fixed, ClientSize minimum) override {
+    fixed_ = fixed, minimum_ = minimum;
+    if (!frame_.isFullScreen()) applyLimits(fixed);
+  }
+  void setFullScreen(bool on) override {
+    if (on == frame_.isFullScreen()) return;
+    if (on) {
+      normal_ = frame_.geometry();
+      applyLimits(false);
+      frame_.showFullScreen();
+    } else {
+      frame_.showNormal();
+      frame_.setGeometry(normal_);
+      applyLimits(fixed_);
+    }
+    widget_->setFocus();
+  }
+  bool fullScreen() const override { return frame_.isFullScreen(); }
+  Monitors monitors() const override {
+    Monitors m;
+    for (const QScreen* screen : QGuiApplication::screens())
+      if (screen->depth() >= 15) m.modes.push_back(sizeOf(screen));
+    m.primary = sizeOf(QGuiApplication::primaryScreen());
+    m.current = sizeOf(frame_.screen());
+    return m;
+  }
+
   void onInput(InputSink* sink) override { widget_->onInput(sink); }
   void setCursor(const CursorImage* image) override;
   void setCursorHidden(bool hidden) override;
   void setMenu(const MenuBarItems& items, std::function<void(int command)> onCommand) override;
   void setMenuItemState(int command, bool checked, bool enabled) override;
+  // The picture keeps its size: the window grows or shrinks by the bar.
   void showMenuBar(bool shown) override {
-    bar_->setVisible(shown && !bar_->actions().isEmpty());
-    fitToPicture();
-  }
-  void setFullScreen(bool fullScreen) override {
-    if (fullScreen) frame_.showFullScreen();
-    else frame_.showNormal();
-    widget_->setFocus();
+    shown = shown && !bar_->actions().isEmpty();
+    if (shown == bar_->isVisibleTo(&frame_)) return;
+    ClientSize client = clientSize();
+    bar_->setVisible(shown);
+    if (!frame_.isFullScreen()) resize(client.width, client.height);
   }
 
  private:
   void applyCursor();
   void addItems(QWidget* into, const std::vector<MenuItem>& items);
-  // The picture keeps its size below the bar, outside full screen.
-  void fitToPicture() {
-    if (frame_.isFullScreen() || width_ <= 0) return;
-    int bar = bar_->isVisibleTo(&frame_) ? bar_->sizeHint().height() : 0;
-    frame_.resize(width_, height_ + bar);
+  int barHeight() const { return bar_->isVisibleTo(&frame_) ? bar_->sizeHint().height() : 0; }
+  // Fixed: the client area keeps its size; the frame's limits add the bar.
+  void applyLimits(bool fixed) {
+    if (fixed) return frame_.setFixedSize(frame_.size());
+    frame_.setMinimumSize(minimum_.width, minimum_.height + barHeight());
+    frame_.setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
   }
 
   MainFrame frame_;
@@ -109,10 +179,30 @@ class QtScreenWindow final : public ScreenWindow {
   QMenuBar* bar_;
   std::multimap<int, QAction*> actions_;
   std::function<void(int)> onCommand_;
+  bool fixed_ = false;
+  ClientSize minimum_;
+  QRect normal_;
   QCursor cursor_{Qt::ArrowCursor};
   bool cursorHidden_ = false;
-  int width_ = 0, height_ = 0;
 };
+
+void QtScreenWindow::setCursor(const CursorImage* image) {
+  if (!image) {
+    cursor_ = QCursor(Qt::ArrowCursor);
+  } else {
+    QImage picture(reinterpret_cast<const uchar*>(image->argb.data()), image->width, image->height,
+                   image->width * 4, QImage::Format_ARGB32);
+    cursor_ = QCursor(QPixmap::fromImage(picture.copy()), image->hotX, image->hotY);
+  }
+  applyCursor();
+}
+
+void QtScreenWindow::setCursorHidden(bool hidden) {
+  cursorHidden_ = hidden;
+  applyCursor();
+}
+
+void QtScreenWindow::applyCursor() { widget_->setCursor(cursorHidden_ ? QCursor(Qt::BlankCursor) : cursor_); }
 
 void QtScreenWindow::setMenu(const MenuBarItems& items, std::function<void(int command)> onCommand) {
   onCommand_ = std::move(onCommand);
@@ -157,24 +247,6 @@ void QtScreenWindow::setMenuItemState(int command, bool checked, bool enabled) {
     action->setEnabled(enabled);
   }
 }
-
-void QtScreenWindow::setCursor(const CursorImage* image) {
-  if (!image) {
-    cursor_ = QCursor(Qt::ArrowCursor);
-  } else {
-    QImage picture(reinterpret_cast<const uchar*>(image->argb.data()), image->width, image->height,
-                   image->width * 4, QImage::Format_ARGB32);
-    cursor_ = QCursor(QPixmap::fromImage(picture.copy()), image->hotX, image->hotY);
-  }
-  applyCursor();
-}
-
-void QtScreenWindow::setCursorHidden(bool hidden) {
-  cursorHidden_ = hidden;
-  applyCursor();
-}
-
-void QtScreenWindow::applyCursor() { widget_->setCursor(cursorHidden_ ? QCursor(Qt::BlankCursor) : cursor_); }
 
 }  // namespace
 

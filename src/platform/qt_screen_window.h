@@ -18,14 +18,18 @@ class ScreenWidget final : public QWidget {
   }
   // Closing the window asks the handler; the window stays until the owner hides it.
   void onClose(std::function<void()> handler) { onClose_ = std::move(handler); }
+  void onResized(std::function<void()> handler) { onResized_ = std::move(handler); }
+  void onFullScreenKey(std::function<void()> handler) { onFullScreenKey_ = std::move(handler); }
   void onInput(InputSink* sink) { input_ = sink; }
-  // Where a point of the window lies in the game's picture. The window shows the front page
-  // 1:1, so the mapping is the identity until the output geometry changes it.
-  PicturePoint toPicture(QPointF window) const { return {static_cast<int>(window.x()), static_cast<int>(window.y())}; }
+  // Where a point of the window lies in the game's picture, through the picture's place.
+  PicturePoint toPicture(QPointF window) const;
+  // Alt+Enter goes to the full-screen handler, not to the game.
+  bool fullScreenKey(const QKeyEvent& event);
 
  protected:
   void paintEvent(QPaintEvent* event) override;
   void closeEvent(QCloseEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
   // Input goes to the sink (qt_screen_input.cpp).
   bool event(QEvent* event) override;
   void keyPressEvent(QKeyEvent* event) override;
@@ -39,7 +43,7 @@ class ScreenWidget final : public QWidget {
 
  private:
   FrameSource frame_;
-  std::function<void()> onClose_;
+  std::function<void()> onClose_, onResized_, onFullScreenKey_;
   InputSink* input_ = nullptr;
 };
 

@@ -21,6 +21,8 @@
 #include "graphics/picture_cache.h"
 #include "graphics/picture_loader.h"
 #include "graphics/picture_source.h"
+#include "graphics/presentation.h"
+#include "graphics/presentation_builtins.h"
 #include "graphics/sprite_builtins.h"
 #include "graphics/sprite_list.h"
 #include "platform/message_box.h"
@@ -44,12 +46,22 @@ struct GraphicsSetup {
   std::function<int32_t()> scriptNow;    // the scripts' clock, which sprites move by
   std::function<int32_t()> frameClock;   // the run's millisecond clock, which frames are timed by
   std::function<bool()> onMainThread;    // the running script thread is the main one
+  std::function<bool()> skipMode;        // the player skips: AGGSKIP thins the sprite updates
+
+  graphics::WindowSizing sizing = graphics::WindowSizing::Fixed;  // FREEFIXCLIENTAREA
+  bool accelerated = false;        // USEDIRECT3D: the picture always fits, smoothly stretched
+  int fullScreenFit = 0;           // FullScreenFit: the full-screen placement
+  int aggSkip = 0;                 // AGGSKIP, 0 ... 3
+  bool detectWideMonitor = true;   // DETECTWIDEMONITOR
+  graphics::Size fixedFullScreen;  // RegWidth3 x RegHeight3
+  int reducedFullScreen = 0;       // RegSyukusyou
 };
 
 class RuntimeGraphics final : public Subsystem,
                               private graphics::Invalidation,
                               private graphics::PageLookup,
-                              private graphics::FrontPageListener {
+                              private graphics::FrontPageListener,
+                              private graphics::ScreenControl {
  public:
   // Creates the front page of the screen size as a system page and has `window` paint it.
   RuntimeGraphics(storage::FileAccess& files, platform::MessageBoxes& boxes, ScriptErrors& errors,
@@ -80,7 +92,8 @@ class RuntimeGraphics final : public Subsystem,
   void reset(const ResetRequest& request) override;
   // Sprite updates and the dirty cells of every destination.
   void composeFrame() override;
-  // The window repaints what composition changed on the front page; timed screen dumps.
+  // The scaled page follows what composition changed on the front page and the window
+  // repaints it; timed screen dumps.
   void presentFrame() override;
   // The screen dump, then every page goes.
   void shutdown(bool normal) override;
@@ -100,6 +113,19 @@ class RuntimeGraphics final : public Subsystem,
   graphics::Page* find(int32_t handle) override { return pages_.find(static_cast<graphics::PageHandle>(handle)); }
   void frontPageChanged(graphics::PageHandle oldFront, graphics::Page& newFront) override;
 
+  // The picture's place for the window's client area, in a window or full screen.
+  void updateGeometry();
+  std::optional<platform::ScreenFrame> paintedFrame();
+  graphics::DisplayModes displayModes() const;
+  void clearFront();
+
+  void setScriptOffset(int32_t x, int32_t y) override;
+  graphics::Size clientSize() const override { return window_.clientSize(); }
+  graphics::Size fullScreenSize(graphics::Size required) const override;
+  void zoom(double z) override;
+  void viewRect(const graphics::Rect& area) override;
+  void viewZoom(graphics::Size client, int32_t zx, int32_t zy) override;
+
   GraphicsSetup setup_;
   ScriptErrors& errors_;
   RuntimeWindow& window_;
@@ -112,6 +138,11 @@ class RuntimeGraphics final : public Subsystem,
   graphics::Compositor compositor_;
   graphics::DrawServices draw_;
   graphics::SpriteServices spriteServices_;
+  graphics::Presentation presentation_;
+  double zoom_ = 1;                                 // grp_zoom
+  std::optional<graphics::OutputGeometry> view_;    // screen_view_rect, screen_view_zoom
+  graphics::Rect viewArea_;
+  int dueFrames_ = 0;
   bool screenDumped_ = false;
   bool screenDumpFailed_ = false;
   size_t timedDumpsDone_ = 0;  // dumpScreenAt is kept in time order

@@ -11,7 +11,9 @@
 //   5. input     window, --input and gamepad input into the input state, the input, area and
 //                pointer built-ins, and the frame loop's input step (snapshot, click flags,
 //                skip targets)
-//   6. menus     the menu bar, commands, function keys, menu requests and the exit question
+//   6. persist   snapshots, the save and system files, the load path; the objects a save names
+//                come from the machine's loader
+//   7. menus     the menu bar, commands, function keys, menu requests and the exit question
 // Every step walks this order, except shutdown, which walks it backwards: the machine writes
 // its read marks before the pages go, and the window is hidden last.
 
@@ -27,6 +29,7 @@
 #include "shell/runtime_graphics.h"
 #include "shell/runtime_input.h"
 #include "shell/runtime_machine.h"
+#include "shell/runtime_persist.h"
 #include "shell/runtime_menus.h"
 #include "shell/runtime_services.h"
 #include "shell/runtime_storage.h"
@@ -59,6 +62,7 @@ class Subsystems {
   RuntimeGraphics& graphics() { return *graphics_; }
   RuntimeMachine& machine() { return *machine_; }
   RuntimeInput& input() { return *input_; }
+  RuntimePersist& persist() { return *persist_; }
   RuntimeMenus& menus() { return *menus_; }
 
   // Every subsystem's built-ins into the machine (`system_end` ends the run through `end`).
@@ -74,6 +78,11 @@ class Subsystems {
   void pollInput();
   void applyInput();
   void serviceMedia();
+
+  // The main loop's load point, after the reset: the requested save into the machine, and each
+  // subsystem's part of it to that subsystem. The console state it holds, or nothing when it
+  // could not be loaded (the game goes back to its title).
+  std::optional<int32_t> loadRequestedSave();
 
   // Runs once; a later call does nothing.
   void shutdown(bool normal);
@@ -100,6 +109,7 @@ class Subsystems {
   RuntimeGraphics* graphics_ = nullptr;
   RuntimeMachine* machine_ = nullptr;
   RuntimeInput* input_ = nullptr;
+  RuntimePersist* persist_ = nullptr;
   RuntimeMenus* menus_ = nullptr;
   bool shutDown_ = false;
 };

@@ -631,4 +631,46 @@ TEST_F(ScreenRun, PastingDrawsTheSpriteOntoAPage) {
   EXPECT_EQ(at(215, 235), kBlue);
 }
 
+// Late in the red entry the cross-fade page shows red and green mixed (it is refreshed every
+// 50 ms, last between 50 and 75 ms into the entry); without it the frame is plain red.
+TEST_F(ScreenRun, TheCrossFadeBlendsTowardsTheNextFrame) {
+  for (bool smooth : {false, true}) {
+    SCOPED_TRACE(smooth);
+    Script s;
+    threeFrames(s);
+    if (smooth) s.call("sprite_set_smooth_animation", {"@s"});
+    s.call("sprite_animate_define", {"@s", "0", "100", "1", "100", "2", "100"}).wait(80);
+    runScript(s);
+    int32_t pixel = at(10, 10);
+    if (!smooth) {
+      EXPECT_EQ(pixel, kRed);
+      continue;
+    }
+    EXPECT_GT(pixel & 0xFF, 60);
+    EXPECT_LT(pixel & 0xFF, 200);
+    EXPECT_GT(pixel >> 8 & 0xFF, 60);
+    EXPECT_LT(pixel >> 8 & 0xFF, 200);
+    EXPECT_EQ(pixel >> 16 & 0xFF, 0);
+  }
+}
+
+// The presentation built-ins from a script: the window's and full screen's sizes (Qt's
+// offscreen screen of 800 x 800 is the one mode that holds 640 x 480), and the view
+// rectangle that clears the screen and sizes the window.
+TEST_F(ScreenRun, PresentationBuiltinsPlaceThePictureAndTellTheSizes) {
+  Script s;
+  s.sheet("p", 20, 20, kRed).sprite("s", "p", 0, 0).wait(50);
+  s.log({{"window_len_x", {}},
+         {"window_len_y", {}},
+         {"fullscreen_len_x", {"640", "480"}},
+         {"fullscreen_len_y", {"640", "480"}}});
+  s.call("screen_offset", {"3", "4"}).call("grp_zoom", {"2.0"}).call("grp_zoom", {"1.0"});
+  s.call("screen_view_rect", {"320", "240"}).call("screen_view_zoom", {"400", "300", "500", "500"}).wait(50);
+  s.log({{"window_len_x", {}}, {"window_len_y", {}}});
+  runScript(s);
+  EXPECT_EQ(loggedNumbers(0), (std::vector<int64_t>{640, 480, 800, 800}));
+  EXPECT_EQ(loggedNumbers(1), (std::vector<int64_t>{400, 300}));
+  EXPECT_EQ(at(5, 5), kBlack);
+}
+
 }  // namespace

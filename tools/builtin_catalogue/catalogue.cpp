@@ -4,7 +4,9 @@
 
 #include "graphics/draw_builtins.h"
 #include "graphics/page_builtins.h"
+#include "graphics/presentation_builtins.h"
 #include "graphics/sprite_builtins.h"
+#include "persist/persist_builtins.h"
 #include "shell/input/input_builtins.h"
 #include "shell/input/mouse_areas.h"
 #include "shell/input/pointer_gestures.h"
@@ -35,8 +37,9 @@ std::vector<vm::BuiltinSection> runtimeBuiltins() {
   return {vm::MachineBuiltins::section(),   vm::variableBuiltinSection(),     vm::threadBuiltinSection(),
           vm::waitBuiltinSection(),         storage::storageBuiltinSection(), graphics::pageBuiltinSection(),
           graphics::pictureBuiltinSection(), graphics::drawBuiltinSection(),
-          graphics::spriteBuiltinSection(), shell::input::inputBuiltinSection(),
-          shell::input::areaBuiltinSection(), shell::input::pointerBuiltinSection(),
+          graphics::spriteBuiltinSection(), graphics::presentationBuiltinSection(),
+          shell::input::inputBuiltinSection(), shell::input::areaBuiltinSection(),
+          shell::input::pointerBuiltinSection(), persist::persistBuiltinSection(),
           shell::menus::menuBuiltinSection()};
 }
 
