@@ -19,7 +19,7 @@ namespace {
 using namespace menus;
 
 constexpr int kAlt = 18, kF1 = 112, kF2 = 113, kF3 = 114, kF4 = 115, kF5 = 116, kF6 = 117, kF7 = 118, kF8 = 119,
-              kF9 = 120, kF10 = 121, kF11 = 122, kF12 = 123, kReturn = 13;
+              kF9 = 120, kF10 = 121, kF11 = 122, kF12 = 123;
 
 bool envOn(const Environment& env, const EnvIntKey& key) { return env.getInt(key.name, key.defaultValue) != 0; }
 std::string envText(const Environment& env, const EnvTextKey& key) {
@@ -58,8 +58,8 @@ constexpr int kNotBuilt[] = {cmd::SpeedSetup, cmd::SoundSetup, cmd::ScreenOption
 }  // namespace
 
 RuntimeMenus::RuntimeMenus(const RuntimeServices& services, RuntimeWindow& window, RuntimeMachine& machine,
-                           RuntimeInput& input, RunEnd& end)
-    : services_(services), window_(window), machine_(machine), input_(input), end_(end),
+                           RuntimeInput& input, const persist::Persistence& persistence, RunEnd& end)
+    : services_(services), window_(window), machine_(machine), input_(input), persistence_(persistence), end_(end),
       settings_(menuSettings(services)) {
   ignoreScreenMode_ = envOn(services.env, env::IGNORESCREENMODE);
   exitDialog_ = services.env.getInt(env::GUIEXITDLG.name, 0) == 1;
@@ -84,6 +84,13 @@ RuntimeMenus::~RuntimeMenus() {
 // Commands and keys wait for the pump to return, so that what they do (a question, the end
 // of the run) never runs inside the toolkit's event handling.
 void RuntimeMenus::pollInput() {
+  // Alt+Enter switches the screen in the window itself; scripts allow and forbid saving.
+  if (window_.fullScreen() != shownFullScreen_) {
+    window_.showMenuBar(!window_.fullScreen() && !keptMenu_);
+    updateMenuState();
+  } else if (saveAvailable() != shownSaveAvailable_) {
+    updateMenuState();
+  }
   std::vector<std::pair<int, bool>> keys = std::move(pendingKeys_);
   pendingKeys_.clear();
   for (auto [virtualKey, down] : keys) key(virtualKey, down);
@@ -118,7 +125,7 @@ void RuntimeMenus::key(int virtualKey, bool down) {
 }
 
 void RuntimeMenus::showKeptMenu() {
-  if (keptMenu_ && !fullScreen_ && regInt(services_.registry, reg::DisableMenuPopup) != 1) window_.showMenuBar(true);
+  if (keptMenu_ && !window_.fullScreen() && regInt(services_.registry, reg::DisableMenuPopup) != 1) window_.showMenuBar(true);
 }
 
 // OLUMENU games place their keys differently; F9 there goes back to the previous choice.
@@ -142,7 +149,7 @@ void RuntimeMenus::functionKey(int virtualKey) {
       if (saveAvailable()) request(request::Save);
       break;
     case kF3: request(request::Load); break;
-    case kF4: setScreenMode(!fullScreen_); break;
+    case kF4: setScreenMode(!window_.fullScreen()); break;
     case kF5:
       if (!settings_.captureDisabled) notAvailable("画面の保存");
       break;
@@ -167,8 +174,8 @@ void RuntimeMenus::functionKey(int virtualKey) {
   }
 }
 
+// Alt+Enter is the window's own full-screen switch.
 void RuntimeMenus::altKey(int virtualKey) {
-  if (virtualKey == kReturn) return setScreenMode(false);
   if (settings_.tavi || settings_.olu || settings_.qrn || settings_.noSaveAs) return;
   if (virtualKey == kF2) request(request::SaveByName);
   if (virtualKey == kF3) request(request::LoadByName);
@@ -265,10 +272,8 @@ void RuntimeMenus::askReturnToTitle() {
 
 void RuntimeMenus::setScreenMode(bool fullScreen) {
   if (ignoreScreenMode_) return request(fullScreen ? request::EnterFullScreen : request::LeaveFullScreen);
-  fullScreen_ = fullScreen;
   window_.setFullScreen(fullScreen);
-  if (keptMenu_ || fullScreen) window_.showMenuBar(false);
-  else window_.showMenuBar(true);
+  window_.showMenuBar(!fullScreen && !keptMenu_);
   updateMenuState();
 }
 
@@ -309,8 +314,8 @@ void RuntimeMenus::notAvailable(const std::string& utf8What) {
   services_.boxes.inform(services_.title, sjis::fromUtf8(utf8What + "の機能は、このバージョンにはまだありません。"));
 }
 
-// Saving needs a save point of the game; those come with the save files.
-bool RuntimeMenus::saveAvailable() const { return false; }
+// Saving needs a save point of the game, and the game's leave.
+bool RuntimeMenus::saveAvailable() const { return persistence_.snapshotPresent() && persistence_.saveAllowed(); }
 
 void RuntimeMenus::setState(int id, bool checked, bool enabled) {
   enabled_[id] = enabled;
@@ -319,8 +324,10 @@ void RuntimeMenus::setState(int id, bool checked, bool enabled) {
 
 void RuntimeMenus::updateMenuState() {
   const Registry& registry = services_.registry;
-  setState(cmd::FullScreen, fullScreen_, true);
-  setState(cmd::Window, !fullScreen_, true);
+  shownFullScreen_ = window_.fullScreen();
+  shownSaveAvailable_ = saveAvailable();
+  setState(cmd::FullScreen, shownFullScreen_, true);
+  setState(cmd::Window, !shownFullScreen_, true);
   bool canSave = saveAvailable() && !requests_.lockCounts();
   setState(cmd::Save, false, canSave && !settings_.loadSaveDisabled);
   setState(cmd::SaveAs, false, canSave);

@@ -16,6 +16,7 @@
 #include "shell/menus/menu_requests.h"
 #include "shell/menus/menu_variants.h"
 #include "shell/runtime_input.h"
+#include "persist/persistence.h"
 #include "shell/runtime_machine.h"
 #include "shell/runtime_services.h"
 #include "shell/runtime_window.h"
@@ -26,7 +27,7 @@ namespace sorven::shell {
 class RuntimeMenus final : public Subsystem, public menus::MenuControls {
  public:
   RuntimeMenus(const RuntimeServices& services, RuntimeWindow& window, RuntimeMachine& machine, RuntimeInput& input,
-               RunEnd& end);
+               const persist::Persistence& persistence, RunEnd& end);
   // The window and the input outlive the menus: their hooks go first.
   ~RuntimeMenus() override;
 
@@ -75,6 +76,7 @@ class RuntimeMenus final : public Subsystem, public menus::MenuControls {
   RuntimeWindow& window_;
   RuntimeMachine& machine_;
   RuntimeInput& input_;
+  const persist::Persistence& persistence_;
   RunEnd& end_;
   menus::MenuSettings settings_;
   platform::MenuBarItems items_;
@@ -86,7 +88,8 @@ class RuntimeMenus final : public Subsystem, public menus::MenuControls {
   bool exitDialog_ = false;        // GUIEXITDLG: the game asks whether to close
   bool keptMenu_ = false;          // MORELMENU: the bar is off the window until Alt shows it
   int joystickSetting_ = 0;        // JOYUSE
-  bool fullScreen_ = false;
+  // What the menu state last showed of the window and the saves, to update it when they change.
+  bool shownFullScreen_ = false, shownSaveAvailable_ = false;
   bool altHeld_ = false;
   bool exitQuestionOpen_ = false;
   bool returnToTitle_ = false;

@@ -93,7 +93,7 @@ Subsystems::Subsystems(const RuntimeServices& s, SubsystemSetup setup, RunEnd& e
   persist_ = &add<RuntimePersist>(s, *machine_, [this](persist::SaveRecord& record) {
     walk([&record](Subsystem& subsystem) { subsystem.save(record); });
   });
-  menus_ = &add<RuntimeMenus>(s, *window_, *machine_, *input_, end);
+  menus_ = &add<RuntimeMenus>(s, *window_, *machine_, *input_, persist_->persistence(), end);
 }
 
 // Last built goes first, while what it was built on still exists.

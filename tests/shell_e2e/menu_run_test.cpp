@@ -9,7 +9,7 @@ namespace {
 
 using namespace sorven::e2e;
 
-constexpr uint32_t kLoadEvent = 0xAAF02220, kBusyEvent = 0x42629F01, kHelpEvent = 0xCA908215,
+constexpr uint32_t kLoadEvent = 0xAAF02220, kSaveEvent = 0x7CE76169, kBusyEvent = 0x42629F01, kHelpEvent = 0xCA908215,
                    kConfigEvent = 0x24B05F59, kPreviousChoiceEvent = 0x2BF167D7, kNextChoiceEvent = 0x5CF65741,
                    kCloseEvent = 0x4A6BF175;
 
@@ -20,11 +20,11 @@ class MenuRun : public InputRun {
   }
   // Hooks the events to logging functions of the same names, then waits pass by pass.
   int playHooked(const std::string& body, const std::string& events, const std::string& extra = "") {
-    std::string hooks = hookEvent(kLoadEvent, "load") + hookEvent(kBusyEvent, "busy") + hookEvent(kHelpEvent, "help") +
+    std::string hooks = hookEvent(kLoadEvent, "load") + hookEvent(kSaveEvent, "save") + hookEvent(kBusyEvent, "busy") + hookEvent(kHelpEvent, "help") +
                         hookEvent(kConfigEvent, "config") + hookEvent(kPreviousChoiceEvent, "previous") +
                         hookEvent(kNextChoiceEvent, "next") + hookEvent(kCloseEvent, "close");
     std::string functions;
-    for (const char* name : {"busy", "help", "config", "previous", "next", "close"})
+    for (const char* name : {"save", "busy", "help", "config", "previous", "next", "close"})
       functions += loggingFunction(name, 0);
     functions += loadScreen;
     return play(hooks + body + "idle:\n" + waitMs(10) + "    jmp idle\n", events, extra, functions);
@@ -46,6 +46,18 @@ TEST_F(MenuRun, F3TwiceGivesOneLoadRequest) {
       << errors;
   EXPECT_EQ(logged(), (Values{"load", "load"})) << errors;
   EXPECT_EQ(count("終了してよろしいですか？"), 1) << errors;
+}
+
+// F2 and the menu's save ask for the save screen only once the game has a save point and
+// allows saving.
+TEST_F(MenuRun, SavingNeedsASavePoint) {
+  ASSERT_EQ(playHooked(waitMs(200) + call("save_point") + waitMs(200) + call("save_forbid") + waitMs(200),
+                       "100 key-down 113\n110 key-up 113\n150 menu 40009\n300 key-down 113\n310 key-up 113\n"
+                       "350 menu 40009\n500 key-down 113\n510 key-up 113\n700 close\n"),
+            0)
+      << errors;
+  EXPECT_EQ(logged(), (Values{"save", "save"})) << errors;
+  EXPECT_EQ(count("menu command 40009 is greyed"), 1) << errors;
 }
 
 // F8 starts forced skip (a wait ends at once) and F9 asks for the configuration screen
