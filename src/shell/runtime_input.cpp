@@ -7,6 +7,8 @@
 
 #include "common/sjis.h"
 #include "platform/clock.h"
+#include "shell/config_keys.h"
+#include "shell/config_registry.h"
 #include "shell/input/cursor_file.h"
 #include "shell/script_clock.h"
 #include "storage/file_access.h"
@@ -33,6 +35,8 @@ RuntimeInput::RuntimeInput(const RuntimeServices& services, input::InputState& s
       gamepads_(state),
       scripted_(std::move(scripted)) {
   window_.deliverInputTo(&sink_);
+  // Headless runs are driven by --input files alone, whatever is plugged in.
+  if (!services.headless) joysticks_ = platform::makeSdlJoysticks();
   useCursorFile(kCursorFile);
 }
 
@@ -97,7 +101,30 @@ void RuntimeInput::reset(const ResetRequest&) {
   window_.showCursor(true);
 }
 
+void RuntimeInput::pollJoysticks() {
+  int64_t now = services_.clock.nowMs();
+  if (!joysticks_ || (lastJoystickPoll_ && now - *lastJoystickPoll_ < 10)) return;
+  if (services_.registry.getInt(reg::JoyUse.name, reg::JoyUse.defaultValue) == 0) return;
+  lastJoystickPoll_ = now;
+  std::array<platform::JoystickState, 2> states = joysticks_->poll();
+  for (int pad = 0; pad < 2; ++pad) {
+    const platform::JoystickState& state = states[pad];
+    platform::JoystickState& before = joystickStates_[pad];
+    if (!state.connected) {
+      if (before.connected) gamepads_.disconnect(pad);
+    } else {
+      for (int axis = 0; axis < 2; ++axis)
+        if (!before.connected || state.axes[axis] != before.axes[axis]) gamepads_.setAxis(pad, axis, state.axes[axis]);
+      for (int button = 0; button < 4; ++button)
+        if (!before.connected || state.buttons[button] != before.buttons[button])
+          gamepads_.setButton(pad, button + 1, state.buttons[button]);
+    }
+    before = state;
+  }
+}
+
 void RuntimeInput::pollInput() {
+  pollJoysticks();
   int64_t now = services_.clock.nowMs();
   while (nextScripted_ < scripted_.size() && scripted_[nextScripted_].atMs <= now) deliver(scripted_[nextScripted_++]);
 }

@@ -4,11 +4,15 @@
 // input step, which takes the snapshot and turns this pass's clicks and skip mode into click
 // flags and skip-target jumps.
 
+#include <array>
 #include <cstddef>
+#include <memory>
+#include <optional>
 #include <functional>
 #include <string>
 #include <vector>
 
+#include "platform/joysticks.h"
 #include "shell/input/gamepads.h"
 #include "shell/input/input_script.h"
 #include "shell/input/input_state.h"
@@ -68,6 +72,8 @@ class RuntimeInput final : public Subsystem {
   };
 
   void deliver(const input::ScriptedEvent& event);
+  // The joysticks, at most every 10 ms while the player has them on (JoyUse).
+  void pollJoysticks();
   // The game's cursor `movie\` + name, when the game has movie\cursor.cur at all.
   void changeCursor(const std::string& name);
   bool useCursorFile(const std::string& resource);
@@ -80,6 +86,9 @@ class RuntimeInput final : public Subsystem {
   input::PointerGestures gestures_;
   Sink sink_;
   input::Gamepads gamepads_;
+  std::unique_ptr<platform::Joysticks> joysticks_;  // none in headless runs
+  std::array<platform::JoystickState, 2> joystickStates_{};
+  std::optional<int64_t> lastJoystickPoll_;
   std::vector<input::ScriptedEvent> scripted_;
   std::function<void(int)> menuCommand_;
   size_t nextScripted_ = 0;
