@@ -13,6 +13,12 @@ bool openWebAddress(const std::string& utf8Url);
 // Opens an existing local file (a help file, the debug log) with the desktop's handler for it.
 bool openDocument(const std::filesystem::path& file);
 
+// The desktop's wallpaper through the desktop's own setting (GNOME and the desktops built on it,
+// KDE Plasma, XFCE). `style` 1 tiles, 2 stretches, anything else centres. Result: 0 set, 1 the
+// file is not there, 2 the desktop's tool failed or is missing, 3 no desktop whose setting is
+// known (XDG_CURRENT_DESKTOP).
+int setDesktopWallpaper(const std::filesystem::path& file, int style);
+
 // The user's desktop folder as a UTF-8 path, "" when there is none.
 std::string desktopFolder();
 // The user's documents folder as a UTF-8 path, whether or not it exists yet.

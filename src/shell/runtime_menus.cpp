@@ -6,6 +6,7 @@
 #include "common/sjis.h"
 #include "platform/desktop.h"
 #include "platform/message_box.h"
+#include "platform/paths.h"
 #include "shell/config_file.h"
 #include "shell/config_keys.h"
 #include "shell/config_registry.h"
@@ -308,6 +309,16 @@ void RuntimeMenus::showUserSupport() {
   std::string url = envText(services_.env, env::SUPPORTURL);
   if (!url.empty()) text += "\n\n" + url;
   services_.boxes.inform(services_.title, text);
+}
+
+int RuntimeMenus::setWallpaper(const std::string& sjisFile, int style) {
+  std::filesystem::path file = platform::toFileSystemPath(sjisFile);
+  if (file.is_relative()) {
+    std::optional<std::filesystem::path> inside = platform::pathInsideFolder(sjisFile);
+    if (!inside) return 1;
+    file = services_.files.userDataPath(sjisFile);
+  }
+  return platform::setDesktopWallpaper(file, style);
 }
 
 void RuntimeMenus::notAvailable(const std::string& utf8What) {

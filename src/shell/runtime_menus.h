@@ -44,6 +44,7 @@ class RuntimeMenus final : public Subsystem, public menus::MenuControls {
   bool enableChoice(int id, bool enable) override;
   void beginScriptCommand() override { requests_.beginScriptCommand(); }
   void endScriptCommand() override { requests_.endScriptCommand(); }
+  int setWallpaper(const std::string& sjisFile, int style) override;
 
   void registerBuiltins(vm::BuiltinRegistry& registry) override;
   // The keys and commands that arrived while the window's events were processed.

@@ -2,6 +2,7 @@
 // menu commands and closes; the game's handlers of the runtime's events log what arrives.
 
 #include <algorithm>
+#include <cstdlib>
 
 #include "input_run.h"
 
@@ -131,6 +132,50 @@ TEST_F(MenuRun, MenuLockAndChoiceCommands) {
   EXPECT_EQ(logged(), (Values{"0", "1", "load", "0", "previous", "next", "1", "1"})) << errors;
   EXPECT_EQ(count("menu command 40047 is greyed"), 1) << errors;
   EXPECT_EQ(count("menu command 40048 is greyed"), 1) << errors;
+}
+
+// The wallpaper through the desktop's own tool (a stand-in gsettings here, which logs what it
+// is asked): style 7 centres, 1 tiles; a missing file, a failing tool and an unknown desktop
+// give their codes.
+TEST_F(MenuRun, SetWallpaperUsesTheDesktopsSetting) {
+  fs::create_directories(dir / "bin");
+  std::ofstream(dir / "wall.bmp") << "BM";
+  auto tool = [&](int status) {
+    std::ofstream(dir / "bin" / "gsettings") << "#!/bin/sh\necho \"$@\" >> " << (dir / "tool.log").string()
+                                             << "\nexit " << status << "\n";
+    fs::permissions(dir / "bin" / "gsettings", fs::perms::owner_all);
+  };
+  std::string wall = (dir / "wall.bmp").string(), missing = (dir / "none.bmp").string();
+  auto wallpaper = [](const std::string& file, int style) {
+    return "    push.i " + std::to_string(style) + "\n    push.s \"" + file + "\"\n    builtin set_wallpaper, 2\n" +
+           "    builtin.pop debugout, 1\n";
+  };
+  std::string path = std::getenv("PATH") ? std::getenv("PATH") : "";
+  const char* desktop = std::getenv("XDG_CURRENT_DESKTOP");
+  std::string desktopBefore = desktop ? desktop : "";
+  setenv("PATH", ((dir / "bin").string() + ":" + path).c_str(), 1);
+  setenv("XDG_CURRENT_DESKTOP", "ubuntu:GNOME", 1);
+  tool(0);
+  ASSERT_EQ(play(wallpaper(wall, 7) + wallpaper(wall, 1) + wallpaper(missing, 1), ""), 0) << errors;
+  EXPECT_EQ(logged(), (Values{"0", "0", "1"})) << errors;
+  std::ifstream in(dir / "tool.log");
+  std::string log(std::istreambuf_iterator<char>(in), {});
+  std::string uri = "file://" + wall;
+  EXPECT_EQ(log, "set org.gnome.desktop.background picture-uri " + uri + "\n" +
+                     "set org.gnome.desktop.background picture-uri-dark " + uri + "\n" +
+                     "set org.gnome.desktop.background picture-options centered\n" +
+                     "set org.gnome.desktop.background picture-uri " + uri + "\n" +
+                     "set org.gnome.desktop.background picture-uri-dark " + uri + "\n" +
+                     "set org.gnome.desktop.background picture-options wallpaper\n");
+  tool(1);
+  ASSERT_EQ(play(wallpaper(wall, 0), ""), 0) << errors;
+  EXPECT_EQ(logged(), (Values{"2"})) << errors;
+  setenv("XDG_CURRENT_DESKTOP", "", 1);
+  ASSERT_EQ(play(wallpaper(wall, 0), ""), 0) << errors;
+  EXPECT_EQ(logged(), (Values{"3"})) << errors;
+  setenv("PATH", path.c_str(), 1);
+  if (desktop) setenv("XDG_CURRENT_DESKTOP", desktopBefore.c_str(), 1);
+  else unsetenv("XDG_CURRENT_DESKTOP");
 }
 
 }  // namespace

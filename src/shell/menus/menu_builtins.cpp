@@ -18,6 +18,8 @@ const vm::BuiltinDef<MenuControls> kMenuBuiltins[] = {
      [](MenuControls& m, BuiltinCall& c) { c.returnInt(m.enableChoice(cmd::NextChoice, false)); }},
     {"begin_menu_command", "", [](MenuControls& m, BuiltinCall&) { m.beginScriptCommand(); }},
     {"end_menu_command", "", [](MenuControls& m, BuiltinCall&) { m.endScriptCommand(); }},
+    {"set_wallpaper", "file$, style",
+     [](MenuControls& m, BuiltinCall& c) { c.returnInt(m.setWallpaper(c.stringArg(0), c.intArg(1))); }},
 };
 
 }  // namespace

@@ -1,6 +1,8 @@
 #pragma once
-// The menu built-ins: the menu lock, the choice commands, and the brackets of a script's own
-// handling of a menu command.
+// The menu built-ins: the menu lock, the choice commands, the brackets of a script's own
+// handling of a menu command, and the desktop's wallpaper.
+
+#include <string>
 
 #include "vm/builtin.h"
 
@@ -17,6 +19,9 @@ class MenuControls {
   virtual bool enableChoice(int command, bool enable) = 0;
   virtual void beginScriptCommand() = 0;
   virtual void endScriptCommand() = 0;
+  // `sjisFile`: a path, absolute or in the user data folder. The result codes of
+  // platform::setDesktopWallpaper.
+  virtual int setWallpaper(const std::string& sjisFile, int style) = 0;
 };
 
 void registerMenuBuiltins(vm::BuiltinRegistry& registry, MenuControls& menus);
