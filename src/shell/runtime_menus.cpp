@@ -72,6 +72,7 @@ RuntimeMenus::RuntimeMenus(const RuntimeServices& services, RuntimeWindow& windo
   window_.onCloseRequest([this] { askToExit(); });
   input_.onKey([this](int virtualKey, bool down) { pendingKeys_.push_back({virtualKey, down}); });
   input_.onMenuCommand([this](int id) { scriptedCommand(id); });
+  if (!services.headless) screenSaver_ = std::make_unique<platform::ScreenSaverInhibitor>();
   updateMenuState();
 }
 
@@ -84,7 +85,16 @@ RuntimeMenus::~RuntimeMenus() {
 
 // Commands and keys wait for the pump to return, so that what they do (a question, the end
 // of the run) never runs inside the toolkit's event handling.
+void RuntimeMenus::keepScreenAwake() {
+  if (!screenSaver_) return;
+  const input::PlayModes& modes = input_.state().modes();
+  bool playing = modes.autoMode || modes.forcedSkip || modes.readOnlySkip || modes.jumpSkip ||
+                 regInt(services_.registry, reg::JoyUse) != 0;
+  screenSaver_->set(playing);
+}
+
 void RuntimeMenus::pollInput() {
+  keepScreenAwake();
   // Alt+Enter switches the screen in the window itself; scripts allow and forbid saving.
   if (window_.fullScreen() != shownFullScreen_) {
     window_.showMenuBar(!window_.fullScreen() && !keptMenu_);

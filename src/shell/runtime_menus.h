@@ -6,11 +6,13 @@
 #include <cstdint>
 #include <initializer_list>
 #include <map>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "platform/menu.h"
+#include "platform/screen_saver.h"
 
 #include "shell/menus/menu_builtins.h"
 #include "shell/menus/menu_requests.h"
@@ -60,6 +62,8 @@ class RuntimeMenus final : public Subsystem, public menus::MenuControls {
   void sendEvent(uint32_t event, std::initializer_list<int32_t> arguments);
   bool saveAvailable() const;
   void setState(int id, bool checked, bool enabled);
+  // The game plays by itself (auto or skip) or by gamepad: no screen saver meanwhile.
+  void keepScreenAwake();
   void functionKey(int virtualKey);
   void altKey(int virtualKey);
   void request(int type);
@@ -95,6 +99,7 @@ class RuntimeMenus final : public Subsystem, public menus::MenuControls {
   bool exitQuestionOpen_ = false;
   bool returnToTitle_ = false;
   bool previousChoiceEnabled_ = false, nextChoiceEnabled_ = false;
+  std::unique_ptr<platform::ScreenSaverInhibitor> screenSaver_;  // none in headless runs
 };
 
 }  // namespace sorven::shell
