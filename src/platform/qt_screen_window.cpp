@@ -16,6 +16,7 @@
 #include <map>
 
 #include "common/sjis.h"
+#include "platform/qt_gl_view.h"
 #include "platform/qt_image.h"
 
 namespace sorven::platform {
@@ -44,6 +45,7 @@ void ScreenWidget::closeEvent(QCloseEvent* event) {
 
 void ScreenWidget::resizeEvent(QResizeEvent* event) {
   QWidget::resizeEvent(event);
+  if (cover_) cover_->setGeometry(rect());
   if (onResized_) onResized_();
 }
 
@@ -92,7 +94,7 @@ class MainFrame final : public QWidget {
 // height the window's sizes add.
 class QtScreenWindow final : public ScreenWindow {
  public:
-  explicit QtScreenWindow(FrameSource frame) : widget_(new ScreenWidget(std::move(frame))) {
+  QtScreenWindow(FrameSource frame, bool accelerated) : widget_(new ScreenWidget(frame)) {
     auto* layout = new QVBoxLayout(&frame_);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
@@ -101,6 +103,10 @@ class QtScreenWindow final : public ScreenWindow {
     bar_->hide();
     layout->setMenuBar(bar_);
     frame_.setFocusProxy(widget_);
+    // Without a context the software path paints.
+    if (!accelerated || !openGlAvailable()) return;
+    gl_ = new GlView(widget_, std::move(frame));
+    widget_->setCover(gl_);
   }
   void onClose(std::function<void()> handler) override { frame_.onClose(std::move(handler)); }
   void setTitle(const std::string& sjisTitle) override { frame_.setWindowTitle(fromUtf8(sjis::toUtf8(sjisTitle))); }
@@ -118,7 +124,10 @@ class QtScreenWindow final : public ScreenWindow {
     widget_->setFocus();
   }
   void hide() override { frame_.hide(); }
-  void repaint() override { widget_->update(); }
+  void repaint() override {
+    widget_->update();
+    if (gl_) gl_->update();
+  }
   ClientSize clientSize() const override { return {widget_->width(), widget_->height()}; }
   void onResized(std::function<void()> handler) override { widget_->onResized(std::move(handler)); }
   void onFullScreenKey(std::function<void()> handler) override { widget_->onFullScreenKey(std::move(handler)); }
@@ -179,6 +188,7 @@ class QtScreenWindow final : public ScreenWindow {
   QMenuBar* bar_;
   std::multimap<int, QAction*> actions_;
   std::function<void(int)> onCommand_;
+  GlView* gl_ = nullptr;  // owned by the widget
   bool fixed_ = false;
   ClientSize minimum_;
   QRect normal_;
@@ -250,8 +260,8 @@ void QtScreenWindow::setMenuItemState(int command, bool checked, bool enabled) {
 
 }  // namespace
 
-std::unique_ptr<ScreenWindow> makeScreenWindow(FrameSource frame) {
-  return std::make_unique<QtScreenWindow>(std::move(frame));
+std::unique_ptr<ScreenWindow> makeScreenWindow(FrameSource frame, bool accelerated) {
+  return std::make_unique<QtScreenWindow>(std::move(frame), accelerated);
 }
 
 }  // namespace sorven::platform

@@ -83,7 +83,12 @@ class RuntimeGraphics final : public Subsystem,
   bool screenDumpFailed() const { return screenDumpFailed_; }
 
   graphics::PageRegistry& pages() { return pages_; }
+  // Where other subsystems that draw into pages report the changed areas.
+  graphics::Invalidation& invalidation() { return *this; }
   graphics::PictureCache& cache() { return cache_; }
+  // How other subsystems (text) reach pages and report what they changed.
+  graphics::PageLookup& pageLookup() { return *this; }
+  graphics::Invalidation& damage() { return *this; }
 
   void registerBuiltins(vm::BuiltinRegistry& registry) override;
   // What the scripts' global initialisation made survives every reset.

@@ -59,8 +59,8 @@ constexpr int kNotBuilt[] = {cmd::SpeedSetup, cmd::SoundSetup, cmd::ScreenOption
 }  // namespace
 
 RuntimeMenus::RuntimeMenus(const RuntimeServices& services, RuntimeWindow& window, RuntimeMachine& machine,
-                           RuntimeInput& input, const persist::Persistence& persistence, RunEnd& end)
-    : services_(services), window_(window), machine_(machine), input_(input), persistence_(persistence), end_(end),
+                           RuntimeInput& input, RuntimePersist& persist, RunEnd& end)
+    : services_(services), window_(window), machine_(machine), input_(input), persist_(persist), end_(end),
       settings_(menuSettings(services)) {
   ignoreScreenMode_ = envOn(services.env, env::IGNORESCREENMODE);
   exitDialog_ = services.env.getInt(env::GUIEXITDLG.name, 0) == 1;
@@ -260,8 +260,13 @@ void RuntimeMenus::sendEvent(uint32_t event, std::initializer_list<int32_t> argu
 void RuntimeMenus::carryOut(int type) {
   if (type == request::WideMode) return sendEvent(requestEvent(type), {regInt(services_.registry, reg::WideMode)});
   if (uint32_t event = requestEvent(type)) return sendEvent(event, {});
-  // Loading and saving by name and the quick save and load come with the save files.
-  notAvailable(type == request::SaveByName || type == request::QuickSave ? "セーブ" : "ロード");
+  switch (type) {
+    case request::LoadByName: persist_.loadByName(); break;
+    case request::SaveByName: persist_.saveByName(); break;
+    case request::QuickLoad: persist_.quickLoad(); break;
+    case request::QuickSave: persist_.quickSave(); break;
+    default: break;
+  }
 }
 
 void RuntimeMenus::askToExit() {
@@ -336,7 +341,10 @@ void RuntimeMenus::notAvailable(const std::string& utf8What) {
 }
 
 // Saving needs a save point of the game, and the game's leave.
-bool RuntimeMenus::saveAvailable() const { return persistence_.snapshotPresent() && persistence_.saveAllowed(); }
+bool RuntimeMenus::saveAvailable() const {
+  const persist::Persistence& p = persist_.persistence();
+  return p.snapshotPresent() && p.saveAllowed();
+}
 
 void RuntimeMenus::setState(int id, bool checked, bool enabled) {
   enabled_[id] = enabled;

@@ -18,8 +18,8 @@
 #include "shell/menus/menu_requests.h"
 #include "shell/menus/menu_variants.h"
 #include "shell/runtime_input.h"
-#include "persist/persistence.h"
 #include "shell/runtime_machine.h"
+#include "shell/runtime_persist.h"
 #include "shell/runtime_services.h"
 #include "shell/runtime_window.h"
 #include "shell/subsystem.h"
@@ -29,7 +29,7 @@ namespace sorven::shell {
 class RuntimeMenus final : public Subsystem, public menus::MenuControls {
  public:
   RuntimeMenus(const RuntimeServices& services, RuntimeWindow& window, RuntimeMachine& machine, RuntimeInput& input,
-               const persist::Persistence& persistence, RunEnd& end);
+               RuntimePersist& persist, RunEnd& end);
   // The window and the input outlive the menus: their hooks go first.
   ~RuntimeMenus() override;
 
@@ -81,7 +81,7 @@ class RuntimeMenus final : public Subsystem, public menus::MenuControls {
   RuntimeWindow& window_;
   RuntimeMachine& machine_;
   RuntimeInput& input_;
-  const persist::Persistence& persistence_;
+  RuntimePersist& persist_;
   RunEnd& end_;
   menus::MenuSettings settings_;
   platform::MenuBarItems items_;

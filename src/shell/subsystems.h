@@ -13,7 +13,10 @@
 //                skip targets)
 //   6. persist   snapshots, the save and system files, the load path; the objects a save names
 //                come from the machine's loader
-//   7. menus     the menu bar, commands, function keys, menu requests and the exit question
+//   7. text      fonts, the glyph cache, the text built-ins and the message console the
+//                machine's text instructions lay their text out in; draws into graphics' pages,
+//                fires the console's events through the machine and reads the play modes
+//   8. menus     the menu bar, commands, function keys, menu requests and the exit question
 // Every step walks this order, except shutdown, which walks it backwards: the machine writes
 // its read marks before the pages go, and the window is hidden last.
 
@@ -33,6 +36,7 @@
 #include "shell/runtime_menus.h"
 #include "shell/runtime_services.h"
 #include "shell/runtime_storage.h"
+#include "shell/runtime_text.h"
 #include "shell/runtime_window.h"
 #include "shell/subsystem.h"
 

@@ -2,7 +2,12 @@
 
 #include "game_run.h"
 
+#include <cstdlib>
+#include <optional>
+#include <utility>
+
 #include "common/sjis.h"
+#include "graphics/picture_formats.h"
 
 namespace {
 
@@ -468,8 +473,8 @@ TEST_F(DemoRun, DumpedScreenShowsTheScene) {
       {332, 200, {0, 100, 200, 0}},  {363, 231, {0, 100, 200, 0}},  {364, 200, {96, 64, 32, 0}},
       {400, 300, {0, 64, 16, 0}},    {439, 339, {0, 64, 16, 0}},    {440, 339, {96, 64, 32, 0}},
       // The first choice as it was left, the second as it was chosen.
-      {120, 400, {160, 80, 80, 0}},  {279, 449, {160, 80, 80, 0}},  {360, 400, {255, 255, 255, 0}},
-      {519, 449, {255, 255, 255, 0}}, {300, 425, {96, 64, 32, 0}},
+      {120, 250, {160, 80, 80, 0}},  {279, 289, {160, 80, 80, 0}},  {360, 250, {255, 255, 255, 0}},
+      {519, 289, {255, 255, 255, 0}}, {300, 270, {96, 64, 32, 0}},
   };
   for (const Case& c : cases) EXPECT_EQ(pixel(c.x, c.y), c.bgrx) << c.x << ", " << c.y;
   // The character has slid in to (200, 120) and is opaque; half a second in it was still on
@@ -491,11 +496,11 @@ TEST_F(DemoRun, DumpedScreenShowsTheScene) {
 // moves it) and by gamepad (button 2 is Return, the stick the arrows).
 TEST_F(DemoRun, TheChoiceWorksByKeyboardAndGamepad) {
   const char* plays[] = {
-      "500 key-down 13\n510 key-up 13\n800 key-down 39\n810 key-up 39\n900 key-down 39\n910 key-up 39\n"
-      "1100 key-down 13\n1110 key-up 13\n1500 close\n",
-      "500 pad-button 1 2 down\n510 pad-button 1 2 up\n800 pad-axis 1 x 65535\n810 pad-axis 1 x 32767\n"
-      "900 pad-axis 1 x 65535\n910 pad-axis 1 x 32767\n1100 pad-button 1 2 down\n1110 pad-button 1 2 up\n"
-      "1500 close\n",
+      "8500 key-down 13\n8510 key-up 13\n8800 key-down 39\n8810 key-up 39\n8900 key-down 39\n8910 key-up 39\n"
+      "9100 key-down 13\n9110 key-up 13\n9500 close\n",
+      "8500 pad-button 1 2 down\n8510 pad-button 1 2 up\n8800 pad-axis 1 x 65535\n8810 pad-axis 1 x 32767\n"
+      "8900 pad-axis 1 x 65535\n8910 pad-axis 1 x 32767\n9100 pad-button 1 2 down\n9110 pad-button 1 2 up\n"
+      "9500 close\n",
   };
   for (const char* play : plays) {
     std::ofstream(dir / "play.txt") << play;
@@ -503,8 +508,44 @@ TEST_F(DemoRun, TheChoiceWorksByKeyboardAndGamepad) {
         << errors;
     std::vector<uint8_t> bmp = dumpedScreen();
     ASSERT_EQ(bmp.size(), 54u + 640u * 480u * 4u + 2u);
-    EXPECT_EQ(dumpedPixel(bmp, 440, 425, 3), (std::vector<int>{255, 255, 255})) << play;
-    EXPECT_EQ(dumpedPixel(bmp, 200, 425, 3), (std::vector<int>{160, 80, 80})) << play;
+    EXPECT_EQ(dumpedPixel(bmp, 440, 270, 3), (std::vector<int>{255, 255, 255})) << play;
+    EXPECT_EQ(dumpedPixel(bmp, 200, 270, 3), (std::vector<int>{160, 80, 80})) << play;
+  }
+}
+
+
+// The demo's message window: a speech with its speaker's name, a page of narration, and the
+// first page again as the backlog, each compared with a picture made once and checked by eye
+// (tests/shell_e2e/data). Edges of glyphs may differ a little between FreeType versions; a
+// missing or moved line changes thousands of pixels.
+TEST_F(DemoRun, MessageWindowShowsTwoPagesAndTheBacklogAsTheReferencesDo) {
+  const fs::path page1 = dir / "page1.bmp", page2 = dir / "page2.bmp", backlog = dir / "backlog.bmp";
+  fs::path play = fs::path(SORVEN_SOURCE_DIR) / "examples" / "demo" / "headless_play.txt";
+  ASSERT_EQ(run("--input " + play.string() + " --dump-screen-at 1000:" + page1.string() + " --dump-screen-at 3500:" +
+                page2.string() + " --dump-screen-at 6500:" + backlog.string()),
+            0)
+      << errors;
+  const fs::path data = fs::path(SORVEN_SOURCE_DIR) / "tests" / "shell_e2e" / "data";
+  for (auto [shot, reference] : {std::pair{page1, "demo_page1.png"}, std::pair{page2, "demo_page2.png"},
+                                 std::pair{backlog, "demo_backlog.png"}}) {
+    SCOPED_TRACE(reference);
+    std::ifstream in(shot, std::ios::binary);
+    std::vector<uint8_t> bmp(std::istreambuf_iterator<char>(in), {});
+    ASSERT_EQ(bmp.size(), 54u + 640u * 480u * 4u + 2u);
+    std::ifstream png(data / reference, std::ios::binary);
+    std::vector<uint8_t> file(std::istreambuf_iterator<char>(png), {});
+    std::optional<sorven::graphics::Picture> expected = sorven::graphics::decodePng(file);
+    ASSERT_TRUE(expected && expected->colour->bpp == 32);
+    int differing = 0;
+    for (int y = 0; y < 480; ++y)
+      for (int x = 0; x < 640; ++x) {
+        std::vector<int> got = dumpedPixel(bmp, x, y, 3);
+        const uint8_t* want = expected->colour->row(y) + 4 * x;
+        bool near = true;
+        for (int c = 0; c < 3; ++c) near = near && std::abs(got[c] - want[c]) <= 48;
+        differing += !near;
+      }
+    EXPECT_LT(differing, 300);
   }
 }
 

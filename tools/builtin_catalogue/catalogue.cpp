@@ -6,12 +6,17 @@
 #include "graphics/page_builtins.h"
 #include "graphics/presentation_builtins.h"
 #include "graphics/sprite_builtins.h"
+#include "persist/name_dialogs.h"
 #include "persist/persist_builtins.h"
+#include "persist/slot_dialog.h"
+#include "persist/thumbnails.h"
 #include "shell/input/input_builtins.h"
 #include "shell/input/mouse_areas.h"
 #include "shell/input/pointer_gestures.h"
 #include "shell/menus/menu_builtins.h"
 #include "storage/builtins.h"
+#include "text/console_builtins.h"
+#include "text/font_builtins.h"
 #include "vm/desktop/machine_builtins.h"
 #include "vm/thread_builtins.h"
 #include "vm/variable_builtins.h"
@@ -40,7 +45,9 @@ std::vector<vm::BuiltinSection> runtimeBuiltins() {
           graphics::spriteBuiltinSection(), graphics::presentationBuiltinSection(),
           shell::input::inputBuiltinSection(), shell::input::areaBuiltinSection(),
           shell::input::pointerBuiltinSection(), persist::persistBuiltinSection(),
-          shell::menus::menuBuiltinSection()};
+          persist::thumbnailBuiltinSection(), persist::nameDialogBuiltinSection(),
+          persist::slotDialogBuiltinSection(), text::textBuiltinSection(),
+          text::consoleBuiltinSection(), shell::menus::menuBuiltinSection()};
 }
 
 std::string markdown(const std::vector<vm::BuiltinSection>& sections) {
