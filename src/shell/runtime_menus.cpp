@@ -1,9 +1,12 @@
 #include "shell/runtime_menus.h"
 
 #include <cstdio>
+#include <ctime>
+#include <filesystem>
 
 #include "common/format.h"
 #include "common/sjis.h"
+#include "graphics/screen_capture.h"
 #include "platform/desktop.h"
 #include "platform/message_box.h"
 #include "platform/paths.h"
@@ -51,16 +54,17 @@ MenuSettings menuSettings(const RuntimeServices& s) {
   return m;
 }
 
-// The settings dialogs and the screen capture are not part of this build: their items stay
-// greyed, so the player sees they exist and that they do nothing yet.
+// The settings dialogs are not part of this build: their items stay greyed, so the player sees
+// they exist and that they do nothing yet.
 constexpr int kNotBuilt[] = {cmd::SpeedSetup, cmd::SoundSetup, cmd::ScreenOptions, cmd::FontSetup,
-                             cmd::VoiceSetup, cmd::ExtraSetup, cmd::Capture};
+                             cmd::VoiceSetup, cmd::ExtraSetup};
 
 }  // namespace
 
 RuntimeMenus::RuntimeMenus(const RuntimeServices& services, RuntimeWindow& window, RuntimeMachine& machine,
-                           RuntimeInput& input, RuntimePersist& persist, RunEnd& end)
-    : services_(services), window_(window), machine_(machine), input_(input), persist_(persist), end_(end),
+                           RuntimeInput& input, RuntimePersist& persist, RuntimeGraphics& graphics, RunEnd& end)
+    : services_(services), window_(window), machine_(machine), input_(input), persist_(persist), graphics_(graphics),
+      dialogs_(services.headless ? platform::makeHeadlessInputDialogs() : platform::makeQtInputDialogs()), end_(end),
       settings_(menuSettings(services)) {
   ignoreScreenMode_ = envOn(services.env, env::IGNORESCREENMODE);
   exitDialog_ = services.env.getInt(env::GUIEXITDLG.name, 0) == 1;
@@ -162,7 +166,7 @@ void RuntimeMenus::functionKey(int virtualKey) {
     case kF3: request(request::Load); break;
     case kF4: setScreenMode(!window_.fullScreen()); break;
     case kF5:
-      if (!settings_.captureDisabled) notAvailable("画面の保存");
+      if (!settings_.captureDisabled) captureScreen();
       break;
     case kF6:
       if (fnKeys) input_.state().modes().set(3);
@@ -199,6 +203,7 @@ void RuntimeMenus::command(int id) {
     case cmd::FullScreen: setScreenMode(true); break;
     case cmd::Window: setScreenMode(false); break;
     case cmd::About: showAbout(); break;
+    case cmd::Capture: captureScreen(); break;
     case cmd::ForcedSkip: modes.set(4); break;
     case cmd::ReadSkip: modes.set(2); break;
     case cmd::AutoPlay: modes.set(3); break;
@@ -308,7 +313,7 @@ void RuntimeMenus::openHelp() {
 void RuntimeMenus::openErrorLog() {
   std::filesystem::path log = services_.files.userDataPath("debugout.log");
   if (!platform::openDocument(log))
-    services_.boxes.warn(services_.title, message("エラーログ %s はまだありません。", log.string().c_str()));
+    services_.boxes.warn(services_.title, message("エラーログ %s はまだありません。", sjis::fromUtf8(log.string()).c_str()));
 }
 
 void RuntimeMenus::showAbout() {
@@ -336,8 +341,29 @@ int RuntimeMenus::setWallpaper(const std::string& sjisFile, int style) {
   return platform::setDesktopWallpaper(file, style);
 }
 
-void RuntimeMenus::notAvailable(const std::string& utf8What) {
-  services_.boxes.inform(services_.title, sjis::fromUtf8(utf8What + "の機能は、このバージョンにはまだありません。"));
+void RuntimeMenus::captureScreen() {
+  std::time_t now = std::time(nullptr);
+  std::tm local{};
+  localtime_r(&now, &local);
+  std::string base = settings_.development ? services_.title : envText(services_.env, env::CAPTURE_NAME);
+  std::string name = sjis::toUtf8(graphics::captureFileName(base, local));
+  std::string folder = services_.registry.getString("CapFolder", services_.files.userDataPath("savedata").string());
+  platform::SaveFileRequest request;
+  request.caption = sjis::fromUtf8("画面の保存");
+  request.filterName = "BMP Files (*.BMP)";
+  request.filterPattern = "*.bmp";
+  request.defaultSuffix = "bmp";
+  request.proposedPath = (std::filesystem::path(folder) / name).string();
+  std::optional<std::string> chosen = dialogs_->askSaveFile(request);
+  if (!chosen) return;
+  std::filesystem::path file(*chosen);
+  std::error_code ignored;
+  std::filesystem::create_directories(file.parent_path(), ignored);
+  if (!graphics_.captureScreen(file)) {
+    services_.boxes.warn(services_.title, message("画面を %s に保存できませんでした。", sjis::fromUtf8(*chosen).c_str()));
+    return;
+  }
+  services_.registry.setString("CapFolder", file.parent_path().string());
 }
 
 // Saving needs a save point of the game, and the game's leave.

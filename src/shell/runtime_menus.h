@@ -17,6 +17,8 @@
 #include "shell/menus/menu_builtins.h"
 #include "shell/menus/menu_requests.h"
 #include "shell/menus/menu_variants.h"
+#include "platform/input_dialogs.h"
+#include "shell/runtime_graphics.h"
 #include "shell/runtime_input.h"
 #include "shell/runtime_machine.h"
 #include "shell/runtime_persist.h"
@@ -29,7 +31,7 @@ namespace sorven::shell {
 class RuntimeMenus final : public Subsystem, public menus::MenuControls {
  public:
   RuntimeMenus(const RuntimeServices& services, RuntimeWindow& window, RuntimeMachine& machine, RuntimeInput& input,
-               RuntimePersist& persist, RunEnd& end);
+               RuntimePersist& persist, RuntimeGraphics& graphics, RunEnd& end);
   // The window and the input outlive the menus: their hooks go first.
   ~RuntimeMenus() override;
 
@@ -75,13 +77,16 @@ class RuntimeMenus final : public Subsystem, public menus::MenuControls {
   void openErrorLog();
   void showAbout();
   void showUserSupport();
-  void notAvailable(const std::string& utf8What);
+  // The screen to a BMP file the player names, in the folder of the last capture.
+  void captureScreen();
 
   RuntimeServices services_;
   RuntimeWindow& window_;
   RuntimeMachine& machine_;
   RuntimeInput& input_;
   RuntimePersist& persist_;
+  RuntimeGraphics& graphics_;
+  std::unique_ptr<platform::InputDialogs> dialogs_;
   RunEnd& end_;
   menus::MenuSettings settings_;
   platform::MenuBarItems items_;

@@ -134,6 +134,29 @@ TEST_F(MenuRun, MenuLockAndChoiceCommands) {
   EXPECT_EQ(count("menu command 40048 is greyed"), 1) << errors;
 }
 
+// F5 and the menu's 画面の保存 write the screen as a BMP under the name offered (the headless
+// dialog takes it), the title and the time; with CAPTUREDISABLE, F5 does nothing and the item is
+// greyed.
+TEST_F(MenuRun, ScreenCaptureByF5AndTheMenu) {
+  for (bool disabled : {false, true}) {
+    if (disabled) settings("CAPTUREDISABLE\t1\n");
+    ASSERT_EQ(playHooked("", "100 key-down 116\n110 key-up 116\n2000 menu 40007\n3000 close\n"), 0) << errors;
+    std::vector<fs::path> captures;
+    for (const auto& entry : fs::recursive_directory_iterator(dir))
+      if (entry.path().filename().string().starts_with("E2E TEST(")) captures.push_back(entry.path());
+    if (disabled) {
+      EXPECT_TRUE(captures.empty());
+      EXPECT_EQ(count("menu command 40007 is greyed"), 1) << errors;
+      continue;
+    }
+    ASSERT_FALSE(captures.empty()) << errors;
+    EXPECT_EQ(captures[0].parent_path().filename(), "savedata");
+    EXPECT_EQ(captures[0].extension(), ".bmp");
+    EXPECT_EQ(fs::file_size(captures[0]), 1228856u);  // 54 + 640 * 480 * 4 + 2
+    for (const fs::path& capture : captures) fs::remove(capture);
+  }
+}
+
 // The wallpaper through the desktop's own tool (a stand-in gsettings here, which logs what it
 // is asked): style 7 centres, 1 tiles; a missing file, a failing tool and an unknown desktop
 // give their codes.
