@@ -7,6 +7,7 @@
 #include "common/format.h"
 #include "common/sjis.h"
 #include "graphics/screen_capture.h"
+#include "platform/clock.h"
 #include "platform/desktop.h"
 #include "platform/message_box.h"
 #include "platform/paths.h"
@@ -65,7 +66,8 @@ RuntimeMenus::RuntimeMenus(const RuntimeServices& services, RuntimeWindow& windo
                            RuntimeInput& input, RuntimePersist& persist, RuntimeGraphics& graphics, RunEnd& end)
     : services_(services), window_(window), machine_(machine), input_(input), persist_(persist), graphics_(graphics),
       dialogs_(services.headless ? platform::makeHeadlessInputDialogs() : platform::makeQtInputDialogs()), end_(end),
-      settings_(menuSettings(services)) {
+      settings_(menuSettings(services)),
+      fullScreenBar_(services.env.getInt(env::DISABLEFSMENUMOUSE.name, 0)) {
   ignoreScreenMode_ = envOn(services.env, env::IGNORESCREENMODE);
   exitDialog_ = services.env.getInt(env::GUIEXITDLG.name, 0) == 1;
   keptMenu_ = services.env.getInt(env::MORELMENU.name, 0) == 1;
@@ -74,6 +76,9 @@ RuntimeMenus::RuntimeMenus(const RuntimeServices& services, RuntimeWindow& windo
   window_.setMenu(items_, [this](int id) { pendingCommands_.push_back(id); });
   if (keptMenu_) window_.showMenuBar(false);
   window_.onCloseRequest([this] { askToExit(); });
+  if (ignoreScreenMode_)
+    window_.onSwitchRequest(
+        [this](bool fullScreen) { request(fullScreen ? request::EnterFullScreen : request::LeaveFullScreen); });
   input_.onKey([this](int virtualKey, bool down) { pendingKeys_.push_back({virtualKey, down}); });
   input_.onMenuCommand([this](int id) { scriptedCommand(id); });
   if (!services.headless) screenSaver_ = std::make_unique<platform::ScreenSaverInhibitor>();
@@ -83,12 +88,19 @@ RuntimeMenus::RuntimeMenus(const RuntimeServices& services, RuntimeWindow& windo
 RuntimeMenus::~RuntimeMenus() {
   window_.setMenu({}, nullptr);
   window_.onCloseRequest(nullptr);
+  window_.onSwitchRequest(nullptr);
   input_.onKey(nullptr);
   input_.onMenuCommand(nullptr);
 }
 
 // Commands and keys wait for the pump to return, so that what they do (a question, the end
 // of the run) never runs inside the toolkit's event handling.
+void RuntimeMenus::placeMenuBar() {
+  if (!window_.fullScreen()) return;
+  bool show = fullScreenBar_.follow(input_.state().liveMouse().y, services_.clock.nowMs());
+  if (show != fullScreenBarShown_) window_.showMenuBar(fullScreenBarShown_ = show);
+}
+
 void RuntimeMenus::keepScreenAwake() {
   if (!screenSaver_) return;
   const input::PlayModes& modes = input_.state().modes();
@@ -99,8 +111,11 @@ void RuntimeMenus::keepScreenAwake() {
 
 void RuntimeMenus::pollInput() {
   keepScreenAwake();
+  placeMenuBar();
   // Alt+Enter switches the screen in the window itself; scripts allow and forbid saving.
   if (window_.fullScreen() != shownFullScreen_) {
+    fullScreenBar_.restart();
+    fullScreenBarShown_ = false;
     window_.showMenuBar(!window_.fullScreen() && !keptMenu_);
     updateMenuState();
   } else if (saveAvailable() != shownSaveAvailable_) {
@@ -164,7 +179,7 @@ void RuntimeMenus::functionKey(int virtualKey) {
       if (saveAvailable()) request(request::Save);
       break;
     case kF3: request(request::Load); break;
-    case kF4: setScreenMode(!window_.fullScreen()); break;
+    case kF4: window_.toggleFullScreen(); break;
     case kF5:
       if (!settings_.captureDisabled) captureScreen();
       break;
@@ -294,6 +309,8 @@ void RuntimeMenus::askReturnToTitle() {
 void RuntimeMenus::setScreenMode(bool fullScreen) {
   if (ignoreScreenMode_) return request(fullScreen ? request::EnterFullScreen : request::LeaveFullScreen);
   window_.setFullScreen(fullScreen);
+  fullScreenBar_.restart();
+  fullScreenBarShown_ = false;
   window_.showMenuBar(!fullScreen && !keptMenu_);
   updateMenuState();
 }
@@ -405,6 +422,11 @@ void RuntimeMenus::reset(const ResetRequest&) {
   requests_.clear();
   returnToTitle_ = false;
   previousChoiceEnabled_ = nextChoiceEnabled_ = false;
+  updateMenuState();
+}
+
+void RuntimeMenus::load(const persist::SaveRecord&) {
+  requests_.loaded();
   updateMenuState();
 }
 

@@ -14,6 +14,7 @@
 #include "platform/menu.h"
 #include "platform/screen_saver.h"
 
+#include "shell/menus/full_screen_bar.h"
 #include "shell/menus/menu_builtins.h"
 #include "shell/menus/menu_requests.h"
 #include "shell/menus/menu_variants.h"
@@ -55,6 +56,8 @@ class RuntimeMenus final : public Subsystem, public menus::MenuControls {
   void pollInput() override;
   // No request waits, no script command, nothing locked; the checks as the settings are.
   void reset(const ResetRequest& request) override;
+  // A loaded game's saving state shows in the menu; the menu lock counts again.
+  void load(const persist::SaveRecord&) override;
   void shutdown(bool) override {}
 
  private:
@@ -66,6 +69,8 @@ class RuntimeMenus final : public Subsystem, public menus::MenuControls {
   void setState(int id, bool checked, bool enabled);
   // The game plays by itself (auto or skip) or by gamepad: no screen saver meanwhile.
   void keepScreenAwake();
+  // Window mode: the bar unless it is kept off; full screen: as the mouse asks for it.
+  void placeMenuBar();
   void functionKey(int virtualKey);
   void altKey(int virtualKey);
   void request(int type);
@@ -105,6 +110,8 @@ class RuntimeMenus final : public Subsystem, public menus::MenuControls {
   bool returnToTitle_ = false;
   bool previousChoiceEnabled_ = false, nextChoiceEnabled_ = false;
   std::unique_ptr<platform::ScreenSaverInhibitor> screenSaver_;  // none in headless runs
+  menus::FullScreenBar fullScreenBar_;
+  bool fullScreenBarShown_ = false;
 };
 
 }  // namespace sorven::shell

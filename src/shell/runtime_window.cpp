@@ -47,7 +47,8 @@ void RuntimeWindow::toggleFullScreen() {
   if (switching_ || (lastSwitch_ && now - *lastSwitch_ < 1000)) return;
   lastSwitch_ = now;
   switching_ = true;
-  window_->setFullScreen(!window_->fullScreen());
+  if (switchRequest_) switchRequest_(!window_->fullScreen());
+  else window_->setFullScreen(!window_->fullScreen());
   switching_ = false;
 }
 

@@ -48,6 +48,8 @@ class RuntimeWindow final : public Subsystem {
   void setFullScreen(bool on) { window_->setFullScreen(on); }
   // Alt+Enter: a switch within 1000 ms of the last one is ignored.
   void toggleFullScreen();
+  // Where the switch goes instead of the window itself (the menus, when the game switches).
+  void onSwitchRequest(std::function<void(bool toFullScreen)> handler) { switchRequest_ = std::move(handler); }
   platform::Monitors monitors() const { return window_->monitors(); }
   // Called whenever the client area has a new size: the picture's place follows.
   void onGeometryChanged(std::function<void()> handler) { geometryChanged_ = std::move(handler); }
@@ -89,6 +91,7 @@ class RuntimeWindow final : public Subsystem {
   bool switching_ = false;
   bool closeRequested_ = false;
   std::function<void()> onCloseRequest_;
+  std::function<void(bool)> switchRequest_;
   bool cursorHidden_ = false;
 };
 

@@ -134,6 +134,19 @@ TEST_F(MenuRun, MenuLockAndChoiceCommands) {
   EXPECT_EQ(count("menu command 40048 is greyed"), 1) << errors;
 }
 
+// With IGNORESCREENMODE the game switches the screen itself: the menu's full screen and window
+// commands become its events.
+TEST_F(MenuRun, ScreenModeRequestsGoToTheGameWithIgnoreScreenMode) {
+  settings("IGNORESCREENMODE\t1\n");
+  std::string hooks = hookEvent(0x57B19BF8, "enter_full") + hookEvent(0xAD050BFF, "leave_full");
+  std::string functions = loggingFunction("enter_full", 0) + loggingFunction("leave_full", 0);
+  ASSERT_EQ(play(hooks + "idle:\n" + waitMs(10) + "    jmp idle\n", "100 menu 40002\n200 menu 40003\n300 close\n", "",
+                 functions),
+            0)
+      << errors;
+  EXPECT_EQ(logged(), (Values{"enter_full", "leave_full"})) << errors;
+}
+
 // F5 and the menu's 画面の保存 write the screen as a BMP under the name offered (the headless
 // dialog takes it), the title and the time; with CAPTUREDISABLE, F5 does nothing and the item is
 // greyed.

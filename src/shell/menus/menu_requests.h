@@ -33,6 +33,8 @@ class MenuRequests {
 
   void beginScriptCommand();
   void endScriptCommand();
+  // A loaded game: the lock counts again, as after a bracket.
+  void loaded() { processedSinceBracket_ = false; }
   // The lock counts only until a request has been processed.
   bool lockCounts() const { return locked_ && !processedSinceBracket_; }
   // Returns whether the lock counted before.
