@@ -9,6 +9,8 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QPainter>
+#include <QTimer>
+#include <QWindowStateChangeEvent>
 #include <QPixmap>
 #include <QScreen>
 #include <QVBoxLayout>
@@ -49,6 +51,19 @@ void ScreenWidget::resizeEvent(QResizeEvent* event) {
   if (onResized_) onResized_();
 }
 
+StateAction stateAction(Qt::WindowStates before, Qt::WindowStates now) {
+  if ((now & Qt::WindowMinimized) && (before & Qt::WindowFullScreen)) return StateAction::LeaveFullScreen;
+  if ((now & Qt::WindowMaximized) && !(now & Qt::WindowFullScreen) && !(before & Qt::WindowMaximized))
+    return StateAction::EnterFullScreen;
+  return StateAction::None;
+}
+
+void ScreenWidget::changeEvent(QEvent* event) {
+  QWidget::changeEvent(event);
+  if (event->type() == QEvent::WindowStateChange && onStateChanged_)
+    onStateChanged_(static_cast<QWindowStateChangeEvent*>(event)->oldState());
+}
+
 bool ScreenWidget::fullScreenKey(const QKeyEvent& event) {
   bool enter = event.key() == Qt::Key_Return || event.key() == Qt::Key_Enter;
   if (!enter || !(event.modifiers() & Qt::AltModifier) || !onFullScreenKey_) return false;
@@ -78,6 +93,8 @@ QString fromUtf8(const std::string& text) { return QString::fromStdString(text);
 class MainFrame final : public QWidget {
  public:
   void onClose(std::function<void()> handler) { onClose_ = std::move(handler); }
+  // Minimised, maximised, full screen: the top-level window's state changes.
+  void onStateChanged(std::function<void(Qt::WindowStates before)> handler) { onStateChanged_ = std::move(handler); }
 
  protected:
   void closeEvent(QCloseEvent* event) override {
@@ -85,9 +102,15 @@ class MainFrame final : public QWidget {
     event->ignore();
     onClose_();
   }
+  void changeEvent(QEvent* event) override {
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::WindowStateChange && onStateChanged_)
+      onStateChanged_(static_cast<QWindowStateChangeEvent*>(event)->oldState());
+  }
 
  private:
   std::function<void()> onClose_;
+  std::function<void(Qt::WindowStates)> onStateChanged_;
 };
 
 // The client area is the picture widget's; the frame around it holds the menu bar, whose
@@ -103,6 +126,7 @@ class QtScreenWindow final : public ScreenWindow {
     bar_->hide();
     layout->setMenuBar(bar_);
     frame_.setFocusProxy(widget_);
+    frame_.onStateChanged([this](Qt::WindowStates before) { stateChanged(before); });
     // Without a context the software path paints.
     if (!accelerated || !openGlAvailable()) return;
     gl_ = new GlView(widget_, std::move(frame));
@@ -130,7 +154,10 @@ class QtScreenWindow final : public ScreenWindow {
   }
   ClientSize clientSize() const override { return {widget_->width(), widget_->height()}; }
   void onResized(std::function<void()> handler) override { widget_->onResized(std::move(handler)); }
-  void onFullScreenKey(std::function<void()> handler) override { widget_->onFullScreenKey(std::move(handler)); }
+  void onFullScreenKey(std::function<void()> handler) override {
+    fullScreenKey_ = handler;
+    widget_->onFullScreenKey(std::move(handler));
+  }
   void setSizeLimits(bool fixed, ClientSize minimum) override {
     fixed_ = fixed, minimum_ = minimum;
     if (!frame_.isFullScreen()) applyLimits(fixed);
@@ -173,6 +200,21 @@ class QtScreenWindow final : public ScreenWindow {
   }
 
  private:
+  // Acted on once the state change is over, outside Qt's handling of it.
+  void stateChanged(Qt::WindowStates before) {
+    StateAction action = stateAction(before, frame_.windowState());
+    if (action == StateAction::None) return;
+    QTimer::singleShot(0, &frame_, [this, action] {
+      if (action == StateAction::LeaveFullScreen) {
+        frame_.setWindowState(Qt::WindowMinimized);
+        frame_.setGeometry(normal_);
+        applyLimits(fixed_);
+      } else {
+        frame_.showNormal();
+        if (fullScreenKey_) fullScreenKey_();
+      }
+    });
+  }
   void applyCursor();
   void addItems(QWidget* into, const std::vector<MenuItem>& items);
   int barHeight() const { return bar_->isVisibleTo(&frame_) ? bar_->sizeHint().height() : 0; }
@@ -189,6 +231,7 @@ class QtScreenWindow final : public ScreenWindow {
   std::multimap<int, QAction*> actions_;
   std::function<void(int)> onCommand_;
   GlView* gl_ = nullptr;  // owned by the widget
+  std::function<void()> fullScreenKey_;
   bool fixed_ = false;
   ClientSize minimum_;
   QRect normal_;

@@ -33,6 +33,13 @@ struct ScreenFrame {
   PixelView picture;
   int x = 0, y = 0, width = 0, height = 0;
   int screenWidth = 0, screenHeight = 0;
+  // The picture's cells with the count of their changes, so that a painter keeping a copy
+  // (the OpenGL texture) takes only the cells that changed; none: take the whole picture.
+  struct Cell {
+    int x = 0, y = 0, width = 0, height = 0;
+    uint64_t changes = 0;
+  };
+  std::vector<Cell> cells;
 };
 
 // The monitors as the platform reports them: every screen's size (with 15 bits per pixel or

@@ -523,18 +523,17 @@ Sequence sequenceAt(std::span<const uint8_t> code, std::span<const uint8_t> kind
 // Inline: the dispatch loop's return runs it for every call.
 [[gnu::always_inline]] inline void Machine::returnToCaller(int32_t calleeTop) {
   Thread& t = *current_;
-  --t.depth;
-  Frame& caller = t.frame();
-  int32_t from = std::max(caller.top, 1);
-  if (caller.discardResult || calleeTop <= from) {
-    for (int32_t i = from; i < calleeTop; ++i) heap_.release(t.stack[i]);
-    if (!caller.discardResult) t.stack[from] = Value::ofInt(0), caller.top = from + 1;
-  } else {
-    Value result = t.stack[calleeTop - 1];
-    for (int32_t i = from; i < calleeTop - 1; ++i) heap_.release(t.stack[i]);
-    t.stack[from] = result;
-    caller.top = from + 1;
-  }
+  Frame& caller = t.frames[static_cast<size_t>(--t.depth)];
+  Value* const stack = t.stack.data();  // releasing strings and arrays never moves it
+  Value* const from = stack + std::max(caller.top, 1);
+  Value* end = stack + calleeTop;
+  // The callee's top entry is its result; with none, the result is 0.
+  bool hasResult = end > from;
+  Value result = hasResult ? end[-1] : Value::ofInt(0);
+  if (hasResult && !caller.discardResult) --end;
+  for (Value* v = from; v < end; ++v)
+    if (v->ownsObject()) heap_.release(v->word);
+  if (!caller.discardResult) *from = result, caller.top = static_cast<int32_t>(from - stack) + 1;
 }
 
 // The dispatch loop. Locals mirror the frame: `sp` is the stack top, `pc` the offset of the
@@ -1187,18 +1186,18 @@ handleCallPop: {
   // A return into a caller in this object goes on here; the others (the thread's last frame, a
   // return target, another object) go through `Machine::returnFromFrame`.
 handleReturn: {
-  Frame* caller = t->depth > 0 ? &t->frames[static_cast<size_t>(t->depth - 1)] : nullptr;
-  if (!caller || f->returnTarget || !inObject(caller->position)) {
+  // f is the thread's frame at its depth, the caller's lies below it.
+  if (t->depth == 0 || f->returnTarget || !inObject(f[-1].position)) {
     f->top = static_cast<int32_t>(sp - stack);
     f->position = codeBase + pc + kPlainLength;
     m.returnFromFrame();
     goto reload;
   }
   m.returnToCaller(static_cast<int32_t>(sp - stack));
-  f = caller;
-  sp = stack + caller->top;
-  base = stack + caller->base;
-  pc = caller->position - codeBase;
+  --f;
+  sp = stack + f->top;
+  base = stack + f->base;
+  pc = f->position - codeBase;
   SORVEN_DISPATCH();
 }
 handleBuiltin:

@@ -444,15 +444,25 @@ class DemoRun : public GameRun {
     fs::remove_all(dir / "game");
     fs::copy(fs::path(SORVEN_BINARY_DIR) / "examples" / "demo", dir / "game", fs::copy_options::recursive);
   }
+  // The opening movie plays before the scene: ffmpeg's test picture, 1.5 s, in a file of
+  // 1.55 s with its tone's last packet. The scene begins as it ends.
+  static constexpr int kOpeningMs = 1550;
+  static std::string sceneAt(int ms, const fs::path& file) {
+    return " --dump-screen-at " + std::to_string(kOpeningMs + ms) + ":" + file.string();
+  }
 };
 
 TEST_F(DemoRun, DumpedScreenShowsTheScene) {
   fs::path play = fs::path(SORVEN_SOURCE_DIR) / "examples" / "demo" / "headless_play.txt";
-  fs::path early = dir / "early.bmp";
-  ASSERT_EQ(run("--input " + play.string() + " --dump-screen " + screenFile().string() + " --dump-screen-at 500:" +
-                early.string()),
+  fs::path opening = dir / "opening.bmp", early = dir / "early.bmp";
+  ASSERT_EQ(run("--input " + play.string() + " --dump-screen " + screenFile().string() + " --dump-screen-at 700:" +
+                opening.string() + sceneAt(500, early)),
             0)
       << errors;
+  std::ifstream movie(opening, std::ios::binary);
+  std::vector<uint8_t> during(std::istreambuf_iterator<char>(movie), {});
+  ASSERT_EQ(during.size(), 54u + 640u * 480u * 4u + 2u);
+  EXPECT_NE(dumpedPixel(during, 320, 240, 3), (std::vector<int>{0, 0, 0})) << "the movie shows";
   std::vector<uint8_t> bmp = dumpedScreen();
   ASSERT_EQ(bmp.size(), 54u + 640u * 480u * 4u + 2u);
   auto pixel = [&](int x, int y) { return dumpedPixel(bmp, x, y, 4); };
@@ -477,8 +487,8 @@ TEST_F(DemoRun, DumpedScreenShowsTheScene) {
       {519, 289, {255, 255, 255, 0}}, {300, 270, {96, 64, 32, 0}},
   };
   for (const Case& c : cases) EXPECT_EQ(pixel(c.x, c.y), c.bgrx) << c.x << ", " << c.y;
-  // The character has slid in to (200, 120) and is opaque; half a second in it was still on
-  // its way (slowing down, it had passed 130).
+  // The character has slid in to (200, 120) and is opaque; half a second into the scene it was
+  // still on its way (slowing down, it had passed 130).
   EXPECT_EQ(pixel(200, 120), (std::vector<int>{0, 0, 255, 0}));
   EXPECT_EQ(pixel(216, 120), (std::vector<int>{48, 32, 144, 0}));
   std::ifstream in(early, std::ios::binary);
@@ -496,11 +506,11 @@ TEST_F(DemoRun, DumpedScreenShowsTheScene) {
 // moves it) and by gamepad (button 2 is Return, the stick the arrows).
 TEST_F(DemoRun, TheChoiceWorksByKeyboardAndGamepad) {
   const char* plays[] = {
-      "8500 key-down 13\n8510 key-up 13\n8800 key-down 39\n8810 key-up 39\n8900 key-down 39\n8910 key-up 39\n"
-      "9100 key-down 13\n9110 key-up 13\n9500 close\n",
-      "8500 pad-button 1 2 down\n8510 pad-button 1 2 up\n8800 pad-axis 1 x 65535\n8810 pad-axis 1 x 32767\n"
-      "8900 pad-axis 1 x 65535\n8910 pad-axis 1 x 32767\n9100 pad-button 1 2 down\n9110 pad-button 1 2 up\n"
-      "9500 close\n",
+      "10100 key-down 13\n10110 key-up 13\n10400 key-down 39\n10410 key-up 39\n10500 key-down 39\n"
+      "10510 key-up 39\n10700 key-down 13\n10710 key-up 13\n11100 close\n",
+      "10100 pad-button 1 2 down\n10110 pad-button 1 2 up\n10400 pad-axis 1 x 65535\n10410 pad-axis 1 x 32767\n"
+      "10500 pad-axis 1 x 65535\n10510 pad-axis 1 x 32767\n10700 pad-button 1 2 down\n10710 pad-button 1 2 up\n"
+      "11100 close\n",
   };
   for (const char* play : plays) {
     std::ofstream(dir / "play.txt") << play;
@@ -521,8 +531,7 @@ TEST_F(DemoRun, TheChoiceWorksByKeyboardAndGamepad) {
 TEST_F(DemoRun, MessageWindowShowsTwoPagesAndTheBacklogAsTheReferencesDo) {
   const fs::path page1 = dir / "page1.bmp", page2 = dir / "page2.bmp", backlog = dir / "backlog.bmp";
   fs::path play = fs::path(SORVEN_SOURCE_DIR) / "examples" / "demo" / "headless_play.txt";
-  ASSERT_EQ(run("--input " + play.string() + " --dump-screen-at 1000:" + page1.string() + " --dump-screen-at 3500:" +
-                page2.string() + " --dump-screen-at 6500:" + backlog.string()),
+  ASSERT_EQ(run("--input " + play.string() + sceneAt(1000, page1) + sceneAt(3500, page2) + sceneAt(6500, backlog)),
             0)
       << errors;
   const fs::path data = fs::path(SORVEN_SOURCE_DIR) / "tests" / "shell_e2e" / "data";

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -133,9 +134,12 @@ TEST(DemoGame, BuiltCopyHoldsNoSources) {
   EXPECT_EQ(image->functions[2].hash, 0xB0526907u);
   EXPECT_EQ(image->functions[3].hash, 0x8814F3F0u);
   ASSERT_GE(image->entry, 0);
-  // The entry point's line is followed by the call of get_frontbuffer ("$get_frontbuffer@SORVEN_INTER").
+  // The entry point starts with its line; the scene begins with the call of get_frontbuffer
+  // ("$get_frontbuffer@SORVEN_INTER"), after the opening movie.
   auto entry = std::span(image->code).subspan(static_cast<size_t>(image->entry));
-  EXPECT_EQ(std::vector<uint8_t>(entry.begin(), entry.begin() + 12), testing::hexBytes("3A08 0100 3408 1B98471E 0000"));
+  EXPECT_EQ(std::vector<uint8_t>(entry.begin(), entry.begin() + 4), testing::hexBytes("3A08 0100"));
+  std::vector<uint8_t> call = testing::hexBytes("3408 1B98471E 0000");
+  EXPECT_NE(std::search(entry.begin(), entry.end(), call.begin(), call.end()), entry.end());
   EXPECT_TRUE(fs::exists(update / "sorven.env"));
   EXPECT_TRUE(fs::exists(update / "logo.png"));
   for (const auto& found : fs::recursive_directory_iterator(update.parent_path()))

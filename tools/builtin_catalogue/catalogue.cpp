@@ -6,6 +6,7 @@
 #include "graphics/page_builtins.h"
 #include "graphics/presentation_builtins.h"
 #include "graphics/sprite_builtins.h"
+#include "movie/movie_builtins.h"
 #include "persist/name_dialogs.h"
 #include "persist/persist_builtins.h"
 #include "persist/slot_dialog.h"
@@ -47,7 +48,7 @@ std::vector<vm::BuiltinSection> runtimeBuiltins() {
           shell::input::pointerBuiltinSection(), persist::persistBuiltinSection(),
           persist::thumbnailBuiltinSection(), persist::nameDialogBuiltinSection(),
           persist::slotDialogBuiltinSection(), text::textBuiltinSection(),
-          text::consoleBuiltinSection(), shell::menus::menuBuiltinSection()};
+          text::consoleBuiltinSection(), movie::movieBuiltinSection(), shell::menus::menuBuiltinSection()};
 }
 
 std::string markdown(const std::vector<vm::BuiltinSection>& sections) {
