@@ -139,7 +139,7 @@ Subsystems::Subsystems(const RuntimeServices& s, SubsystemSetup setup, RunEnd& e
   persist_ = &add<RuntimePersist>(s, *machine_, *graphics_, [this](persist::SaveRecord& record) {
     walk([&record](Subsystem& subsystem) { subsystem.save(record); });
   });
-  add<RuntimeText>(s.files, s.report, TextLinks{*window_, *graphics_, *machine_, *input_, s.scriptClock},
+  text_ = &add<RuntimeText>(s.files, s.report, TextLinks{*window_, *graphics_, *machine_, *input_, s.scriptClock},
                    textSetup(s, skipMode));
   movie_ = &add<RuntimeMovie>(s, *graphics_, *machine_, *input_);
   menus_ = &add<RuntimeMenus>(s, *window_, *machine_, *input_, *persist_, *graphics_, end);

@@ -71,6 +71,7 @@ class Subsystems {
   RuntimePersist& persist() { return *persist_; }
   RuntimeMovie& movie() { return *movie_; }
   RuntimeMenus& menus() { return *menus_; }
+  RuntimeText& text() { return *text_; }
 
   // Every subsystem's built-ins into the machine (`system_end` ends the run through `end`).
   void registerBuiltins();
@@ -119,6 +120,7 @@ class Subsystems {
   RuntimePersist* persist_ = nullptr;
   RuntimeMovie* movie_ = nullptr;
   RuntimeMenus* menus_ = nullptr;
+  RuntimeText* text_ = nullptr;
   bool shutDown_ = false;
 };
 
