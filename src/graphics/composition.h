@@ -36,7 +36,8 @@ class ScreenGrid {
   bool any() const;
   bool at(int col, int row) const { return cells_[row * kCols + col] != 0; }
   void clear() { cells_.fill(0); }
-  // The front-page rectangle of a cell.
+  // The front-page rectangle of a cell: column i from i * W / 16 up to (i + 1) * W / 16, rows
+  // likewise, so the cells cover the page without gaps.
   static Rect cell(int col, int row, int32_t width, int32_t height);
 
  private:

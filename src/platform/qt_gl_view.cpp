@@ -42,18 +42,7 @@ void GlView::paintGL() {
   if (!frame || !blitter_ || !blitter_->isCreated()) return;
   QImage image = imageOver(frame->picture);
   if (image.format() != QImage::Format_RGB32) image = image.convertToFormat(QImage::Format_RGB32);
-  if (!texture_ || texture_->width() != image.width() || texture_->height() != image.height()) {
-    texture_ = std::make_unique<QOpenGLTexture>(QOpenGLTexture::Target2D);
-    texture_->setSize(image.width(), image.height());
-    texture_->setFormat(QOpenGLTexture::RGBA8_UNorm);
-    texture_->setMinMagFilters(QOpenGLTexture::Linear, QOpenGLTexture::Linear);
-    texture_->setWrapMode(QOpenGLTexture::ClampToEdge);
-    texture_->allocateStorage();
-  }
-  // 32-bit pages are B, G, R, X in memory, which is BGRA for OpenGL; the fourth byte is ignored.
-  QOpenGLPixelTransferOptions rows;
-  rows.setRowLength(image.bytesPerLine() / 4);
-  texture_->setData(QOpenGLTexture::BGRA, QOpenGLTexture::UInt8, image.constBits(), &rows);
+  upload(*frame, image);
   const qreal scale = devicePixelRatioF();
   QRect viewport(0, 0, static_cast<int>(width() * scale), static_cast<int>(height() * scale));
   QRect target(static_cast<int>(frame->x * scale), static_cast<int>(frame->y * scale),
@@ -66,6 +55,45 @@ void GlView::paintGL() {
                  QOpenGLTextureBlitter::OriginTopLeft);
   glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
   blitter_->release();
+}
+
+void GlView::upload(const ScreenFrame& frame, const QImage& image) {
+  if (!texture_ || texture_->width() != image.width() || texture_->height() != image.height()) {
+    texture_ = std::make_unique<QOpenGLTexture>(QOpenGLTexture::Target2D);
+    texture_->setSize(image.width(), image.height());
+    texture_->setFormat(QOpenGLTexture::RGBA8_UNorm);
+    texture_->setMinMagFilters(QOpenGLTexture::Linear, QOpenGLTexture::Linear);
+    texture_->setWrapMode(QOpenGLTexture::ClampToEdge);
+    texture_->allocateStorage();
+    uploaded_.clear();
+  }
+  // 32-bit pages are B, G, R, X in memory, which is BGRA for OpenGL; the fourth byte is ignored.
+  const int stride = static_cast<int>(image.bytesPerLine() / 4);
+  const bool whole = frame.cells.empty() || uploaded_.size() != frame.cells.size();
+  if (whole) {
+    QOpenGLPixelTransferOptions rows;
+    rows.setRowLength(stride);
+    texture_->setData(QOpenGLTexture::BGRA, QOpenGLTexture::UInt8, image.constBits(), &rows);
+    uploaded_.assign(frame.cells.size(), 0);
+    for (size_t i = 0; i < frame.cells.size(); ++i) uploaded_[i] = frame.cells[i].changes;
+    return;
+  }
+  // QOpenGLTexture uploads whole levels only: the cells go up by hand.
+  texture_->bind();
+  glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
+  glPixelStorei(GL_UNPACK_ROW_LENGTH, stride);
+  for (size_t i = 0; i < frame.cells.size(); ++i) {
+    const ScreenFrame::Cell& cell = frame.cells[i];
+    if (cell.changes == uploaded_[i]) continue;
+    uploaded_[i] = cell.changes;
+    QRect area = QRect(cell.x, cell.y, cell.width, cell.height).intersected(image.rect());
+    if (area.isEmpty()) continue;
+    const uchar* corner = image.constBits() + static_cast<qsizetype>(area.y()) * image.bytesPerLine() + area.x() * 4;
+    glTexSubImage2D(GL_TEXTURE_2D, 0, area.x(), area.y(), area.width(), area.height(), GL_BGRA, GL_UNSIGNED_BYTE,
+                    corner);
+  }
+  glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
+  texture_->release();
 }
 
 }  // namespace sorven::platform

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "platform/input_events.h"
+#include "platform/menu.h"
 #include "platform/pixel_view.h"
 
 namespace sorven::platform {
@@ -32,6 +33,13 @@ struct ScreenFrame {
   PixelView picture;
   int x = 0, y = 0, width = 0, height = 0;
   int screenWidth = 0, screenHeight = 0;
+  // The picture's cells with the count of their changes, so that a painter keeping a copy
+  // (the OpenGL texture) takes only the cells that changed; none: take the whole picture.
+  struct Cell {
+    int x = 0, y = 0, width = 0, height = 0;
+    uint64_t changes = 0;
+  };
+  std::vector<Cell> cells;
 };
 
 // The monitors as the platform reports them: every screen's size (with 15 bits per pixel or
@@ -79,6 +87,12 @@ class ScreenWindow {
   // The cursor over the picture: an image, or the standard arrow; hidden wins over both.
   virtual void setCursor(const CursorImage* image) = 0;
   virtual void setCursorHidden(bool hidden) = 0;
+  // The menu bar; a chosen command goes to `onCommand` as events are processed.
+  virtual void setMenu(const MenuBarItems& items, std::function<void(int command)> onCommand) = 0;
+  // The check mark and greyed state of every item with that command number.
+  virtual void setMenuItemState(int command, bool checked, bool enabled) = 0;
+  // The bar shows or is taken off the window (the picture keeps its size).
+  virtual void showMenuBar(bool shown) = 0;
 };
 
 // What to show at each paint; nothing paints black.
@@ -117,6 +131,12 @@ class MemoryScreenWindow final : public ScreenWindow {
   void onInput(InputSink* to) override { sink = to; }
   void setCursor(const CursorImage* image) override { cursor = image ? std::optional<CursorImage>(*image) : std::nullopt; }
   void setCursorHidden(bool hidden) override { cursorHidden = hidden; }
+  void setMenu(const MenuBarItems& items, std::function<void(int command)> onCommand) override {
+    menu = items;
+    commandHandler_ = std::move(onCommand);
+  }
+  void setMenuItemState(int command, bool checked, bool enabled) override;
+  void showMenuBar(bool shown) override { menuBarShown = shown; }
 
   // What a paint would show now.
   std::optional<ScreenFrame> paint() const { return frame_(); }
@@ -124,6 +144,10 @@ class MemoryScreenWindow final : public ScreenWindow {
   void close() {
     if (closeHandler_) closeHandler_();
   }
+  // The player chooses a menu command: only one the menu holds, and not greyed, arrives.
+  bool choose(int command);
+  // The item of that command, if the menu holds one.
+  const MenuItem* find(int command) const;
   // The player drags the window to a new size, or presses Alt+Enter.
   void drag(int newWidth, int newHeight) { resize(newWidth, newHeight); }
   void pressFullScreenKey() {
@@ -141,10 +165,13 @@ class MemoryScreenWindow final : public ScreenWindow {
   InputSink* sink = nullptr;
   std::optional<CursorImage> cursor;
   bool cursorHidden = false;
+  MenuBarItems menu;
+  bool menuBarShown = true;
 
  private:
   FrameSource frame_;
   std::function<void()> closeHandler_, resized_, fullScreenKey_;
+  std::function<void(int)> commandHandler_;
 };
 
 }  // namespace sorven::platform

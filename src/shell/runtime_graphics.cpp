@@ -48,8 +48,25 @@ std::optional<platform::ScreenFrame> RuntimeGraphics::paintedFrame() {
                               picture.width,
                               picture.height,
                               screen_.width,
-                              screen_.height};
+                              screen_.height,
+                              {}};
+  // Cells of the front page itself; a scaled page is painted whole.
+  if (picture.page == front()) {
+    for (int row = 0; row < graphics::ScreenGrid::kRows; ++row)
+      for (int col = 0; col < graphics::ScreenGrid::kCols; ++col) {
+        graphics::Rect cell = graphics::ScreenGrid::cell(col, row, screen_.width, screen_.height);
+        frame.cells.push_back({cell.x, cell.y, cell.width, cell.height,
+                               cellChanges_[static_cast<size_t>(row) * graphics::ScreenGrid::kCols + col]});
+      }
+  }
   return frame;
+}
+
+void RuntimeGraphics::takeChangedCells(graphics::ScreenGrid& grid) {
+  for (int row = 0; row < graphics::ScreenGrid::kRows; ++row)
+    for (int col = 0; col < graphics::ScreenGrid::kCols; ++col)
+      if (grid.at(col, row)) ++cellChanges_[static_cast<size_t>(row) * graphics::ScreenGrid::kCols + col];
+  grid.clear();
 }
 
 graphics::DisplayModes RuntimeGraphics::displayModes() const {
@@ -93,7 +110,7 @@ void RuntimeGraphics::updateGeometry() {
   graphics::ScreenGrid& grid = compositor_.screen();
   presentation_.setGeometry(g, grid, !setup_.accelerated);
   if (const graphics::Page* page = front()) presentation_.refresh(*page, grid);
-  grid.clear();
+  takeChangedCells(grid);
   window_.repaint();
 }
 
@@ -102,9 +119,18 @@ void RuntimeGraphics::setScriptOffset(int32_t x, int32_t y) {
   window_.repaint();
 }
 
+namespace {
+
+// Scripts' direct sizes and factors are held to what a window can show: larger ones would only
+// ask for pages and windows no memory holds.
+constexpr int32_t kLargestOutput = 8192;
+constexpr double kLargestFactor = 16;
+
+}  // namespace
+
 void RuntimeGraphics::zoom(double z) {
   if (!(z > 0)) return;
-  zoom_ = z;
+  zoom_ = std::min(z, kLargestFactor);
   updateGeometry();
 }
 
@@ -115,8 +141,10 @@ void RuntimeGraphics::clearFront() {
   compositor_.screen().markAll();
 }
 
-void RuntimeGraphics::viewRect(const graphics::Rect& area) {
-  if (area.width < 1 || area.height < 1) return;
+void RuntimeGraphics::viewRect(const graphics::Rect& requested) {
+  if (requested.width < 1 || requested.height < 1) return;
+  graphics::Rect area = requested;
+  area.width = std::min(area.width, kLargestOutput), area.height = std::min(area.height, kLargestOutput);
   viewArea_ = area;
   graphics::OutputGeometry g;
   g.x = area.x, g.y = area.y, g.width = area.width, g.height = area.height;
@@ -130,11 +158,12 @@ void RuntimeGraphics::viewZoom(graphics::Size client, int32_t zx, int32_t zy) {
   if (zx < 1 || zy < 1) return;
   graphics::OutputGeometry g;
   g.x = viewArea_.x, g.y = viewArea_.y;
-  g.sx = zx / 1000.0, g.sy = zy / 1000.0;
+  g.sx = std::min(zx / 1000.0, kLargestFactor), g.sy = std::min(zy / 1000.0, kLargestFactor);
   g.width = static_cast<int32_t>(screen_.width * g.sx), g.height = static_cast<int32_t>(screen_.height * g.sy);
   view_ = g;
   clearFront();
-  if (client.width >= 1 && client.height >= 1) window_.resizeClient(client.width, client.height);
+  if (client.width >= 1 && client.height >= 1)
+    window_.resizeClient(std::min(client.width, kLargestOutput), std::min(client.height, kLargestOutput));
   updateGeometry();
 }
 
@@ -182,7 +211,7 @@ void RuntimeGraphics::presentFrame() {
     if (const graphics::Page* page = shownPicture()) presentation_.refresh(*page, damage);
     window_.repaint();
   }
-  damage.clear();
+  takeChangedCells(damage);
   dumpTimedScreens();
 }
 

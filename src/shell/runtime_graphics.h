@@ -4,6 +4,7 @@
 // drawing built-ins registered over them, the sprites and the compositor that every page change
 // reaches. Each frame composites the dirty cells and presents the front page when it changed.
 
+#include <array>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -27,6 +28,7 @@
 #include "graphics/sprite_list.h"
 #include "platform/message_box.h"
 #include "shell/runtime_window.h"
+#include "graphics/screen_capture.h"
 #include "shell/subsystem.h"
 #include "storage/file_access.h"
 
@@ -82,6 +84,8 @@ class RuntimeGraphics final : public Subsystem,
 
   void clearPictureCache() { cache_.clear(); }
   graphics::Page* front() const { return pages_.find(screen_.front); }
+  // The capture command: the screen (with the game's copyright picture over it) as a BMP file.
+  bool captureScreen(const std::filesystem::path& file) { return graphics::captureScreen(front(), loader_, file); }
   // Writes the front page in the screen capture layout once, when --dump-screen asks for it.
   void dumpScreenOnce();
   void dumpTimedScreens();
@@ -135,6 +139,8 @@ class RuntimeGraphics final : public Subsystem,
   // The picture's place for the window's client area, in a window or full screen.
   void updateGeometry();
   std::optional<platform::ScreenFrame> paintedFrame();
+  // Counts a change of every marked screen cell, then clears the marks.
+  void takeChangedCells(graphics::ScreenGrid& grid);
   graphics::DisplayModes displayModes() const;
   void clearFront();
 
@@ -162,6 +168,8 @@ class RuntimeGraphics final : public Subsystem,
   std::optional<graphics::OutputGeometry> view_;    // screen_view_rect, screen_view_zoom
   graphics::Rect viewArea_;
   int dueFrames_ = 0;
+  // Changes of each screen cell, row by row, for painters that keep a copy of the front page.
+  std::array<uint64_t, graphics::ScreenGrid::kCols * graphics::ScreenGrid::kRows> cellChanges_{};
   bool screenDumped_ = false;
   bool screenDumpFailed_ = false;
   size_t timedDumpsDone_ = 0;  // dumpScreenAt is kept in time order

@@ -8,14 +8,16 @@
 //   3. storage   the set built-ins; a set change empties the picture cache
 //   4. machine   the script machine, its loader and the built-ins of threads, waits, variables
 //                and the machine itself; its waits read the input state
-//   5. input     window, --input and gamepad input into the input state, the input built-ins,
-//                and the frame loop's input step (snapshot, click flags, skip targets)
+//   5. input     window, --input and gamepad input into the input state, the input, area and
+//                pointer built-ins, and the frame loop's input step (snapshot, click flags,
+//                skip targets)
 //   6. persist   snapshots, the save and system files, the load path; the objects a save names
 //                come from the machine's loader
 //   7. text      fonts, the glyph cache, the text built-ins and the message console the
 //                machine's text instructions lay their text out in; draws into graphics' pages,
 //                fires the console's events through the machine and reads the play modes
 //   8. movie     window movies over the screen, texture movies into pages, the movie built-ins
+//   9. menus     the menu bar, commands, function keys, menu requests and the exit question
 // Every step walks this order, except shutdown, which walks it backwards: the machine writes
 // its read marks before the pages go, and the window is hidden last.
 
@@ -33,6 +35,7 @@
 #include "shell/runtime_movie.h"
 #include "shell/runtime_machine.h"
 #include "shell/runtime_persist.h"
+#include "shell/runtime_menus.h"
 #include "shell/runtime_services.h"
 #include "shell/runtime_storage.h"
 #include "shell/runtime_text.h"
@@ -67,6 +70,7 @@ class Subsystems {
   RuntimeInput& input() { return *input_; }
   RuntimePersist& persist() { return *persist_; }
   RuntimeMovie& movie() { return *movie_; }
+  RuntimeMenus& menus() { return *menus_; }
 
   // Every subsystem's built-ins into the machine (`system_end` ends the run through `end`).
   void registerBuiltins();
@@ -114,6 +118,7 @@ class Subsystems {
   RuntimeInput* input_ = nullptr;
   RuntimePersist* persist_ = nullptr;
   RuntimeMovie* movie_ = nullptr;
+  RuntimeMenus* menus_ = nullptr;
   bool shutDown_ = false;
 };
 

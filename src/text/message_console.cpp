@@ -199,6 +199,7 @@ void MessageConsole::layOutLine() {
   }
   graphics::Rect drawn;
   const int32_t advance = host_.draw(record_, line, drawn);
+  host_.showScriptPosition();
   if (contains(line, kCloseSpeech) || ((flags_ & kSpeechCloses) && pending_->empty())) closeSpeech();
   if (!pending_->empty()) {
     newline();

@@ -198,6 +198,18 @@ TEST(AggSkipTest, SkippingThinsTheSpriteUpdates) {
   EXPECT_EQ(movesIn(6), 2);
 }
 
+TEST_F(FreeWindowTest, AbsurdZoomsAndViewSizesAreHeldToWhatAWindowShows) {
+  builtins.BuiltinRunner::call("grp_zoom", {1e30f});
+  // Zoomed by 16 at most; a picture this large is stretched by the painter, not scaled in advance.
+  EXPECT_EQ(placeOf(window), (std::vector<int>{-4800, -3600, 10240, 7680, 640, 480}));
+  builtins.BuiltinRunner::call("grp_zoom", {1.0f});
+  builtins.call("screen_view_rect", {2000000000, 100});
+  EXPECT_EQ(placeOf(window), (std::vector<int>{0, 0, 8192, 100, 8192, 100}));
+  builtins.call("screen_view_zoom", {2000000000, 5, 2000000000, 2000000000});
+  EXPECT_EQ(window.width, 8192);
+  EXPECT_EQ(placeOf(window), (std::vector<int>{0, 0, 10240, 7680, 640, 480}));
+}
+
 TEST(FixedWindowTest, TheClientAreaStaysTheScreenSize) {
   testing::AssembledRun run;
   EXPECT_TRUE(run.window->fixed);

@@ -43,6 +43,17 @@ TEST_F(InputRun, AreasAreEnteredThenClickedLeftAndHandleClicksOutside) {
       << errors;
 }
 
+// A press is a trigger for 60 ms: Page Down 40 ms before the check reaches the key handler,
+// 140 ms before it does not.
+TEST_F(InputRun, TheKeyHandlerSeesTriggersOfTheLast60Ms) {
+  for (int late : {40, 140}) {
+    std::string body = call("area_clear") + call("area_set_handlers", {0, 0, 0, functionHash("keys")}) +
+                       waitMs(100 + late) + call("area_check") + waitMs(50);
+    ASSERT_EQ(play(body, "100 wheel -1\n", "", areaFunctions()), 0) << errors;
+    EXPECT_EQ(logged(), late == 40 ? Values{"keys 0 0 2"} : Values{}) << late << errors;
+  }
+}
+
 // Keys move the focus: Right first focuses the area marked first, then goes to the area whose
 // rows overlap (not the nearer one below); Down without overlap takes the one more than 16
 // pixels down; a shortcut key moves the mouse onto its area, enters it and clicks it.

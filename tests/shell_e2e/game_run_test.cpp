@@ -435,7 +435,8 @@ main:
   EXPECT_EQ(pixel(12, 20), (std::vector<int>{0, 0, 0}));
 }
 
-// The demo game draws its scene and ends.
+// The demo game draws its scene, waits for a click, offers two choices and ends when the
+// player closes it.
 class DemoRun : public GameRun {
  protected:
   void SetUp() override {
@@ -452,9 +453,10 @@ class DemoRun : public GameRun {
 };
 
 TEST_F(DemoRun, DumpedScreenShowsTheScene) {
+  fs::path play = fs::path(SORVEN_SOURCE_DIR) / "examples" / "demo" / "headless_play.txt";
   fs::path opening = dir / "opening.bmp", early = dir / "early.bmp";
-  ASSERT_EQ(run("--dump-screen " + screenFile().string() + " --dump-screen-at 700:" + opening.string() +
-                sceneAt(500, early)),
+  ASSERT_EQ(run("--input " + play.string() + " --dump-screen " + screenFile().string() + " --dump-screen-at 700:" +
+                opening.string() + sceneAt(500, early)),
             0)
       << errors;
   std::ifstream movie(opening, std::ios::binary);
@@ -480,6 +482,9 @@ TEST_F(DemoRun, DumpedScreenShowsTheScene) {
       {100, 82, {96, 64, 32, 0}},    {300, 200, {255, 155, 55, 0}}, {331, 231, {255, 155, 55, 0}},
       {332, 200, {0, 100, 200, 0}},  {363, 231, {0, 100, 200, 0}},  {364, 200, {96, 64, 32, 0}},
       {400, 300, {0, 64, 16, 0}},    {439, 339, {0, 64, 16, 0}},    {440, 339, {96, 64, 32, 0}},
+      // The first choice as it was left, the second as it was chosen.
+      {120, 250, {160, 80, 80, 0}},  {279, 289, {160, 80, 80, 0}},  {360, 250, {255, 255, 255, 0}},
+      {519, 289, {255, 255, 255, 0}}, {300, 270, {96, 64, 32, 0}},
   };
   for (const Case& c : cases) EXPECT_EQ(pixel(c.x, c.y), c.bgrx) << c.x << ", " << c.y;
   // The character has slid in to (200, 120) and is opaque; half a second into the scene it was
@@ -494,6 +499,28 @@ TEST_F(DemoRun, DumpedScreenShowsTheScene) {
   // The effect's frames are red, yellow and white: cross-fades between them keep full red.
   EXPECT_EQ(pixel(505, 105)[2], 255);
   EXPECT_NE(pixel(505, 105), (std::vector<int>{96, 64, 32, 0}));
+  EXPECT_NE(errors.find("終了してよろしいですか？"), std::string::npos) << errors;
+}
+
+// The choices work by keyboard (Return clicks, the first Right takes the focus, the second
+// moves it) and by gamepad (button 2 is Return, the stick the arrows).
+TEST_F(DemoRun, TheChoiceWorksByKeyboardAndGamepad) {
+  const char* plays[] = {
+      "10100 key-down 13\n10110 key-up 13\n10400 key-down 39\n10410 key-up 39\n10500 key-down 39\n"
+      "10510 key-up 39\n10700 key-down 13\n10710 key-up 13\n11100 close\n",
+      "10100 pad-button 1 2 down\n10110 pad-button 1 2 up\n10400 pad-axis 1 x 65535\n10410 pad-axis 1 x 32767\n"
+      "10500 pad-axis 1 x 65535\n10510 pad-axis 1 x 32767\n10700 pad-button 1 2 down\n10710 pad-button 1 2 up\n"
+      "11100 close\n",
+  };
+  for (const char* play : plays) {
+    std::ofstream(dir / "play.txt") << play;
+    ASSERT_EQ(run("--input " + (dir / "play.txt").string() + " --dump-screen " + screenFile().string()), 0)
+        << errors;
+    std::vector<uint8_t> bmp = dumpedScreen();
+    ASSERT_EQ(bmp.size(), 54u + 640u * 480u * 4u + 2u);
+    EXPECT_EQ(dumpedPixel(bmp, 440, 270, 3), (std::vector<int>{255, 255, 255})) << play;
+    EXPECT_EQ(dumpedPixel(bmp, 200, 270, 3), (std::vector<int>{160, 80, 80})) << play;
+  }
 }
 
 
@@ -502,13 +529,14 @@ TEST_F(DemoRun, DumpedScreenShowsTheScene) {
 // (tests/shell_e2e/data). Edges of glyphs may differ a little between FreeType versions; a
 // missing or moved line changes thousands of pixels.
 TEST_F(DemoRun, MessageWindowShowsTwoPagesAndTheBacklogAsTheReferencesDo) {
-  const fs::path page1 = dir / "page1.bmp", page2 = dir / "page2.bmp";
-  ASSERT_EQ(run("--dump-screen " + screenFile().string() + sceneAt(1000, page1) + sceneAt(3500, page2)),
+  const fs::path page1 = dir / "page1.bmp", page2 = dir / "page2.bmp", backlog = dir / "backlog.bmp";
+  fs::path play = fs::path(SORVEN_SOURCE_DIR) / "examples" / "demo" / "headless_play.txt";
+  ASSERT_EQ(run("--input " + play.string() + sceneAt(1000, page1) + sceneAt(3500, page2) + sceneAt(6500, backlog)),
             0)
       << errors;
   const fs::path data = fs::path(SORVEN_SOURCE_DIR) / "tests" / "shell_e2e" / "data";
   for (auto [shot, reference] : {std::pair{page1, "demo_page1.png"}, std::pair{page2, "demo_page2.png"},
-                                 std::pair{screenFile(), "demo_backlog.png"}}) {
+                                 std::pair{backlog, "demo_backlog.png"}}) {
     SCOPED_TRACE(reference);
     std::ifstream in(shot, std::ios::binary);
     std::vector<uint8_t> bmp(std::istreambuf_iterator<char>(in), {});

@@ -545,6 +545,16 @@ TEST_F(ScreenRun, TimedScalesAreApproachedOverTheirTime) {
   EXPECT_EQ(numbers[1], 2);  // 1.0 to 5.0: a little under 3
 }
 
+// Scales and angles far beyond any screen turn into an image cut at the screen, not a crash.
+TEST_F(ScreenRun, AbsurdScalesAndAnglesAreCutAtTheScreen) {
+  Script s;
+  s.sheet("p", 20, 20, kRed).keep("s", "sprite_create_ext", {"@p"}).call("sprite_move", {"@s", "100", "100"});
+  s.call("sprite_xmodify_set", {"@s", "1.0e30"}).wait(50);
+  s.call("sprite_ymodify_set", {"@s", "-3.0e38"}).call("sprite_rotate", {"@s", "1.0e30"}).wait(50);
+  runScript(s);
+  EXPECT_EQ(screen.size(), 54u + 640 * 480 * 4 + 2);
+}
+
 TEST_F(ScreenRun, ClippingShowsAnotherPartOfTheSource) {
   Script s;
   threeFrames(s).call("sprite_clip", {"@s", "20", "0", "20", "20"}).wait(50);

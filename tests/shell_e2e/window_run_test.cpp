@@ -38,8 +38,15 @@ class WindowRun : public GameRun {
   // The run shows the picture for a few seconds of real time, in the background.
   pid_t startShowing(const std::string& settings) {
     std::ofstream(dir / "game" / "update" / "sorven.env") << "TITLEBAR\tE2E TEST\nSTARTUP\tstart\n" << settings << "[EOF]\n";
+    // Under the leak checker: the session bus library that Qt's X platform loads keeps a buffer,
+    // and Mesa's driver, unloaded before the check, leaves a few blocks no stack can name, so
+    // OpenGL runs are not checked for leaks.
+    std::ofstream(dir / "leaks.supp") << "leak:libdbus-1.so\n";
+    std::string leaks = "suppressions=" + (dir / "leaks.supp").string();
+    if (settings.find("USEDIRECT3D") != std::string::npos) leaks += ":detect_leaks=0";
     pid_t child = ::fork();
     if (child == 0) {
+      setenv("LSAN_OPTIONS", leaks.c_str(), 0);
       setenv("DISPLAY", display.c_str(), 1);
       setenv("QT_QPA_PLATFORM", "xcb", 1);
       setenv("XDG_CONFIG_HOME", (dir / "config").c_str(), 1);
@@ -135,7 +142,8 @@ TEST_F(WindowRun, TheWindowShowsTheFrontPage) {
     }
     int status = 0;
     ::waitpid(run, &status, 0);
-    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    std::ifstream log(dir / "stderr.txt");
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << std::string(std::istreambuf_iterator<char>(log), {});
     ASSERT_GE(left, 0) << "the picture never showed";
     std::vector<uint8_t> front = dumpedScreen();
     ASSERT_EQ(front.size(), 54u + 640 * 480 * 4 + 2);
