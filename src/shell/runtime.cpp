@@ -72,6 +72,7 @@ struct Runtime::State final : RunEnd {
   void runGlobalInit();
   void reset(ResetKind kind);
   int frameLoop();
+  int runLoadingSaves();
   void mainLoop();
   // `normal`: system_end, the end of start-up; otherwise the exit handler, which leaves the
   // stored window state as it was.
@@ -241,6 +242,8 @@ int Runtime::State::frameLoop() {
         shutdown(true);
         throw vm::RuntimeExit{128 + signal, false};
       }
+      // A load the menus asked for while no script ran.
+      if (subsystems->persist().persistence().loadPending()) return vm::kLoadSave;
     }
     if (m.threads().empty()) return vm::kScriptEnded;
     subsystems->applyInput();
@@ -257,6 +260,24 @@ int Runtime::State::frameLoop() {
   }
 }
 
+// The start event and the frame loop, again after every loaded save: the machine is reset, the
+// save restored, and the event tells the handlers that a game was loaded and its console state.
+// A save that cannot be loaded after all ends the pass, so the game starts from its title.
+int Runtime::State::runLoadingSaves() {
+  RuntimeMachine& scripts = subsystems->machine();
+  int32_t consoleOn = 0, loaded = 0;
+  for (;;) {
+    scripts.sendStartEvent(consoleOn, loaded);
+    int result = frameLoop();
+    if (result != vm::kLoadSave) return result;
+    reset(ResetKind::Load);
+    std::optional<int32_t> console = subsystems->loadRequestedSave();
+    if (!console) return vm::kScriptEnded;
+    consoleOn = *console;
+    loaded = 1;
+  }
+}
+
 void Runtime::State::mainLoop() {
   RuntimeMachine& scripts = subsystems->machine();
   ResetKind kind = ResetKind::GameStart;
@@ -270,13 +291,7 @@ void Runtime::State::mainLoop() {
     if (object.entry < 0)
       report->report(message("[%s]実行関数が設定されていません。", restart ? name.c_str() : "start.svs"));
     scripts.vm().frame().position = object.base + static_cast<uint32_t>(object.entry);
-    int result;
-    int32_t consoleOn = 0, loaded = 0;
-    do {
-      scripts.sendStartEvent(consoleOn, loaded);
-      result = frameLoop();
-      loaded = 1;  // a loaded save resends the event with its console state
-    } while (result == vm::kLoadSave);
+    int result = runLoadingSaves();
     kind = result == vm::kRestart ? ResetKind::Restart : ResetKind::GameStart;
   }
 }

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 
 #include "graphics/page_view.h"
 #include "graphics/screen_capture.h"
@@ -38,7 +39,7 @@ RuntimeGraphics::~RuntimeGraphics() {
 }
 
 std::optional<platform::ScreenFrame> RuntimeGraphics::paintedFrame() {
-  graphics::Presentation::Picture picture = presentation_.picture(front());
+  graphics::Presentation::Picture picture = presentation_.picture(shownPicture());
   if (!picture.page) return std::nullopt;
   // The view is read-only for the painter.
   platform::ScreenFrame frame{graphics::pageView(const_cast<graphics::Page&>(*picture.page)),
@@ -196,19 +197,33 @@ void RuntimeGraphics::composeFrame() {
 
 void RuntimeGraphics::presentFrame() {
   graphics::ScreenGrid& damage = compositor_.screen();
+  // An overlay changes with every frame, and where it was must be painted again when it goes.
+  bool overlay = overlay_ && overlay_->active();
+  if (overlay || overlayShown_) damage.markAll();
+  overlayShown_ = overlay;
   if (damage.any()) {
-    if (const graphics::Page* page = front()) presentation_.refresh(*page, damage);
+    if (const graphics::Page* page = shownPicture()) presentation_.refresh(*page, damage);
     window_.repaint();
   }
   takeChangedCells(damage);
   dumpTimedScreens();
 }
 
+graphics::Page* RuntimeGraphics::shownPicture() {
+  graphics::Page* page = front();
+  if (!page || page->bpp != 32 || !overlay_ || !overlay_->active()) return page;
+  if (!shown_ || shown_->width != page->width || shown_->height != page->height)
+    shown_ = graphics::makePage(page->width, page->height, 32, false);
+  std::memcpy(shown_->bits.get(), page->bits.get(), page->byteSize());
+  overlay_->drawOver(*shown_);
+  return shown_.get();
+}
+
 void RuntimeGraphics::dumpTimedScreens() {
   const auto& dumps = setup_.dumpScreenAt;
   int64_t now = setup_.frameClock();
   for (; timedDumpsDone_ < dumps.size() && dumps[timedDumpsDone_].first <= now; ++timedDumpsDone_) {
-    const graphics::Page* page = front();
+    const graphics::Page* page = shownPicture();
     const auto& file = dumps[timedDumpsDone_].second;
     if (!page || !graphics::writeCaptureFile(*page, file)) {
       screenDumpFailed_ = true;
@@ -220,7 +235,7 @@ void RuntimeGraphics::dumpTimedScreens() {
 void RuntimeGraphics::dumpScreenOnce() {
   if (setup_.dumpScreen.empty() || screenDumped_) return;
   screenDumped_ = true;
-  const graphics::Page* page = front();
+  const graphics::Page* page = shownPicture();
   bool failed = !page || !graphics::writeCaptureFile(*page, setup_.dumpScreen);
   screenDumpFailed_ |= failed;
   if (failed)

@@ -58,6 +58,16 @@ struct GraphicsSetup {
   int reducedFullScreen = 0;       // RegSyukusyou
 };
 
+// Something laid over the front page where it is shown and dumped, leaving the page itself
+// alone: a window movie.
+class ScreenOverlay {
+ public:
+  virtual ~ScreenOverlay() = default;
+  virtual bool active() = 0;
+  // `shown` is a 32-bit copy of the front page.
+  virtual void drawOver(graphics::Page& shown) = 0;
+};
+
 class RuntimeGraphics final : public Subsystem,
                               private graphics::Invalidation,
                               private graphics::PageLookup,
@@ -84,7 +94,14 @@ class RuntimeGraphics final : public Subsystem,
   bool screenDumpFailed() const { return screenDumpFailed_; }
 
   graphics::PageRegistry& pages() { return pages_; }
+  // Where other subsystems that draw into pages report the changed areas.
+  graphics::Invalidation& invalidation() { return *this; }
   graphics::PictureCache& cache() { return cache_; }
+  // How other subsystems (text) reach pages and report what they changed.
+  graphics::PageLookup& pageLookup() { return *this; }
+  graphics::Invalidation& damage() { return *this; }
+  // None: the front page is shown as it is.
+  void setOverlay(ScreenOverlay* overlay) { overlay_ = overlay; }
 
   void registerBuiltins(vm::BuiltinRegistry& registry) override;
   // What the scripts' global initialisation made survives every reset.
@@ -110,6 +127,8 @@ class RuntimeGraphics final : public Subsystem,
     storage::FileAccess& files_;
   };
 
+  // The front page, or a copy of it with the overlay on it.
+  graphics::Page* shownPicture();
   void invalidate(const graphics::Page& page, const graphics::Rect& area) override;
   graphics::Page* find(int32_t handle) override { return pages_.find(static_cast<graphics::PageHandle>(handle)); }
   void frontPageChanged(graphics::PageHandle oldFront, graphics::Page& newFront) override;
@@ -151,6 +170,9 @@ class RuntimeGraphics final : public Subsystem,
   bool screenDumped_ = false;
   bool screenDumpFailed_ = false;
   size_t timedDumpsDone_ = 0;  // dumpScreenAt is kept in time order
+  ScreenOverlay* overlay_ = nullptr;
+  std::unique_ptr<graphics::Page> shown_;  // the front page with the overlay
+  bool overlayShown_ = false;               // at the last presentation
 };
 
 }  // namespace sorven::shell

@@ -57,6 +57,52 @@ GraphicsSetup graphicsSetup(const RuntimeServices& s, const SubsystemSetup& setu
   return g;
 }
 
+// A character list setting, at most 255 bytes; unset, the line breaker's own.
+std::string kinsokuList(const Environment& env, const EnvTextKey& key, std::string fallback) {
+  std::string list = env.getString(key.name, "");
+  if (list.empty()) return fallback;
+  list.resize(std::min<size_t>(list.size(), 255));
+  return list;
+}
+
+text::ConsoleSettings consoleSettings(const Environment& env, bool vertical) {
+  text::ConsoleSettings c;
+  c.vertical = vertical;
+  c.kinsoku.type = envInt(env, env::KINSOKU_TYPE);
+  c.kinsoku.spaceIndent = envInt(env, env::SPACEINDENT) == 1;
+  c.kinsoku.indentOffset = envInt(env, env::INDENTOFFSET);
+  c.kinsoku.lineStart = kinsokuList(env, env::GYOUTOUKINSOKU, text::defaultLineStartList());
+  c.kinsoku.lineEnd = kinsokuList(env, env::GYOUMATUKINSOKU, text::defaultLineEndList());
+  c.namePopup = envInt(env, env::NAMEPOPUP) == 1;
+  c.overflowIsError = envInt(env, env::HAMIDEOUT) == 1;
+  c.voiceSkipDefault = envInt(env, env::VOICESKIPDEF) != 0;
+  return c;
+}
+
+TextSetup textSetup(const RuntimeServices& s, std::function<bool()> skipMode) {
+  Settings settings(s.env, s.registry);
+  TextSetup t;
+  t.render.clientWidth = std::max(envInt(s.env, env::CLIENT_WIDTH), 1);
+  t.render.fontCacheSmart = t.fontCacheSmart = envInt(s.env, env::FONTCACHESMART) == 1;
+  t.render.bold = settings.get(reg::FontBold) != 0;
+  t.render.shadow = settings.get(reg::FontShadow) != 0;
+  t.render.fuchidori = settings.get(reg::Fuchidori) != 0;
+  t.savingDisabled = envInt(s.env, env::LOADSAVEDISABLE) != 0;
+  t.vertical = envInt(s.env, env::TATEGAKI) != 0;
+  t.antialias = settings.get(reg::FontAnti);
+  t.development = s.files.developmentMode();
+  t.console = consoleSettings(s.env, t.vertical);
+  t.skipping = std::move(skipMode);  // antialias mode 2 draws at 1x while skipping
+  // Prebuilt caches hold horizontal glyphs: vertical writing draws its own as it goes.
+  if (!t.vertical) {
+    t.prebuild.push_back({s.env.getString(env::FC_NAME.name, ""), envInt(s.env, env::FC_HEIGHT),
+                          envInt(s.env, env::FC_WIDTH), envInt(s.env, env::FC_PROPORTIONAL) != 0});
+    t.prebuild.push_back({s.env.getString(env::FC_NAME2.name, ""), envInt(s.env, env::FC_HEIGHT2),
+                          envInt(s.env, env::FC_WIDTH2), envInt(s.env, env::FC_PROPORTIONAL2) != 0});
+  }
+  return t;
+}
+
 input::InputSettings inputSettings(const RuntimeServices& s) {
   input::InputSettings in;
   in.keys = input::defaultKeyMapping(envInt(s.env, env::ERASEONSPACE) != 0);
@@ -90,6 +136,12 @@ Subsystems::Subsystems(const RuntimeServices& s, SubsystemSetup setup, RunEnd& e
   inputState_ = makeInputState(s);
   machine_ = &add<RuntimeMachine>(s, std::move(setup.machine), *inputState_);
   input_ = &add<RuntimeInput>(s, *inputState_, *machine_, *window_, std::move(setup.scriptedInput));
+  persist_ = &add<RuntimePersist>(s, *machine_, *graphics_, [this](persist::SaveRecord& record) {
+    walk([&record](Subsystem& subsystem) { subsystem.save(record); });
+  });
+  add<RuntimeText>(s.files, s.report, TextLinks{*window_, *graphics_, *machine_, *input_, s.scriptClock},
+                   textSetup(s, skipMode));
+  movie_ = &add<RuntimeMovie>(s, *graphics_, *machine_, *input_);
 }
 
 // Last built goes first, while what it was built on still exists.
@@ -117,6 +169,13 @@ void Subsystems::presentFrame() { walk([](Subsystem& s) { s.presentFrame(); }); 
 void Subsystems::pollInput() { walk([](Subsystem& s) { s.pollInput(); }); }
 void Subsystems::applyInput() { walk([](Subsystem& s) { s.applyInput(); }); }
 void Subsystems::serviceMedia() { walk([](Subsystem& s) { s.serviceMedia(); }); }
+
+std::optional<int32_t> Subsystems::loadRequestedSave() {
+  std::optional<persist::SaveRecord> record = persist_->loadRequestedSave();
+  if (!record) return std::nullopt;
+  walk([&record](Subsystem& subsystem) { subsystem.load(*record); });
+  return record->consoleOn;
+}
 
 void Subsystems::shutdown(bool normal) {
   if (shutDown_) return;

@@ -10,6 +10,12 @@
 //                and the machine itself; its waits read the input state
 //   5. input     window, --input and gamepad input into the input state, the input built-ins,
 //                and the frame loop's input step (snapshot, click flags, skip targets)
+//   6. persist   snapshots, the save and system files, the load path; the objects a save names
+//                come from the machine's loader
+//   7. text      fonts, the glyph cache, the text built-ins and the message console the
+//                machine's text instructions lay their text out in; draws into graphics' pages,
+//                fires the console's events through the machine and reads the play modes
+//   8. movie     window movies over the screen, texture movies into pages, the movie built-ins
 // Every step walks this order, except shutdown, which walks it backwards: the machine writes
 // its read marks before the pages go, and the window is hidden last.
 
@@ -24,9 +30,12 @@
 #include "shell/input/input_state.h"
 #include "shell/runtime_graphics.h"
 #include "shell/runtime_input.h"
+#include "shell/runtime_movie.h"
 #include "shell/runtime_machine.h"
+#include "shell/runtime_persist.h"
 #include "shell/runtime_services.h"
 #include "shell/runtime_storage.h"
+#include "shell/runtime_text.h"
 #include "shell/runtime_window.h"
 #include "shell/subsystem.h"
 
@@ -56,6 +65,8 @@ class Subsystems {
   RuntimeGraphics& graphics() { return *graphics_; }
   RuntimeMachine& machine() { return *machine_; }
   RuntimeInput& input() { return *input_; }
+  RuntimePersist& persist() { return *persist_; }
+  RuntimeMovie& movie() { return *movie_; }
 
   // Every subsystem's built-ins into the machine (`system_end` ends the run through `end`).
   void registerBuiltins();
@@ -70,6 +81,11 @@ class Subsystems {
   void pollInput();
   void applyInput();
   void serviceMedia();
+
+  // The main loop's load point, after the reset: the requested save into the machine, and each
+  // subsystem's part of it to that subsystem. The console state it holds, or nothing when it
+  // could not be loaded (the game goes back to its title).
+  std::optional<int32_t> loadRequestedSave();
 
   // Runs once; a later call does nothing.
   void shutdown(bool normal);
@@ -96,6 +112,8 @@ class Subsystems {
   RuntimeGraphics* graphics_ = nullptr;
   RuntimeMachine* machine_ = nullptr;
   RuntimeInput* input_ = nullptr;
+  RuntimePersist* persist_ = nullptr;
+  RuntimeMovie* movie_ = nullptr;
   bool shutDown_ = false;
 };
 

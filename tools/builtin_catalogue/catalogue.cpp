@@ -6,10 +6,17 @@
 #include "graphics/page_builtins.h"
 #include "graphics/presentation_builtins.h"
 #include "graphics/sprite_builtins.h"
+#include "movie/movie_builtins.h"
+#include "persist/name_dialogs.h"
+#include "persist/persist_builtins.h"
+#include "persist/slot_dialog.h"
+#include "persist/thumbnails.h"
 #include "shell/input/input_builtins.h"
 #include "shell/input/mouse_areas.h"
 #include "shell/input/pointer_gestures.h"
 #include "storage/builtins.h"
+#include "text/console_builtins.h"
+#include "text/font_builtins.h"
 #include "vm/desktop/machine_builtins.h"
 #include "vm/thread_builtins.h"
 #include "vm/variable_builtins.h"
@@ -37,7 +44,10 @@ std::vector<vm::BuiltinSection> runtimeBuiltins() {
           graphics::pictureBuiltinSection(), graphics::drawBuiltinSection(),
           graphics::spriteBuiltinSection(), graphics::presentationBuiltinSection(),
           shell::input::inputBuiltinSection(), shell::input::areaBuiltinSection(),
-          shell::input::pointerBuiltinSection()};
+          shell::input::pointerBuiltinSection(), persist::persistBuiltinSection(),
+          persist::thumbnailBuiltinSection(), persist::nameDialogBuiltinSection(),
+          persist::slotDialogBuiltinSection(), text::textBuiltinSection(),
+          text::consoleBuiltinSection(), movie::movieBuiltinSection()};
 }
 
 std::string markdown(const std::vector<vm::BuiltinSection>& sections) {
