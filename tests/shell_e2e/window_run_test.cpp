@@ -117,6 +117,93 @@ main:
     return
 )";
 
+// A 320 x 240 screen shown twice as large by screen_view_zoom: a yellow mark at the corner,
+// red and blue blocks on green.
+constexpr const char* kDoubled = R"(
+.entry main
+.function $init@GLOBAL
+    push.i 0
+    return
+main:
+    push.i 2000
+    push.i 2000
+    push.i 480
+    push.i 640
+    builtin.pop screen_view_zoom, 4
+    builtin get_frontbuffer, 0
+    set.i.pop @front@GLOBAL
+    push.i 0x00FF00
+    push.i 240
+    push.i 320
+    push.i 0
+    push.i 0
+    push.var @front@GLOBAL
+    builtin.pop grp_boxfill, 6
+    push.i 0x00FFFF
+    push.i 4
+    push.i 4
+    push.i 0
+    push.i 0
+    push.var @front@GLOBAL
+    builtin.pop grp_boxfill, 6
+    push.i 0x0000FF
+    push.i 50
+    push.i 100
+    push.i 100
+    push.i 100
+    push.var @front@GLOBAL
+    builtin.pop grp_boxfill, 6
+    push.i 0xFF0000
+    push.i 50
+    push.i 50
+    push.i 20
+    push.i 200
+    push.var @front@GLOBAL
+    builtin.pop grp_boxfill, 6
+    push.i 2000
+    builtin.pop wait, 1
+    builtin.pop system_end, 0
+    push.i 0
+    return
+)";
+
+TEST_F(WindowRun, AScaledPictureFillsTheResizedWindow) {
+  for (const char* settings : {"", "USEDIRECT3D\t1\n"}) {
+    SCOPED_TRACE(settings);
+    script(kDoubled);
+    pid_t run = startShowing(std::string("CLIENT_WIDTH\t320\nCLIENT_HEIGHT\t240\n") + settings);
+    std::vector<uint8_t> shot;
+    auto rgb = [&](int x, int y) {
+      size_t at = (static_cast<size_t>(y) * 800 + x) * 3;
+      return std::vector<int>{shot[at], shot[at + 1], shot[at + 2]};
+    };
+    const std::vector<int> yellow{255, 255, 0};
+    // The doubled mark: yellow 8 x 8 but for its blended far edge.
+    int left = -1, top = -1;
+    for (int attempt = 0; attempt < 40 && left < 0; ++attempt) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+      shot = screenshot();
+      if (shot.size() != 800u * 600 * 3) continue;
+      for (int y = 0; y + 480 <= 600 && left < 0; ++y)
+        for (int x = 0; x + 640 <= 800; ++x)
+          if (rgb(x, y) == yellow && rgb(x + 5, y + 5) == yellow && rgb(x + 9, y + 9) != yellow) {
+            left = x, top = y;
+            break;
+          }
+    }
+    int status = 0;
+    ::waitpid(run, &status, 0);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    ASSERT_GE(left, 0) << "the doubled picture never showed";
+    // Block centres, twice as far from the corner as on the page.
+    EXPECT_EQ(rgb(left + 300, top + 250), (std::vector<int>{255, 0, 0}));
+    EXPECT_EQ(rgb(left + 450, top + 90), (std::vector<int>{0, 0, 255}));
+    EXPECT_EQ(rgb(left + 100, top + 400), (std::vector<int>{0, 255, 0}));
+    EXPECT_EQ(rgb(left + 630, top + 470), (std::vector<int>{0, 255, 0}));
+    fs::remove(screenFile());
+  }
+}
+
 TEST_F(WindowRun, TheWindowShowsTheFrontPage) {
   for (const char* settings : {"", "USEDIRECT3D\t1\n"}) {
     SCOPED_TRACE(settings);
