@@ -36,7 +36,8 @@ class WindowRun : public GameRun {
   }
 
   // The run shows the picture for a few seconds of real time, in the background.
-  pid_t startShowing(const std::string& settings) {
+  // `noOpenGl`: Qt's X platform gets no OpenGL, as on a machine without a usable driver.
+  pid_t startShowing(const std::string& settings, bool noOpenGl = false) {
     std::ofstream(dir / "game" / "update" / "sorven.env") << "TITLEBAR\tE2E TEST\nSTARTUP\tstart\n" << settings << "[EOF]\n";
     // Under the leak checker: the session bus library that Qt's X platform loads keeps a buffer,
     // and Mesa's driver, unloaded before the check, leaves a few blocks no stack can name, so
@@ -47,6 +48,7 @@ class WindowRun : public GameRun {
     pid_t child = ::fork();
     if (child == 0) {
       setenv("LSAN_OPTIONS", leaks.c_str(), 0);
+      if (noOpenGl) setenv("QT_XCB_GL_INTEGRATION", "none", 1);
       setenv("DISPLAY", display.c_str(), 1);
       setenv("QT_QPA_PLATFORM", "xcb", 1);
       setenv("XDG_CONFIG_HOME", (dir / "config").c_str(), 1);
@@ -204,11 +206,16 @@ TEST_F(WindowRun, AScaledPictureFillsTheResizedWindow) {
   }
 }
 
+// In software, through OpenGL, and with USEDIRECT3D where no OpenGL context can be made.
 TEST_F(WindowRun, TheWindowShowsTheFrontPage) {
-  for (const char* settings : {"", "USEDIRECT3D\t1\n"}) {
-    SCOPED_TRACE(settings);
+  struct Case {
+    const char* settings;
+    bool noOpenGl;
+  };
+  for (Case c : {Case{"", false}, Case{"USEDIRECT3D\t1\n", false}, Case{"USEDIRECT3D\t1\n", true}}) {
+    SCOPED_TRACE(std::string(c.settings) + (c.noOpenGl ? " without OpenGL" : ""));
     script(kPicture);
-    pid_t run = startShowing(settings);
+    pid_t run = startShowing(c.settings, c.noOpenGl);
     // The window lies where the X server put it: find the yellow corner mark.
     std::vector<uint8_t> shot;
     int left = -1, top = -1;
