@@ -126,7 +126,8 @@ int aspectClass(Size size) {
 Size searchDisplayMode(const DisplayModes& d, Size required) {
   if (d.fixed.width > 0 && d.fixed.height > 0)
     return {std::clamp(d.fixed.width, 640, 2560), std::clamp(d.fixed.height, 480, 2560)};
-  std::vector<int> order = classOrder(d.detectWide ? aspectClass(d.monitor) : 0);
+  int preference = d.preference ? std::clamp(*d.preference, 0, 2) : d.detectWide ? aspectClass(d.monitor) : 0;
+  std::vector<int> order = classOrder(preference);
   if (auto found = smallestAtLeast(d.modes, required, order)) return *found;
   int reduced = 0;
   if (required.width >= 1280) {

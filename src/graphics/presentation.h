@@ -61,6 +61,7 @@ struct DisplayModes {
   Size fixed;               // RegWidth3 x RegHeight3; used when both are positive
   bool detectWide = true;   // DETECTWIDEMONITOR
   int reduced = 0;          // RegSyukusyou as stored
+  std::optional<int> preference;  // FullScWide5 when the player chose one: the aspect class first tried
 };
 int aspectClass(Size size);
 Size searchDisplayMode(const DisplayModes& modes, Size required);

@@ -77,6 +77,7 @@ graphics::DisplayModes RuntimeGraphics::displayModes() const {
   d.fixed = setup_.fixedFullScreen;
   d.detectWide = setup_.detectWideMonitor;
   d.reduced = setup_.reducedFullScreen;
+  d.preference = setup_.widePreference;
   return d;
 }
 
