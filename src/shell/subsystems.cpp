@@ -54,6 +54,8 @@ GraphicsSetup graphicsSetup(const RuntimeServices& s, const SubsystemSetup& setu
   g.detectWideMonitor = envInt(s.env, env::DETECTWIDEMONITOR) != 0;
   g.fixedFullScreen = {settings.get(reg::RegWidth3), settings.get(reg::RegHeight3)};
   g.reducedFullScreen = settings.get(reg::RegSyukusyou);
+  // Unset, the preference follows the monitor (DETECTWIDEMONITOR).
+  if (int wide = s.registry.getInt(reg::FullScWide5.name, -1); wide >= 0) g.widePreference = wide;
   return g;
 }
 
