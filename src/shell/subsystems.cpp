@@ -144,7 +144,7 @@ Subsystems::Subsystems(const RuntimeServices& s, SubsystemSetup setup, RunEnd& e
   text_ = &add<RuntimeText>(s.files, s.report, TextLinks{*window_, *graphics_, *machine_, *input_, s.scriptClock},
                    textSetup(s, skipMode));
   movie_ = &add<RuntimeMovie>(s, *graphics_, *machine_, *input_);
-  menus_ = &add<RuntimeMenus>(s, *window_, *machine_, *input_, *persist_, *graphics_, end);
+  menus_ = &add<RuntimeMenus>(s, *window_, *machine_, *input_, *persist_, *graphics_, *movie_, end);
 }
 
 // Last built goes first, while what it was built on still exists.
