@@ -12,6 +12,8 @@ constexpr const char* kUsage =
     "  --virtual-clock     time advances only by the runtime's own sleeps\n"
     "  --max-ms N          end with status 3 once N ms have passed, on the script clock or in real time\n"
     "  --dump-screen FILE  write the front page as a BMP at exit\n"
+    "  --dump-audio FILE   write what the run played as a WAV file (44,100 Hz stereo 16-bit),\n"
+    "                      its first sample at clock time 0; the sound plays on the run's clock\n"
     "  --answer yes|no     how headless message boxes answer questions\n"
     "  --check             say what the game folder holds and whether it can start; runs nothing\n"
     "  -h, --help, --version\n";
@@ -35,7 +37,7 @@ CommandLine parseCommandLine(const std::vector<std::string>& args, const std::fi
   };
   for (size_t i = 0; i < args.size(); ++i) {
     const std::string& arg = args[i];
-    bool takesValue = arg == "--max-ms" || arg == "--dump-screen" || arg == "--answer";
+    bool takesValue = arg == "--max-ms" || arg == "--dump-screen" || arg == "--dump-audio" || arg == "--answer";
     if (takesValue && i + 1 >= args.size()) return fail(arg + " needs a value");
     const std::string value = takesValue ? args[++i] : std::string();
     if (arg == "--headless") {
@@ -49,6 +51,8 @@ CommandLine parseCommandLine(const std::vector<std::string>& args, const std::fi
       if (!line.options.maxMs) return fail("--max-ms takes a number of milliseconds, not '" + value + "'");
     } else if (arg == "--dump-screen") {
       line.options.dumpScreen = (currentFolder / value).lexically_normal().string();
+    } else if (arg == "--dump-audio") {
+      line.options.dumpAudio = (currentFolder / value).lexically_normal().string();
     } else if (arg == "--answer") {
       if (value != "yes" && value != "no") return fail("--answer takes yes or no, not '" + value + "'");
       line.options.answerNo = value == "no";

@@ -143,6 +143,7 @@ void Runtime::State::createSubsystems() {
   setup.repaintWindow = !options.headless;
   setup.pictureCacheCapacity = graphics::defaultCacheCapacity();
   setup.dumpScreen = options.dumpScreen;
+  setup.sound.dumpAudio = options.dumpAudio;
   if (development) {
     setup.machine.compiler = vm::makeProcessScriptCompiler();
     setup.machine.installedCompilers = vm::installedCompilers(options.executableFolder.string());
@@ -302,7 +303,9 @@ int Runtime::run() {
   if (s_->options.maxMs) s_->realTime.start(*s_->options.maxMs);
   // A run asked for a screen dump that could not be written has failed, whatever the game did.
   auto status = [this](int code) {
-    return code == 0 && s_->subsystems && s_->subsystems->graphics().screenDumpFailed() ? 1 : code;
+    bool dumpFailed = s_->subsystems && (s_->subsystems->graphics().screenDumpFailed() ||
+                                         s_->subsystems->sound().audioDumpFailed());
+    return code == 0 && dumpFailed ? 1 : code;
   };
   try {
     s_->startUp();

@@ -22,6 +22,7 @@ struct RuntimeOptions {
   bool answerNo = false;
   std::optional<int64_t> maxMs;  // end with exit status 3 once the script clock passes it
   std::string dumpScreen;
+  std::string dumpAudio;  // --dump-audio: what the device would have played, as a WAV file
 };
 
 // Exit status when the --max-ms guard ends a run.

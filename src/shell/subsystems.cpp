@@ -42,6 +42,7 @@ Subsystems::Subsystems(const RuntimeServices& s, SubsystemSetup setup, RunEnd& e
   add<RuntimeStorage>(s.files, s.report, *graphics_);
   setup.machine.restart.systemEnd = [&end] { end.endNormally(); };
   machine_ = &add<RuntimeMachine>(s, std::move(setup.machine));
+  sound_ = &add<RuntimeSound>(s, *machine_, std::move(setup.sound));
 }
 
 // Last built goes first, while what it was built on still exists.

@@ -8,6 +8,7 @@
 //   3. storage   the set built-ins; a set change empties the picture cache
 //   4. machine   the script machine, its loader and the built-ins of threads, waits, variables
 //                and the machine itself
+//   5. sound     streams, device and channels; reads the machine's skip mode
 // Every step walks this order, except shutdown, which walks it backwards: the machine writes
 // its read marks before the pages go, and the window is hidden last.
 
@@ -21,6 +22,7 @@
 #include "shell/runtime_graphics.h"
 #include "shell/runtime_machine.h"
 #include "shell/runtime_services.h"
+#include "shell/runtime_sound.h"
 #include "shell/runtime_storage.h"
 #include "shell/runtime_window.h"
 #include "shell/subsystem.h"
@@ -35,6 +37,7 @@ struct SubsystemSetup {
   uint64_t pictureCacheCapacity = 0;
   std::filesystem::path dumpScreen;  // --dump-screen
   MachineSetup machine;
+  SoundRunSetup sound;
 };
 
 class Subsystems {
@@ -48,6 +51,7 @@ class Subsystems {
   RuntimeWindow& window() { return *window_; }
   RuntimeGraphics& graphics() { return *graphics_; }
   RuntimeMachine& machine() { return *machine_; }
+  RuntimeSound& sound() { return *sound_; }
 
   // Every subsystem's built-ins into the machine (`system_end` ends the run through `end`).
   void registerBuiltins();
@@ -85,6 +89,7 @@ class Subsystems {
   RuntimeWindow* window_ = nullptr;
   RuntimeGraphics* graphics_ = nullptr;
   RuntimeMachine* machine_ = nullptr;
+  RuntimeSound* sound_ = nullptr;
   bool shutDown_ = false;
 };
 

@@ -4,6 +4,7 @@
 
 #include "graphics/draw_builtins.h"
 #include "graphics/page_builtins.h"
+#include "sound/channels.h"
 #include "storage/builtins.h"
 #include "vm/desktop/machine_builtins.h"
 #include "vm/thread_builtins.h"
@@ -29,7 +30,7 @@ std::string cell(std::string_view text) { return text.empty() ? "—" : "`" + st
 std::vector<vm::BuiltinSection> runtimeBuiltins() {
   return {vm::MachineBuiltins::section(),   vm::variableBuiltinSection(),     vm::threadBuiltinSection(),
           vm::waitBuiltinSection(),         storage::storageBuiltinSection(), graphics::pageBuiltinSection(),
-          graphics::pictureBuiltinSection(), graphics::drawBuiltinSection()};
+          graphics::pictureBuiltinSection(), graphics::drawBuiltinSection(),  sound::soundBuiltinSection()};
 }
 
 std::string markdown(const std::vector<vm::BuiltinSection>& sections) {

@@ -1,0 +1,88 @@
+#include "shell/runtime_sound.h"
+
+#include "common/sjis.h"
+#include "platform/clock.h"
+#include "platform/message_box.h"
+#include "shell/config_keys.h"
+#include "shell/script_clock.h"
+#include "vm/desktop/error_report.h"
+
+namespace sorven::shell {
+namespace {
+
+// The formats the card is asked for, best first.
+constexpr platform::AudioFormat kCardFormats[] = {{44'100, 2}, {22'050, 2}, {22'050, 1}};
+
+}  // namespace
+
+RuntimeSound::RuntimeSound(const RuntimeServices& services, RuntimeMachine& machine, SoundRunSetup setup)
+    : services_(services),
+      settings_(services.env, services.registry),
+      setup_(std::move(setup)),
+      streams_({services.files, services.clock, deviceMaker(services.headless || !setup_.dumpAudio.empty()),
+                [this](const std::string& text) { services_.boxes.error(services_.title, text); },
+                services.headless || !setup_.dumpAudio.empty()}),
+      channels_({streams_, services.files, services.report, [this] { return readSettings(); },
+                 [&machine] { return machine.input().skipMode; }, [this] { return jumpSkip_; },
+                 [&clock = services.scriptClock] { return clock.now(); }}) {}
+
+RuntimeSound::~RuntimeSound() { streams_.shutdown(); }
+
+sound::AudioDeviceMaker RuntimeSound::deviceMaker(bool pulled) {
+  if (!pulled)
+    return [](platform::AudioPull pull, std::string& error) {
+      return platform::openSdlAudioDevice(kCardFormats, std::move(pull), error);
+    };
+  return [this](platform::AudioPull pull, std::string& error) -> std::unique_ptr<platform::AudioDevice> {
+    platform::AudioFormat format = kCardFormats[0];
+    if (!setup_.dumpAudio.empty()) {
+      dump_ = std::make_unique<sound::WavWriter>(setup_.dumpAudio, format.rate, format.channels);
+      if (!dump_->ok()) {
+        error = "cannot write " + setup_.dumpAudio.string();
+        dumpFailed_ = true;
+        dump_.reset();
+      }
+    }
+    auto tee = [pull = std::move(pull), this](int16_t* out, size_t frames) {
+      pull(out, frames);
+      if (dump_) dump_->append(out, frames);
+    };
+    return std::make_unique<platform::PulledAudioDevice>(format, std::move(tee));
+  };
+}
+
+sound::SoundSettings RuntimeSound::readSettings() {
+  sound::SoundSettings s;
+  s.musicVolume = settings_.get(reg::MusicVolume);
+  s.soundVolume = settings_.get(reg::SoundVolume);
+  s.voiceVolume = settings_.get(reg::VoiceVolume);
+  s.playMusic = settings_.get(reg::PlayMusic) != 0;
+  s.playSound = settings_.get(reg::PlaySound) != 0;
+  s.talkMale = settings_.get(reg::TalkMale) != 0;
+  s.talkFemale = settings_.get(reg::TalkFemale) != 0;
+  s.fastVoice = settings_.get(reg::FastVoicePlay) != 0;
+  s.reportMissing = settings_.get(reg::ReprotNoVoice) != 0;
+  s.logMissing = settings_.get(reg::LogNoVoice) != 0;
+  return s;
+}
+
+void RuntimeSound::registerBuiltins(vm::BuiltinRegistry& registry) { sound::registerSoundBuiltins(registry, channels_); }
+
+void RuntimeSound::reset(const ResetRequest& request) {
+  // The first reset starts the device, as the first sound operation would.
+  if (request.kind == ResetKind::Startup) streams_.ensureDevice();
+  channels_.reset(request.keepSound);
+}
+
+void RuntimeSound::shutdown(bool) {
+  streams_.stopAll();
+  if (dump_) {
+    streams_.finishPulling();
+    if (!dump_->finish()) dumpFailed_ = true;
+    dump_.reset();
+  }
+  streams_.shutdown();
+  if (dumpFailed_) std::fprintf(stderr, "sorven: the audio dump %s could not be written\n", setup_.dumpAudio.c_str());
+}
+
+}  // namespace sorven::shell

@@ -1,0 +1,59 @@
+#pragma once
+// Sound: the streams with their device and thread, and the channels with their built-ins.
+// Headless runs (and runs that dump their audio) pull a device on the run's clock and service
+// the streams in the frame loop, so what they play is the same every time; otherwise SDL's
+// device plays and the sound thread services the streams.
+
+#include <filesystem>
+#include <memory>
+
+#include "shell/config_settings.h"
+#include "shell/runtime_machine.h"
+#include "shell/runtime_services.h"
+#include "shell/subsystem.h"
+#include "sound/channels.h"
+#include "sound/streams.h"
+#include "sound/wav_writer.h"
+
+namespace sorven::shell {
+
+struct SoundRunSetup {
+  std::filesystem::path dumpAudio;  // --dump-audio: 44,100 Hz stereo 16-bit from clock 0
+};
+
+class RuntimeSound final : public Subsystem {
+ public:
+  RuntimeSound(const RuntimeServices& services, RuntimeMachine& machine, SoundRunSetup setup);
+  ~RuntimeSound() override;
+
+  sound::SoundChannels& channels() { return channels_; }
+  sound::SoundStreams& streams() { return streams_; }
+  // Jump skip (the input layer's): streams are not started while it is on.
+  void setJumpSkip(bool on) { jumpSkip_ = on; }
+  // The player changed the settings.
+  void settingsChanged() { channels_.settingsChanged(); }
+  bool audioDumpFailed() const { return dumpFailed_; }
+
+  void registerBuiltins(vm::BuiltinRegistry& registry) override;
+  // The sound reset, unless the script asked to keep the sound.
+  void reset(const ResetRequest& request) override;
+  // The sound thread's boxes, and in pulled runs the device and the stream service.
+  void serviceMedia() override { streams_.step(); }
+  // Every stream stops, the device closes and a dump is written.
+  void shutdown(bool normal) override;
+
+ private:
+  sound::SoundSettings readSettings();
+  sound::AudioDeviceMaker deviceMaker(bool pulled);
+
+  RuntimeServices services_;
+  Settings settings_;
+  SoundRunSetup setup_;
+  std::unique_ptr<sound::WavWriter> dump_;
+  bool dumpFailed_ = false;
+  bool jumpSkip_ = false;
+  sound::SoundStreams streams_;
+  sound::SoundChannels channels_;
+};
+
+}  // namespace sorven::shell

@@ -1,0 +1,78 @@
+#include "sound/adpcm.h"
+
+#include <algorithm>
+
+#include "common/little_endian.h"
+
+namespace sorven::sound {
+namespace {
+
+constexpr int kAdaptation[16] = {230, 230, 230, 230, 307, 409, 512, 614, 768, 614, 512, 409, 307, 230, 230, 230};
+constexpr int kMinimumDelta = 16;
+
+struct ChannelState {
+  int coefficient1 = 0, coefficient2 = 0;
+  int delta = 0;
+  int sample1 = 0, sample2 = 0;
+
+  int16_t next(int code) {
+    int predicted = (sample1 * coefficient1 + sample2 * coefficient2) >> 8;
+    int signedCode = code >= 8 ? code - 16 : code;
+    int sample = std::clamp(predicted + signedCode * delta, -32768, 32767);
+    sample2 = sample1;
+    sample1 = sample;
+    delta = std::max(kAdaptation[code] * delta >> 8, kMinimumDelta);
+    return static_cast<int16_t>(sample);
+  }
+};
+
+void appendSample(std::vector<uint8_t>& out, int sample) { appendLe16(out, static_cast<uint16_t>(sample)); }
+
+}  // namespace
+
+std::optional<AdpcmFormat> parseAdpcmFormat(std::span<const uint8_t> fmt) {
+  if (fmt.size() < 22) return std::nullopt;
+  AdpcmFormat format;
+  format.channels = loadLe16(fmt, 2);
+  format.rate = loadLe32(fmt, 4);
+  format.blockAlign = loadLe16(fmt, 12);
+  size_t count = std::min<size_t>(loadLe16(fmt, 20), (fmt.size() - 22) / 4);
+  for (size_t i = 0; i < count; ++i)
+    format.coefficients.push_back({static_cast<int16_t>(loadLe16(fmt, 22 + i * 4)),
+                                   static_cast<int16_t>(loadLe16(fmt, 24 + i * 4))});
+  if (format.channels < 1 || format.channels > 2 || format.blockAlign <= 7 * format.channels ||
+      format.coefficients.empty())
+    return std::nullopt;
+  return format;
+}
+
+void decodeAdpcmBlock(const AdpcmFormat& format, std::span<const uint8_t> block, std::vector<uint8_t>& out) {
+  const size_t channels = format.channels;
+  if (block.size() < 7 * channels) return;
+  size_t codes = (block.size() - 7 * channels) * 2;
+  size_t frames = 2 + codes / channels;
+  ChannelState state[2];
+  for (size_t c = 0; c < channels; ++c) {
+    uint8_t predictor = block[c];
+    if (predictor >= format.coefficients.size()) {
+      out.insert(out.end(), frames * channels * 2, 0);
+      return;
+    }
+    state[c].coefficient1 = format.coefficients[predictor][0];
+    state[c].coefficient2 = format.coefficients[predictor][1];
+    state[c].delta = static_cast<int16_t>(loadLe16(block.data() + channels + 2 * c));
+    state[c].sample1 = static_cast<int16_t>(loadLe16(block.data() + 3 * channels + 2 * c));
+    state[c].sample2 = static_cast<int16_t>(loadLe16(block.data() + 5 * channels + 2 * c));
+  }
+  for (size_t c = 0; c < channels; ++c) appendSample(out, state[c].sample2);
+  for (size_t c = 0; c < channels; ++c) appendSample(out, state[c].sample1);
+  // Codes run high nibble first and alternate between the channels of a stereo block.
+  size_t used = codes - codes % channels;
+  for (size_t i = 0; i < used; ++i) {
+    uint8_t byte = block[7 * channels + i / 2];
+    int code = i % 2 == 0 ? byte >> 4 : byte & 0x0F;
+    appendSample(out, state[i % channels].next(code));
+  }
+}
+
+}  // namespace sorven::sound

@@ -1,0 +1,134 @@
+#include "sound/mixer.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+#include "common/little_endian.h"
+#include "sound/volume.h"
+
+namespace sorven::sound {
+
+namespace {
+constexpr uint64_t kOne = uint64_t{1} << 32;
+}
+
+SoundBuffer::SoundBuffer(Mixer& mixer, PcmFormat format, uint32_t bytes)
+    : mixer_(mixer),
+      format_(format),
+      data_(bytes - bytes % format.blockAlign(), format.silenceByte()),
+      frames_(static_cast<uint32_t>(data_.size() / format.blockAlign())),
+      frequency_(format.rate) {}
+
+void SoundBuffer::write(uint32_t position, std::span<const uint8_t> bytes) {
+  std::lock_guard lock(mixer_.bufferLock());
+  size_t size = data_.size();
+  position %= size;
+  while (!bytes.empty()) {
+    size_t piece = std::min(bytes.size(), size - position);
+    std::memcpy(data_.data() + position, bytes.data(), piece);
+    bytes = bytes.subspan(piece);
+    position = static_cast<uint32_t>((position + piece) % size);
+  }
+}
+
+uint32_t SoundBuffer::playPosition() const {
+  std::lock_guard lock(mixer_.bufferLock());
+  return static_cast<uint32_t>((position_ >> 32) * format_.blockAlign());
+}
+
+void SoundBuffer::play() {
+  std::lock_guard lock(mixer_.bufferLock());
+  playing_ = true;
+}
+
+void SoundBuffer::stop() {
+  std::lock_guard lock(mixer_.bufferLock());
+  playing_ = false;
+}
+
+void SoundBuffer::setAttenuation(int32_t attenuation) {
+  std::lock_guard lock(mixer_.bufferLock());
+  attenuation = std::clamp(attenuation, kSilentAttenuation, 0);
+  attenuation_ = attenuationSet_ ? nextAppliedAttenuation(attenuation, attenuation_) : attenuation;
+  attenuationSet_ = true;
+}
+
+int32_t SoundBuffer::appliedAttenuation() const {
+  std::lock_guard lock(mixer_.bufferLock());
+  return attenuation_;
+}
+
+void SoundBuffer::setPan(int32_t pan) {
+  std::lock_guard lock(mixer_.bufferLock());
+  pan_ = std::clamp(pan, -10'000, 10'000);
+}
+
+void SoundBuffer::setFrequency(uint32_t hz) {
+  std::lock_guard lock(mixer_.bufferLock());
+  // The range a sound card's secondary buffer accepts.
+  frequency_ = std::clamp<uint32_t>(hz, 100, 200'000);
+}
+
+float SoundBuffer::sampleAt(uint32_t frame, uint16_t channel) const {
+  const uint8_t* at = data_.data() + static_cast<size_t>(frame) * format_.blockAlign();
+  if (format_.bits == 8) return static_cast<float>((at[channel] - 128) * 256);
+  return static_cast<float>(static_cast<int16_t>(loadLe16(at + channel * 2)));
+}
+
+// Linear interpolation between neighbouring frames; a buffer at the device rate steps whole
+// frames and is copied exactly.
+void SoundBuffer::mixInto(std::span<float> out, const DeviceFormat& device) {
+  if (!playing_ || frames_ == 0) return;
+  float gain = gainOf(attenuation_);
+  PanGains pan = panGainsOf(pan_);
+  uint64_t step = (static_cast<uint64_t>(frequency_) << 32) / device.rate;
+  uint64_t wrap = static_cast<uint64_t>(frames_) << 32;
+  size_t frames = out.size() / device.channels;
+  for (size_t i = 0; i < frames; ++i) {
+    auto frame = static_cast<uint32_t>(position_ >> 32);
+    uint32_t next = frame + 1 == frames_ ? 0 : frame + 1;
+    float t = static_cast<float>(position_ & (kOne - 1)) / static_cast<float>(kOne);
+    auto at = [&](uint16_t channel) {
+      float a = sampleAt(frame, channel);
+      return t == 0 ? a : a + (sampleAt(next, channel) - a) * t;
+    };
+    float left = at(0);
+    float right = format_.channels > 1 ? at(1) : left;
+    if (device.channels == 2) {
+      out[i * 2] += left * gain * pan.left;
+      out[i * 2 + 1] += right * gain * pan.right;
+    } else {
+      out[i] += (left * pan.left + right * pan.right) * 0.5f * gain;
+    }
+    position_ += step;
+    if (position_ >= wrap) position_ -= wrap;
+  }
+}
+
+void Mixer::setDeviceFormat(DeviceFormat device) {
+  std::lock_guard lock(lock_);
+  device_ = device;
+}
+
+std::shared_ptr<SoundBuffer> Mixer::createBuffer(const PcmFormat& format, uint32_t bytes) {
+  auto buffer = std::make_shared<SoundBuffer>(*this, format, bytes);
+  std::lock_guard lock(lock_);
+  buffers_.push_back(buffer);
+  return buffer;
+}
+
+void Mixer::release(const std::shared_ptr<SoundBuffer>& buffer) {
+  std::lock_guard lock(lock_);
+  std::erase(buffers_, buffer);
+}
+
+void Mixer::mix(int16_t* out, size_t frames) {
+  std::lock_guard lock(lock_);
+  scratch_.assign(frames * device_.channels, 0.0f);
+  for (const auto& buffer : buffers_) buffer->mixInto(scratch_, device_);
+  for (size_t i = 0; i < scratch_.size(); ++i)
+    out[i] = static_cast<int16_t>(std::clamp(std::lrint(scratch_[i]), -32768L, 32767L));
+}
+
+}  // namespace sorven::sound
