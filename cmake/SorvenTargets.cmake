@@ -7,7 +7,7 @@ target_compile_options(sorven_warnings INTERFACE -Wall -Wextra)
 if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_CXX_COMPILER_VERSION VERSION_LESS 13)
   target_compile_options(sorven_warnings INTERFACE -Wno-restrict -Wno-stringop-overflow -Wno-stringop-overread -Wno-array-bounds)
 endif()
-# Off by default until every branch builds clean; CI switches it on.
+# Off for everyday builds; the test command (and so CI) switches it on.
 option(SORVEN_WERROR "Treat compiler warnings as errors" OFF)
 if(SORVEN_WERROR)
   target_compile_options(sorven_warnings INTERFACE -Werror)

@@ -79,8 +79,8 @@ std::vector<uint8_t> tinyRc8() {
 std::vector<uint8_t> subObject() {
   vm::ObjectImage image;
   Bytes code;
-  code.u16(0x800).u32(7).u16(0x82B);            // entry: push.i 7, return
-  code.u16(0x800).u32(1).u16(0x82B);            // $sub@FUZZ: push.i 1, return
+  code.u16(vm::code(vm::Op::PushInt)).u32(7).u16(vm::code(vm::Op::Return));  // entry: push.i 7, return
+  code.u16(vm::code(vm::Op::PushInt)).u32(1).u16(vm::code(vm::Op::Return));  // $sub@FUZZ: push.i 1, return
   image.entry = 0;
   image.functions.push_back({crc32("$sub@FUZZ"), 6});
   image.code = code.b;
@@ -365,7 +365,7 @@ class Emitter {
  public:
   std::vector<uint8_t> code;
 
-  void op(uint16_t opcode) { put16(opcode); }
+  void op(vm::Op opcode) { put16(vm::code(opcode)); }
   void put16(uint32_t v) {
     code.push_back(static_cast<uint8_t>(v));
     code.push_back(static_cast<uint8_t>(v >> 8));
@@ -374,18 +374,18 @@ class Emitter {
     put16(v);
     put16(v >> 16);
   }
-  void pushInt(int32_t v) { op(0x800), put32(static_cast<uint32_t>(v)); }
+  void pushInt(int32_t v) { op(vm::Op::PushInt), put32(static_cast<uint32_t>(v)); }
   void pushFloat(float f) {
     uint32_t bits;
     std::memcpy(&bits, &f, 4);
-    op(0x803), put32(bits);
+    op(vm::Op::PushFloat), put32(bits);
   }
   void pushString(const std::string& s) {
-    op(0x801), put16(static_cast<uint32_t>(s.size() + 1));
+    op(vm::Op::PushString), put16(static_cast<uint32_t>(s.size() + 1));
     code.insert(code.end(), s.begin(), s.end());
     code.push_back(0);
   }
-  void localRef(uint16_t opcode, int slot) {
+  void localRef(vm::Op opcode, int slot) {
     op(opcode);
     put16(vm::VarRefFlags{0, 0, vm::kScopeLocal, vm::kTypeInt, 0}.encode());
     put32(0);
@@ -414,7 +414,7 @@ void emitArgument(Emitter& e, Reader& r, const ProgramTables& tables) {
       e.pushString(interestingStrings()[r.u8() % interestingStrings().size()]);
       break;
     case 6:  // an earlier result: handles, ids, sizes
-      e.localRef(0x802, r.u8() % kLocals);
+      e.localRef(vm::Op::PushVariable, r.u8() % kLocals);
       break;
     case 7:
       if (tables.functionHashes.empty()) e.pushInt(0);
@@ -430,11 +430,11 @@ void emitBuiltinCall(Emitter& e, Reader& r, const ProgramTables& tables) {
   int argc = shape % 11;
   for (int i = 0; i < argc; ++i) emitArgument(e, r, tables);
   bool keep = (shape & 0x80) != 0;
-  e.op(keep ? 0x834 : 0x835);
+  e.op(keep ? vm::Op::Builtin : vm::Op::BuiltinPop);
   e.put32(key);
   e.put16(static_cast<uint32_t>(argc));
   // A kept result is stored for later calls, or now and then left on the stack.
-  if (keep && (shape & 0x40) == 0) e.localRef(0x210, (shape >> 4) % 4 + (shape & 0x10 ? 4 : 0));
+  if (keep && (shape & 0x40) == 0) e.localRef(vm::Op::SetIntPop, (shape >> 4) % 4 + (shape & 0x10 ? 4 : 0));
 }
 
 // Any defined instruction with operands from the input: jumps, calls and variable references
@@ -442,7 +442,7 @@ void emitBuiltinCall(Emitter& e, Reader& r, const ProgramTables& tables) {
 void emitRawInstruction(Emitter& e, Reader& r) {
   std::span<const vm::OpcodeInfo> table = vm::opcodeTable();
   const vm::OpcodeInfo& info = table[r.u16() % table.size()];
-  e.op(info.code);
+  e.op(static_cast<vm::Op>(info.code));
   for (vm::OperandKind kind : info.operandKinds()) {
     switch (kind) {
       case vm::OperandKind::Imm32:
@@ -478,14 +478,14 @@ void emitRawInstruction(Emitter& e, Reader& r) {
 }
 
 void beginFunction(Emitter& e) {
-  e.op(0x829);  // locals: kLocals ints
+  e.op(vm::Op::Locals);  // locals: kLocals ints
   e.put16(kLocals);
   for (int i = 0; i < kLocals; ++i) e.code.push_back(vm::kTypeInt);
 }
 
 void endFunction(Emitter& e) {
   e.pushInt(0);
-  e.op(0x82B);  // return
+  e.op(vm::Op::Return);  // return
 }
 
 }  // namespace
@@ -517,7 +517,7 @@ vm::ObjectImage compileProgram(std::span<const uint8_t> input, const ProgramTabl
         }
         break;
       case 14:
-        e.op(0x83A);  // line
+        e.op(vm::Op::Line);  // line
         e.put16(r.u8() % 64);
         break;
       default:
@@ -580,12 +580,12 @@ ScriptWriter& ScriptWriter::call(std::string_view builtin, const std::vector<Arg
     if (auto* i = std::get_if<int32_t>(&arg)) e.pushInt(*i);
     else if (auto* f = std::get_if<float>(&arg)) e.pushFloat(*f);
     else if (auto* s = std::get_if<std::string>(&arg)) e.pushString(*s);
-    else e.localRef(0x802, std::get<Local>(arg).slot);
+    else e.localRef(vm::Op::PushVariable, std::get<Local>(arg).slot);
   }
-  e.op(resultTo ? 0x834 : 0x835);
+  e.op(resultTo ? vm::Op::Builtin : vm::Op::BuiltinPop);
   e.put32(builtinKey(builtin));
   e.put16(static_cast<uint32_t>(args.size()));
-  if (resultTo) e.localRef(0x210, *resultTo);
+  if (resultTo) e.localRef(vm::Op::SetIntPop, *resultTo);
   code_ = std::move(e.code);
   return *this;
 }

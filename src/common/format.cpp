@@ -1,8 +1,15 @@
 #include "common/format.h"
 
+#include <charconv>
 #include <cstdio>
 
 namespace sorven {
+
+std::string decimalText(int32_t value) {
+  char digits[12];
+  auto end = std::to_chars(digits, digits + sizeof digits, value).ptr;
+  return std::string(digits, end);
+}
 
 std::string vformat(const char* fmt, va_list args) {
   va_list measure;

@@ -3,11 +3,14 @@
 // so is the result, which is never cut.
 
 #include <cstdarg>
+#include <cstdint>
 #include <string>
 
 namespace sorven {
 
 std::string format(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
+// The decimal text of the number, as "%d" writes it, without the cost of printf.
+std::string decimalText(int32_t value);
 std::string vformat(const char* fmt, va_list args);
 
 }  // namespace sorven

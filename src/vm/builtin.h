@@ -42,9 +42,10 @@ class BuiltinSignature {
 };
 
 // One argument, converted by its parameter's kind. An int parameter takes an int, or a float
-// truncated toward zero (0 when out of range); a float parameter an int or a float; a string
-// parameter a string; an array parameter an int array, read element by element from the
-// script's array. Anything else, and a missing argument, reads as 0, "" or an empty array.
+// truncated toward zero (INT_MIN when out of range, as the instruction set converts); a float
+// parameter an int or a float; a string parameter a string; an array parameter an int array,
+// read element by element from the script's array. Anything else, and a missing argument,
+// reads as 0, "" or an empty array.
 struct BuiltinArgument {
   ParameterKind kind = ParameterKind::Any;
   ValueType type = ValueType::Int;  // as the script passed it

@@ -1,10 +1,14 @@
-// The bytecode interpreter. `step` executes one instruction with every check; the loop in `run`
-// handles the hot integer instructions inline and hands everything else (and every unusual
-// case) to `step` before it has changed anything.
+// The bytecode interpreter: one threaded dispatch loop over the instructions of the current
+// object. Objects are decoded when they are loaded (decodeInstructions), so the loop dispatches
+// on the instruction kind stored for each offset and never checks an operand again; stack
+// accesses, jump targets and variable slots are still checked as each instruction runs. The
+// common instructions run inline with the stack pointer and code offset in registers; the rest,
+// and every unusual case of the common ones, run through `execute` without leaving the loop.
 
 #include <cmath>
 #include <cstring>
 
+#include "common/float_to_int.h"
 #include "common/format.h"
 #include "common/sjis.h"
 #include "vm/machine.h"
@@ -23,12 +27,18 @@ inline uint32_t rd32(const uint8_t* p) {
   return v;
 }
 
-inline int32_t wrapMul(int32_t a, int32_t b) { return static_cast<int32_t>(static_cast<uint32_t>(a) * static_cast<uint32_t>(b)); }
-inline int32_t wrapAdd(int32_t a, int32_t b) { return static_cast<int32_t>(static_cast<uint32_t>(a) + static_cast<uint32_t>(b)); }
-inline int32_t wrapSub(int32_t a, int32_t b) { return static_cast<int32_t>(static_cast<uint32_t>(a) - static_cast<uint32_t>(b)); }
+inline int32_t wrapMul(int32_t a, int32_t b) {
+  return static_cast<int32_t>(static_cast<uint32_t>(a) * static_cast<uint32_t>(b));
+}
+inline int32_t wrapAdd(int32_t a, int32_t b) {
+  return static_cast<int32_t>(static_cast<uint32_t>(a) + static_cast<uint32_t>(b));
+}
+inline int32_t wrapSub(int32_t a, int32_t b) {
+  return static_cast<int32_t>(static_cast<uint32_t>(a) - static_cast<uint32_t>(b));
+}
 
 // A load's step: pre forms change the stored value before it is taken, post forms after.
-inline int32_t takeStepped(int32_t& stored, int step) {
+[[gnu::always_inline]] inline int32_t takeStepped(int32_t& stored, int step) {
   if (step == 1) stored = wrapAdd(stored, 1);
   if (step == 2) stored = wrapSub(stored, 1);
   int32_t taken = stored;
@@ -36,7 +46,7 @@ inline int32_t takeStepped(int32_t& stored, int step) {
   if (step == 4) stored = wrapSub(stored, 1);
   return taken;
 }
-inline float takeStepped(float& stored, int step) {
+[[gnu::always_inline]] inline float takeStepped(float& stored, int step) {
   if (step == 1) stored += 1.0f;
   if (step == 2) stored -= 1.0f;
   float taken = stored;
@@ -45,15 +55,15 @@ inline float takeStepped(float& stored, int step) {
   return taken;
 }
 // A load's unary operator, applied to the pushed value only: negate, logical not, bitwise not.
-inline int32_t unaryInt(int32_t v, int unary) {
+[[gnu::always_inline]] inline int32_t unaryInt(int32_t v, int unary) {
   if (unary == 1) return wrapSub(0, v);
   if (unary == 2) return v == 0 ? 1 : 0;
   if (unary == 3) return ~v;
   return v;
 }
-inline float unaryFloat(float v, int unary) { return unary == 1 ? -v : v; }
+[[gnu::always_inline]] inline float unaryFloat(float v, int unary) { return unary == 1 ? -v : v; }
 // Division never fails: a zero divisor gives left x 10000; INT_MIN / -1 wraps.
-inline int32_t safeDiv(int32_t a, int32_t b) {
+[[gnu::always_inline]] inline int32_t safeDiv(int32_t a, int32_t b) {
   if (b == 0) return wrapMul(a, 10000);
   return static_cast<int32_t>(static_cast<int64_t>(a) / b);
 }
@@ -61,57 +71,144 @@ inline int32_t safeRem(int32_t a, int32_t b) { return b == 0 ? 0 : static_cast<i
 inline int32_t shiftLeft(int32_t a, int32_t n) { return static_cast<int32_t>(static_cast<uint32_t>(a) << (n & 31)); }
 inline int32_t shiftRight(int32_t a, int32_t n) { return a >> (n & 31); }
 
-// Float to int, truncating toward zero; values out of range give INT_MIN as the x87 does.
-inline int32_t truncate(float f) {
-  if (!(std::fabs(f) < 2147483648.0f)) return INT32_MIN;
-  return static_cast<int32_t>(f);
-}
 
-inline double asDouble(const Value& v) {
+[[gnu::always_inline]] inline double asDouble(const Value& v) {
   return v.type == ValueType::Float ? static_cast<double>(v.asFloat()) : static_cast<double>(v.asInt());
 }
 
-// Integer operation of the compound assignments, by their offset from the plain assignment.
-int32_t compoundInt(int sub, int32_t a, int32_t b) {
-  switch (sub) {
-    case 0x08: return wrapMul(a, b);
-    case 0x10: return safeDiv(a, b);
-    case 0x18: return safeRem(a, b);
-    case 0x20: return wrapAdd(a, b);
-    case 0x28: return wrapSub(a, b);
-    case 0x30: return shiftLeft(a, b);
-    case 0x38: return shiftRight(a, b);
-    case 0x40: return a & b;
-    case 0x48: return a ^ b;
-    case 0x50: return a | b;
+// The int operators: opcode name, result of left a and right b.
+#define SORVEN_INT_OPERATORS(X)            \
+  X(MulInt, wrapMul(a, b))                 \
+  X(DivInt, safeDiv(a, b))                 \
+  X(ModInt, safeRem(a, b))                 \
+  X(AddInt, wrapAdd(a, b))                 \
+  X(SubInt, wrapSub(a, b))                 \
+  X(ShrInt, shiftRight(a, b))              \
+  X(ShlInt, shiftLeft(a, b))               \
+  X(LeInt, a <= b ? 1 : 0)                 \
+  X(LtInt, a < b ? 1 : 0)                  \
+  X(GeInt, a >= b ? -1 : 0)                \
+  X(GtInt, a > b ? 1 : 0)                  \
+  X(EqInt, a == b ? 1 : 0)                 \
+  X(NeInt, a != b ? 1 : 0)                 \
+  X(XorInt, a ^ b)                         \
+  X(LogicalAnd, a != 0 && b != 0 ? 1 : 0)  \
+  X(LogicalOr, a != 0 || b != 0 ? 1 : 0)   \
+  X(AndInt, a & b)                         \
+  X(OrInt, a | b)
+
+// The float operators: opcode name, whether the result is a float (else an int), and the result
+// of left a and right b, both in double precision.
+#define SORVEN_FLOAT_OPERATORS(X)                   \
+  X(MulFloat, true, a * b)                          \
+  X(DivFloat, true, a / (b == 0.0 ? 0.00001 : b))   \
+  X(AddFloat, true, a + b)                          \
+  X(SubFloat, true, a - b)                          \
+  X(LeFloat, false, a <= b ? 1 : 0)                 \
+  X(LtFloat, false, a < b ? -1 : 0)                 \
+  X(GeFloat, false, a >= b ? -1 : 0)                \
+  X(GtFloat, false, a > b ? 1 : 0)                  \
+  X(EqFloat, false, a == b ? 1 : 0)                 \
+  X(NeFloat, false, a != b ? 1 : 0)
+
+// The operators on strings and on array references.
+#define SORVEN_STRING_OPERATORS(X)                                                           \
+  X(AddString) X(LeString) X(LtString) X(GeString) X(GtString) X(EqString) X(NeString)       \
+  X(EqIntArray) X(EqFloatArray) X(EqStringArray) X(NeIntArray) X(NeFloatArray) X(NeStringArray)
+
+// The int compound assignments (both forms) and the operator each applies.
+#define SORVEN_INT_COMPOUNDS(X) \
+  X(MulSetInt, MulInt)          \
+  X(DivSetInt, DivInt)          \
+  X(ModSetInt, ModInt)          \
+  X(AddSetInt, AddInt)          \
+  X(SubSetInt, SubInt)          \
+  X(ShlSetInt, ShlInt)          \
+  X(ShrSetInt, ShrInt)          \
+  X(AndSetInt, AndInt)          \
+  X(XorSetInt, XorInt)          \
+  X(OrSetInt, OrInt)
+
+// The float compound assignments and their operator.
+#define SORVEN_FLOAT_COMPOUNDS(X) \
+  X(MulSetFloat, MulFloat)        \
+  X(DivSetFloat, DivFloat)        \
+  X(AddSetFloat, AddFloat)        \
+  X(SubSetFloat, SubFloat)
+
+// The int compound assignments to array elements and their operator.
+#define SORVEN_ELEMENT_INT_COMPOUNDS(X) \
+  X(ElementMulSetInt, MulInt)           \
+  X(ElementDivSetInt, DivInt)           \
+  X(ElementModSetInt, ModInt)           \
+  X(ElementAddSetInt, AddInt)           \
+  X(ElementSubSetInt, SubInt)           \
+  X(ElementShlSetInt, ShlInt)           \
+  X(ElementShrSetInt, ShrInt)           \
+  X(ElementAndSetInt, AndInt)           \
+  X(ElementXorSetInt, XorInt)           \
+  X(ElementOrSetInt, OrInt)
+
+[[gnu::always_inline]] inline int32_t intOperator(Op op, int32_t a, int32_t b) {
+  switch (op) {
+#define SORVEN_CASE(name, expr) \
+  case Op::name: return expr;
+    SORVEN_INT_OPERATORS(SORVEN_CASE)
+#undef SORVEN_CASE
+    default: return b;
   }
-  return b;
 }
 
-bool isIntCompound(int sub) {
-  switch (sub) {
-    case 0x08: case 0x10: case 0x18: case 0x20: case 0x28: case 0x30: case 0x38: case 0x40: case 0x48: case 0x50:
-      return true;
+// The operator of a float operator instruction; the result's word and whether it is a float.
+[[gnu::always_inline]] inline uint32_t floatOperator(Op op, double a, double b, bool* isFloat) {
+  switch (op) {
+#define SORVEN_CASE(name, floatResult, expr)                                               \
+  case Op::name:                                                                           \
+    *isFloat = floatResult;                                                                \
+    if constexpr (floatResult) return floatBits(static_cast<float>(expr));                 \
+    else return static_cast<uint32_t>(static_cast<int32_t>(expr));
+    SORVEN_FLOAT_OPERATORS(SORVEN_CASE)
+#undef SORVEN_CASE
+    default: *isFloat = false; return 0;
   }
-  return false;
 }
 
-bool isVariableAssign(int sub) {
-  return sub <= 5 || sub == 0x09 || sub == 0x11 || sub == 0x21 || sub == 0x22 || sub == 0x29 || isIntCompound(sub);
-}
-bool isElementAssign(int sub) {
-  return sub <= 2 || sub == 0x09 || sub == 0x11 || sub == 0x21 || sub == 0x22 || sub == 0x29 || isIntCompound(sub);
+// The word of a float arithmetic operator's result.
+[[gnu::always_inline]] inline uint32_t floatArithmetic(Op op, double a, double b) {
+  bool isFloat;
+  return floatOperator(op, a, b, &isFloat);
 }
 
+// The keeping form of an assignment, whichever form `op` is.
+inline Op keepForm(Op op, bool popping) { return popping ? static_cast<Op>(code(op) - kPopFormOffset) : op; }
+
+// The operator a compound assignment applies, given its keeping form; false for the others.
+inline bool compoundOperator(Op assignment, Op* op) {
+  switch (assignment) {
+#define SORVEN_CASE(name, operator_) \
+  case Op::name: *op = Op::operator_; return true;
+    SORVEN_INT_COMPOUNDS(SORVEN_CASE)
+    SORVEN_FLOAT_COMPOUNDS(SORVEN_CASE)
+    SORVEN_ELEMENT_INT_COMPOUNDS(SORVEN_CASE)
+#undef SORVEN_CASE
+    default: return false;
+  }
+}
 struct VarRef {
-  int step, unary;
+  VarRefFlags flags;
   Scope scope;
   ValueType type;
-  int indices;
   uint32_t id;
   uint8_t* slotWord;  // in the loaded code
   int16_t slot() const { return static_cast<int16_t>(rd16(slotWord)); }
 };
+
+// A reference read at `operand` (flags word, identifier, slot word).
+inline VarRef readVarRef(uint8_t* operand) {
+  VarRefFlags flags = VarRefFlags::decode(rd16(operand));
+  return {flags, static_cast<Scope>(flags.scope), static_cast<ValueType>(flags.valueType), rd32(operand + 2),
+          operand + 6};
+}
 
 }  // namespace
 
@@ -121,14 +218,18 @@ class Interpreter {
   void run();
 
  private:
-  bool step();  // false when the slice must stop
-  void hotLoop(ScriptObject* o);
+  void runObject();
+  // One instruction with the frame in memory and `at` just after its opcode.
+  void execute(const OpcodeInfo& info);
   void fault(const std::string& text);
-  bool need(uint32_t bytes) { return at + bytes <= obj->code.size(); }
   uint16_t u16() { uint16_t v = rd16(&obj->code[at]); at += 2; return v; }
   int16_t s16() { return static_cast<int16_t>(u16()); }
   uint32_t u32() { uint32_t v = rd32(&obj->code[at]); at += 4; return v; }
-  VarRef varref();
+  VarRef varref() {
+    VarRef ref = readVarRef(&obj->code[at]);
+    at += fixedOperandSize(OperandKind::VarRef);
+    return ref;
+  }
   bool stackHas(int n);
   Value* st() { return t->stack.data(); }
   int32_t& top() { return f->top; }
@@ -140,11 +241,13 @@ class Interpreter {
   uint32_t targetBy(int32_t distance, bool* ok);
   void typeError();
 
-  void binaryInt(uint16_t op);
-  void binaryFloat(uint16_t op);
-  void binaryString(uint16_t op);
-  void assignVariable(uint16_t op);
-  void assignElement(uint16_t op);
+  void binaryInt(Op op);
+  void binaryFloat(Op op);
+  // The string or array operator on left[0] and left[1]; the result replaces left[0].
+  void binaryString(Op op, Value* left);
+  void unaryOperator(Op op);
+  void assignVariable(const OpcodeInfo& info);
+  void assignElement(const OpcodeInfo& info);
   void pushVariable();
   void pushElement();
   Value* arrayVariable(const VarRef& ref);
@@ -154,10 +257,12 @@ class Interpreter {
   void reserveLocals();
   void jumpTable();
   void switchStore();
-  void caseCompare(uint16_t op);
-  void skipTarget(uint16_t op);
+  void caseCompare(Op op);
+  void skipTarget(Op op);
   void doBreak();
   void line();
+  void text();
+  void show();
   void textControl();
   void setPosition() {
     if (!faulted) f->position = obj->base + at;
@@ -210,468 +315,588 @@ void Interpreter::jumpBy(int32_t distance) {
   at = targetBy(distance, &ok);
 }
 
-VarRef Interpreter::varref() {
-  VarRef r;
-  uint16_t flags = u16();
-  r.step = flags & 7;
-  r.unary = (flags >> 3) & 3;
-  r.scope = static_cast<Scope>((flags >> 5) & 7);
-  r.type = static_cast<ValueType>((flags >> 8) & 7);
-  r.indices = flags >> 11;
-  r.id = u32();
-  r.slotWord = &obj->code[at];
-  at += 2;
-  return r;
-}
-
+// Frames whose position is none return, positions outside every object are reported; all else
+// runs in `runObject` until the slice stops or execution leaves the object or the frame.
 void Interpreter::run() {
   while (m.stop_ == kContinue) {
+    if (m.instructionBudget_ >= 0 && m.instructionBudget_-- == 0) {
+      m.instructionBudget_ = 0;
+      m.stop_ = kYield;
+      return;
+    }
+    faulted = false;
     t = m.current();
     if (!t) return;
     f = &t->frame();
-    // Hot loop: locals only, written back before anything else looks at the frame.
-    ScriptObject* o = m.objects().objectOfAddress(f->position);
-    if (o && f->position != 0) hotLoop(o);
-    if (!step()) return;
-  }
-}
-
-// Runs the hot instructions with the machine state in registers and writes the stack top and code
-// position back at the first instruction it does not handle, which `step` then runs with every
-// check. A handler either completes its instructions exactly as `step` would or leaves before it
-// has changed anything. Kept out of line so that its registers are not shared with the slow path.
-//
-// Cheap checks instead of per-operand ones: the code position is checked once per instruction
-// against the last offset at which the longest hot instruction and the next opcode still fit, and
-// a jump target once against the same bound (a target beyond it, or outside the object, goes to
-// `step`, which takes it or reports it).
-//
-// Common sequences run as one: a pushed int constant or int variable that an int operator or an
-// assignment consumes at once is never stored (nor are both operands when a variable push and
-// another push feed an operator), and an int operator's result goes straight into a following
-// conditional jump or assignment. What is left above the stack top differs; nothing reads it.
-__attribute__((noinline)) void Interpreter::hotLoop(ScriptObject* o) {
-  constexpr uint32_t kLongest = 12;  // opcode and varref, and the next opcode
-  const uint32_t size = static_cast<uint32_t>(o->code.size());
-  if (size < kLongest) return;
-  uint8_t* const code = o->code.data();
-  const uint8_t* const last = code + (size - kLongest);
-  uint8_t* ip = code + (f->position - o->base);
-  Value* const first = t->stack.data() + 1;  // entry 0 stays below everything
-  Value* sp = t->stack.data() + f->top;      // the next free entry
-  Value* const room = t->stack.data() + t->stack.size() - 9;  // a push below it needs no growth
-  Value* const frameBase = t->stack.data() + f->base;
-  // A line goes to `step` only for the debugger link or a forced-read name.
-  const bool linesInline = !m.debugger_ && (t->id != 0 || m.forcedReadName_.empty());
-  const bool marksRead = t->id == 0;  // read marks follow the main thread only
-  // With an instruction budget (fuzzing) every jump goes to `step`, which counts it.
-  const bool jumpsInline = m.instructionBudget_ < 0;
-  // Globals are only created in the slow path, so the table neither grows nor moves here.
-  Value* const globals = m.globals().records().data();
-  const uint32_t globalCount = static_cast<uint32_t>(m.globals().size());
-  constexpr uint16_t kLocalInt = static_cast<uint16_t>(Scope::Local) << 5;
-  constexpr uint16_t kGlobalInt = static_cast<uint16_t>(Scope::Global) << 5;
-  auto depth = [&]() __attribute__((always_inline)) { return sp - first; };  // entries above entry 0
-  auto bytesLeft = [&]() __attribute__((always_inline)) { return (last - ip) + kLongest; };
-
-  // The plain int variable of the varref at `operand`, or null when `step` must handle it.
-  // Local slots must lie below `stackEnd`: the top, or the right-hand value of an assignment.
-  auto intVariable = [&](const uint8_t* operand, const Value* stackEnd) __attribute__((always_inline)) -> Value* {
-    uint16_t flags = rd16(operand);
-    int16_t slot = static_cast<int16_t>(rd16(operand + 6));
-    Value* v;
-    if (flags == kLocalInt) {
-      v = frameBase + slot;
-      if (static_cast<uintptr_t>(v - first) >= static_cast<uintptr_t>(stackEnd - first)) return nullptr;
-    } else if (flags == kGlobalInt) {
-      uint16_t index = static_cast<uint16_t>(slot);
-      if (index >= globalCount || globals[index].id != rd32(operand + 2)) return nullptr;
-      v = &globals[index];
-    } else {
-      return nullptr;
+    if (f->position == 0) {
+      m.returnFromFrame();
+      continue;
     }
-    return v->type == ValueType::Int ? v : nullptr;
-  };
-  auto bothInts = [&]() __attribute__((always_inline)) {
-    return (static_cast<uint32_t>(sp[-2].type) | static_cast<uint32_t>(sp[-1].type)) == 0;
-  };
-
-  // Int operators of the hot loop: opcode, name, result of a (left) and b (right).
-#define SORVEN_INT_OPERATORS(X)        \
-  X(0x118, Add, wrapAdd(a, b))         \
-  X(0x120, Sub, wrapSub(a, b))         \
-  X(0x100, Mul, wrapMul(a, b))         \
-  X(0x138, Le, a <= b ? 1 : 0)         \
-  X(0x140, Lt, a < b ? 1 : 0)          \
-  X(0x148, Ge, a >= b ? -1 : 0)        \
-  X(0x150, Gt, a > b ? 1 : 0)          \
-  X(0x158, Eq, a == b ? 1 : 0)         \
-  X(0x160, Ne, a != b ? 1 : 0)
-
-  // Threaded dispatch over tables of the whole opcode range: every handler ends with its own
-  // jump to the next one. The pair tables choose by the opcode that follows a push.
-  static void* plainTable[0x851];
-  static void* budgetTable[0x851];
-  static void* afterConstant[0x851];
-  static void* afterVariable[0x851];
-  static void* afterTwoPushes[0x851];
-  static bool tablesReady = false;
-  if (!tablesReady) {
-    for (void*& entry : plainTable) entry = &&slow;
-    for (void*& entry : afterConstant) entry = &&pushIntAlone;
-    for (void*& entry : afterVariable) entry = &&pushVarAlone;
-    for (void*& entry : afterTwoPushes) entry = &&pushVarAlone;
-#define SORVEN_TABLE_ENTRIES(code_, name_, expr_) \
-  plainTable[code_] = &&op##name_;                \
-  afterConstant[code_] = &&constant##name_;       \
-  afterVariable[code_] = &&variable##name_;       \
-  afterTwoPushes[code_] = &&twoPushes##name_;
-    SORVEN_INT_OPERATORS(SORVEN_TABLE_ENTRIES)
-#undef SORVEN_TABLE_ENTRIES
-    plainTable[0x800] = &&pushInt;
-    plainTable[0x802] = &&pushVar;
-    plainTable[0x210] = &&assign;
-    plainTable[0x230] = &&addAssign;
-    plainTable[0x83A] = &&lineOp;
-    plainTable[0x82F] = &&pop;
-    afterConstant[0x210] = &&constantAssign;
-    afterConstant[0x230] = &&constantAddAssign;
-    afterVariable[0x210] = &&variableAssign;
-    afterVariable[0x230] = &&variableAddAssign;
-    std::memcpy(budgetTable, plainTable, sizeof plainTable);
-    plainTable[0x82C] = &&jump;
-    plainTable[0x82D] = &&jumpIfTrue;
-    plainTable[0x82E] = &&jumpIfFalse;
-    tablesReady = true;
+    obj = m.objects().objectOfAddress(f->position);
+    if (!obj) {
+      fault(sjis::fromUtf8("Bytecode : 実行位置がオブジェクトの外です"));
+      continue;
+    }
+    runObject();
   }
-  void* const* const table = jumpsInline ? plainTable : budgetTable;
-  uint16_t op;
-  const Value* variable = nullptr;  // the variable of a push that is paired with what follows
-  int32_t second = 0;               // the int of a second push that follows it
-  uint32_t secondEnd = 0;           // the offset from the first push to the operator after both
-  // The operand of such a push of a constant, read again where it is used so that it needs no
-  // register across the dispatch.
-  auto constant = [&]() __attribute__((always_inline)) { return static_cast<int32_t>(rd32(ip + 2)); };
-#define SORVEN_DISPATCH()      \
-  do {                         \
-    op = rd16(ip);             \
-    if (op > 0x850) goto slow; \
-    goto *table[op];           \
-  } while (0)
-#define SORVEN_NEXT()           \
-  do {                          \
-    if (ip > last) goto slow;   \
-    SORVEN_DISPATCH();          \
-  } while (0)
-// A jump by the off32 at ip + 2, to a target at or before `last`.
-#define SORVEN_JUMP()                                                                         \
-  do {                                                                                        \
-    int64_t target = (ip - code) + 6 + static_cast<int32_t>(rd32(ip + 2));                    \
-    if (static_cast<uint64_t>(target) > static_cast<uint64_t>(last - code)) goto slow;        \
-    ip = code + target;                                                                       \
-  } while (0)
-// Finishes an int operator whose result `x` belongs in `left` (the new top entry), with ip at the
-// next instruction: a conditional jump or an int assignment that follows takes the result
-// directly; otherwise it is stored.
-#define SORVEN_INT_RESULT(left, x, store)                                                     \
-  do {                                                                                        \
-    if (bytesLeft() >= 10) {                                                                  \
-      uint16_t next = rd16(ip);                                                               \
-      if ((next == 0x82E || next == 0x82D) && jumpsInline) {                                  \
-        if ((x != 0) != (next == 0x82D)) {                                                    \
-          sp = left;                                                                          \
-          ip += 6;                                                                            \
-          SORVEN_NEXT();                                                                      \
-        }                                                                                     \
-        int64_t target = (ip - code) + 6 + static_cast<int32_t>(rd32(ip + 2));                \
-        if (static_cast<uint64_t>(target) <= static_cast<uint64_t>(last - code)) {            \
-          sp = left;                                                                          \
-          ip = code + target;                                                                 \
-          SORVEN_DISPATCH();                                                                  \
-        }                                                                                     \
-      } else if (next == 0x210 || next == 0x230) {                                            \
-        if (Value* v = intVariable(ip + 2, left)) {                                           \
-          v->word = static_cast<uint32_t>(next == 0x210 ? x : wrapAdd(v->asInt(), x));       \
-          sp = left;                                                                          \
-          ip += 10;                                                                           \
-          SORVEN_NEXT();                                                                      \
-        }                                                                                     \
-      }                                                                                       \
-    }                                                                                         \
-    store;                                                                                    \
-    sp = left + 1;                                                                            \
-    SORVEN_NEXT();                                                                            \
-  } while (0)
-// The result replaces the left operand's value, or fills a new entry for the pushed variable.
-#define SORVEN_REPLACE(left, x) (left->scope = Scope::Local, left->word = static_cast<uint32_t>(x))
-#define SORVEN_FILL(left, x) (*left = Value{variable->id, ValueType::Int, Scope::Local, static_cast<uint32_t>(x)})
-
-  SORVEN_NEXT();
-
-pushInt:
-  if (sp >= room) goto slow;
-  op = rd16(ip + 6);
-  if ((op | 0x20) == 0x230) goto constantAssign;  // assign or add-assign: the commonest pair
-  if (op > 0x850) goto pushIntAlone;
-  goto *afterConstant[op];
-pushIntAlone:
-  *sp++ = Value::ofInt(constant());
-  ip += 6;
-  SORVEN_NEXT();
-
-pushVar:
-  if (sp >= room) goto slow;
-  variable = intVariable(ip + 2, sp);
-  if (!variable) goto slow;
-  op = rd16(ip + 10);
-  // A second push is tested for directly: the pair of pushes is the most common case.
-  if (op == 0x800) goto variableThenConstant;
-  if (op == 0x802) goto variableThenVariable;
-  if (op > 0x850) goto pushVarAlone;
-  goto *afterVariable[op];
-pushVarAlone:
-  *sp++ = Value{variable->id, ValueType::Int, Scope::Local, variable->word};
-  ip += 10;
-  SORVEN_NEXT();
-
-  // Each operator with both operands on the stack, and with the right one a constant or a
-  // variable that is never pushed (and below, with neither operand pushed).
-#define SORVEN_OPERATOR_HANDLERS(code_, name_, expr_)                            \
-  op##name_: {                                                                   \
-    if (depth() < 2 || !bothInts()) goto slow;                                   \
-    Value* left = sp - 2;                                                        \
-    int32_t a = left->asInt(), b = sp[-1].asInt();                               \
-    int32_t x = expr_;                                                           \
-    ip += 2;                                                                     \
-    SORVEN_INT_RESULT(left, x, SORVEN_REPLACE(left, x));                         \
-  }                                                                              \
-  constant##name_: {                                                             \
-    if (depth() < 1 || sp[-1].type != ValueType::Int) goto pushIntAlone;         \
-    Value* left = sp - 1;                                                        \
-    int32_t a = left->asInt(), b = constant();                                   \
-    int32_t x = expr_;                                                           \
-    ip += 8;                                                                     \
-    SORVEN_INT_RESULT(left, x, SORVEN_REPLACE(left, x));                         \
-  }                                                                              \
-  variable##name_: {                                                             \
-    if (depth() < 1 || sp[-1].type != ValueType::Int) goto pushVarAlone;         \
-    Value* left = sp - 1;                                                        \
-    int32_t a = left->asInt(), b = variable->asInt();                            \
-    int32_t x = expr_;                                                           \
-    ip += 12;                                                                    \
-    SORVEN_INT_RESULT(left, x, SORVEN_REPLACE(left, x));                         \
-  }
-  SORVEN_INT_OPERATORS(SORVEN_OPERATOR_HANDLERS)
-#undef SORVEN_OPERATOR_HANDLERS
-
-  // A pushed variable and a pushed constant or variable that an operator consumes at once: none
-  // of the three touches the stack until the result. The second push must fit below `room` as
-  // it would alone, and a second local must not be the entry the first push would have filled.
-variableThenConstant:
-  if (bytesLeft() < 18 || sp + 1 >= room) goto pushVarAlone;
-  second = static_cast<int32_t>(rd32(ip + 12));
-  secondEnd = 16;
-  goto twoPushes;
-variableThenVariable: {
-  const Value* w = bytesLeft() >= 22 && sp + 1 < room ? intVariable(ip + 12, sp) : nullptr;
-  if (!w) goto pushVarAlone;
-  second = w->asInt();
-  secondEnd = 20;
 }
-twoPushes:
-  op = rd16(ip + secondEnd);
-  if (op > 0x850) goto pushVarAlone;
-  goto *afterTwoPushes[op];
-#define SORVEN_OPERATOR_HANDLERS(code_, name_, expr_)          \
-  twoPushes##name_: {                                          \
-    Value* left = sp;                                          \
-    int32_t a = variable->asInt(), b = second;                 \
-    int32_t x = expr_;                                         \
-    ip += secondEnd + 2;                                       \
-    SORVEN_INT_RESULT(left, x, SORVEN_FILL(left, x));          \
-  }
-  SORVEN_INT_OPERATORS(SORVEN_OPERATOR_HANDLERS)
-#undef SORVEN_OPERATOR_HANDLERS
-#undef SORVEN_INT_OPERATORS
-#undef SORVEN_FILL
-#undef SORVEN_REPLACE
 
-jump:
-  SORVEN_JUMP();
+namespace {
+
+// The instructions with an inline handler in the dispatch loop, each under its own name: X for
+// one instruction, BOTH for an assignment in its keeping and popping forms. Every other
+// instruction goes to the general handler.
+#define SORVEN_INLINE_INSTRUCTIONS(X, BOTH)                                                    \
+  SORVEN_INT_OPERATORS(X)                                                                      \
+  SORVEN_FLOAT_OPERATORS(X)                                                                    \
+  SORVEN_STRING_OPERATORS(X)                                                                   \
+  SORVEN_INT_COMPOUNDS(BOTH)                                                                   \
+  SORVEN_FLOAT_COMPOUNDS(BOTH)                                                                 \
+  SORVEN_ELEMENT_INT_COMPOUNDS(BOTH)                                                           \
+  BOTH(SetInt) BOTH(SetFloat) BOTH(ElementSetInt) BOTH(ElementSetFloat)                        \
+  X(PushInt) X(PushFloat) X(PushVariable) X(PushElement) X(Pop)                                \
+  X(Jump) X(JumpIfTrue) X(JumpIfFalse) X(Switch) X(CaseEq) X(CaseGt) X(CaseLt) X(CaseLe) X(CaseGe) \
+  X(Params) X(Line) X(Nop) X(Nop2) X(Nop3)                                                    \
+  X(Call) X(CallPop) X(Return) X(Builtin) X(BuiltinPop) X(PushString) BOTH(SetString) BOTH(AddSetString)
+
+// Where the dispatch of an instruction kind goes.
+enum class Handler : uint8_t {
+  General,
+#define SORVEN_ONE(name, ...) name,
+#define SORVEN_BOTH(name, ...) name, name##Pop,
+  SORVEN_INLINE_INSTRUCTIONS(SORVEN_ONE, SORVEN_BOTH)
+#undef SORVEN_ONE
+#undef SORVEN_BOTH
+  Undefined, Cut, EndOfCode,
+  CountInstruction,  // the budget's count before any of the others
+  kCount
+};
+
+Handler handlerOf(uint8_t kind) {
+  if (kind == kUndefinedOpcode) return Handler::Undefined;
+  if (kind == kCutInstruction) return Handler::Cut;
+  if (kind == kEndOfCode) return Handler::EndOfCode;
+  switch (static_cast<OpOrdinal>(kind)) {
+#define SORVEN_ONE(name, ...) \
+  case OpOrdinal::name: return Handler::name;
+#define SORVEN_BOTH(name, ...) SORVEN_ONE(name) SORVEN_ONE(name##Pop)
+    SORVEN_INLINE_INSTRUCTIONS(SORVEN_ONE, SORVEN_BOTH)
+#undef SORVEN_ONE
+#undef SORVEN_BOTH
+    default: return Handler::General;
+  }
+}
+
+// Instruction lengths the inline handlers step over.
+constexpr uint32_t kPlainLength = fixedLength(Op::Pop);
+constexpr uint32_t kImmediateLength = fixedLength(Op::PushInt);
+constexpr uint32_t kVarRefLength = fixedLength(Op::PushVariable);
+constexpr uint32_t kJumpLength = fixedLength(Op::Jump);
+constexpr uint32_t kLineLength = fixedLength(Op::Line);
+
+// Flags words of references to a plain int and a plain float local.
+constexpr uint16_t kPlainLocal[] = {VarRefFlags{0, 0, kScopeLocal, kTypeInt, 0}.encode(),
+                                    VarRefFlags{0, 0, kScopeLocal, kTypeFloat, 0}.encode()};
+
+}  // namespace
+
+// The dispatch loop. Locals mirror the frame: `sp` is the stack top, `pc` the offset of the
+// instruction in the code. They are written back to the frame before anything that reads it and
+// read again (`reload`) after; when the slice stops or the frame has moved to another object,
+// the loop returns to `run`.
+void Interpreter::runObject() {
+  if (obj->instructions.size() != obj->code.size() + 1) obj->instructions = decodeInstructions(obj->code);
+  // One table of inline handlers, the other counting every instruction against the budget
+  // first (fuzzing); both are made once, the first time any interpreter runs.
+  static void* const handlers[] = {
+      &&general,
+#define SORVEN_ONE(name, ...) &&handle##name,
+#define SORVEN_BOTH(name, ...) &&handle##name, &&handle##name##Pop,
+      SORVEN_INLINE_INSTRUCTIONS(SORVEN_ONE, SORVEN_BOTH)
+#undef SORVEN_ONE
+#undef SORVEN_BOTH
+      &&handleUndefined, &&handleCut, &&handleEndOfCode, &&countInstruction};
+  static_assert(std::size(handlers) == static_cast<size_t>(Handler::kCount));
+  static const std::array<void*, 256> direct = [] {
+    std::array<void*, 256> byKind{};
+    for (size_t kind = 0; kind < byKind.size(); ++kind)
+      byKind[kind] = handlers[static_cast<size_t>(handlerOf(static_cast<uint8_t>(kind)))];
+    return byKind;
+  }();
+  static const std::array<void*, 256> counting = [] {
+    std::array<void*, 256> all{};
+    all.fill(handlers[static_cast<size_t>(Handler::CountInstruction)]);
+    return all;
+  }();
+  void* const* const table = m.instructionBudget_ >= 0 ? counting.data() : direct.data();
+  static const std::span<const OpcodeInfo* const> opcodes = opcodesByOrdinal();
+
+  uint8_t* const code = obj->code.data();
+  const uint8_t* const kinds = obj->instructions.data();
+  const uint32_t size = static_cast<uint32_t>(obj->code.size());
+  Value* stack = t->stack.data();
+  Value* first = stack + 1;  // entry 0 stays below everything
+  Value* sp = stack + f->top;
+  Value* room = stack + t->stack.size() - 9;  // a push below it needs no growth
+  Value* base = stack + f->base;
+  uint32_t pc = f->position - obj->base;  // offset of the instruction
+
+  const bool marksRead = t->id == 0;  // read marks follow the main thread only
+
+  // The local or global variable of the reference at `operand` when it exists; else null (the
+  // general handler looks it up, creates it or reports it). Local slots must lie below `limit`.
+  auto variableOf = [&](const uint8_t* operand, const Value* limit) __attribute__((always_inline)) -> Value* {
+    VarRefFlags flags = VarRefFlags::decode(rd16(operand));
+    if (flags.scope == kScopeLocal) {
+      Value* v = base + static_cast<int16_t>(rd16(operand + 6));
+      return v >= first && v < limit ? v : nullptr;
+    }
+    if (flags.scope != kScopeGlobal) return nullptr;
+    std::vector<Value>& globals = m.globals().records();
+    uint16_t index = rd16(operand + 6);
+    return index < globals.size() && globals[index].id == rd32(operand + 2) ? &globals[index] : nullptr;
+  };
+  // The same for a variable holding an int or a float.
+  auto scalarVariable = [&](const uint8_t* operand, const Value* limit) __attribute__((always_inline)) -> Value* {
+    Value* v = variableOf(operand, limit);
+    return v && !v->ownsObject() ? v : nullptr;
+  };
+  // The element of a one-index reference to an int or float array of the reference's own type,
+  // indexed by the int at `index`, the entry just above the locals it may name; else null.
+  auto scalarElement = [&](const uint8_t* operand, const Value* index) __attribute__((always_inline)) -> uint32_t* {
+    VarRefFlags flags = VarRefFlags::decode(rd16(operand));
+    if (flags.indexCount != 1 || index->type != ValueType::Int) return nullptr;
+    if (flags.valueType != kTypeInt && flags.valueType != kTypeFloat) return nullptr;
+    Value* v = variableOf(operand, index);
+    if (!v || static_cast<uint8_t>(v->type) != flags.valueType + 3) return nullptr;
+    ArrayObject* a = m.heap().array(v->word);
+    if (!a || a->dims[0] <= 0 || a->dims[1] <= 0 || a->dims[2] <= 0) return nullptr;
+    int32_t i = index->asInt() % a->dims[2];
+    return &a->elements[static_cast<size_t>(i < 0 ? i + a->dims[2] : i)];
+  };
+  // The switch value when it holds an int or a float.
+  auto switchValue = [&]() __attribute__((always_inline)) -> Value* {
+    Value* v = t->variables.find(Machine::kSwitchValueId);
+    return v && !v->ownsObject() ? v : nullptr;
+  };
+  // Whether the stack holds n entries above entry 0.
+  auto holds = [&](int n) __attribute__((always_inline)) { return sp >= first + n; };
+
+#define SORVEN_DISPATCH() goto* table[kinds[pc]]
+#define SORVEN_NEXT(length) \
+  do {                      \
+    pc += (length);         \
+    SORVEN_DISPATCH();      \
+  } while (0)
+
   SORVEN_DISPATCH();
-jumpIfTrue:
-jumpIfFalse: {
-  if (depth() < 1 || sp[-1].type != ValueType::Int) goto slow;
-  if ((sp[-1].word != 0) == (op == 0x82D)) {
-    SORVEN_JUMP();
-    --sp;
-    SORVEN_DISPATCH();
-  }
-  --sp;
-  ip += 6;
-  SORVEN_NEXT();
-}
 
-  // Int assign and add-assign to a plain int variable, popping the int right-hand value.
-assign:
-addAssign: {
-  if (depth() < 1 || sp[-1].type != ValueType::Int) goto slow;
-  Value* v = intVariable(ip + 2, sp - 1);
-  if (!v) goto slow;
-  int32_t r = sp[-1].asInt();
-  v->word = static_cast<uint32_t>(op == 0x210 ? r : wrapAdd(v->asInt(), r));
-  --sp;
-  ip += 10;
-  SORVEN_NEXT();
-}
-  // The same with the right-hand value a pushed constant or variable, which is never stored.
-constantAssign:
-constantAddAssign: {
-  Value* v = bytesLeft() >= 16 ? intVariable(ip + 8, sp) : nullptr;
-  if (!v) goto pushIntAlone;
-  v->word = static_cast<uint32_t>(op == 0x210 ? constant() : wrapAdd(v->asInt(), constant()));
-  ip += 16;
-  SORVEN_NEXT();
-}
-variableAssign:
-variableAddAssign: {
-  Value* v = bytesLeft() >= 20 ? intVariable(ip + 12, sp) : nullptr;
-  if (!v) goto pushVarAlone;
-  int32_t r = variable->asInt();
-  v->word = static_cast<uint32_t>(op == 0x210 ? r : wrapAdd(v->asInt(), r));
-  ip += 20;
-  SORVEN_NEXT();
-}
-
-  // Dropping an int or a float; strings and arrays are released in `step`.
-pop:
-  if (depth() < 1 || sp[-1].ownsObject()) goto slow;
-  --sp;
-  ip += 2;
-  SORVEN_NEXT();
-
-lineOp:
-  if (!linesInline) goto slow;
-  f->line = rd16(ip + 2);
-  if (marksRead) {
-    if (o->readMarks) m.readMarkFlag_ = o->readMarks->mark(static_cast<uint32_t>(f->line)) ? 1 : 0;
-    else if (t->depth == 0) m.readMarkFlag_ = 0;
-  }
-  ip += 4;
-  SORVEN_NEXT();
-#undef SORVEN_INT_RESULT
-#undef SORVEN_JUMP
-#undef SORVEN_NEXT
-#undef SORVEN_DISPATCH
-slow:
-  f->top = static_cast<int32_t>(sp - t->stack.data());
-  f->position = o->base + static_cast<uint32_t>(ip - code);
-}
-
-bool Interpreter::step() {
-  faulted = false;
-  if (m.instructionBudget_ >= 0 && m.instructionBudget_-- == 0) {
+countInstruction:
+  if (m.instructionBudget_-- == 0) {
     m.instructionBudget_ = 0;
     m.stop_ = kYield;
-    return false;
+    goto spill;
   }
-  t = m.current();
-  if (!t) return false;
+  goto* direct[kinds[pc]];
+
+#define SORVEN_HANDLER(name, expr)                                   \
+  handle##name : {                                                   \
+    if (!holds(2) || (static_cast<uint32_t>(sp[-2].type) | static_cast<uint32_t>(sp[-1].type)) != 0) \
+      goto general;                                                  \
+    int32_t a = sp[-2].asInt(), b = sp[-1].asInt();                  \
+    sp[-2].word = static_cast<uint32_t>(intOperator(Op::name, a, b)); \
+    --sp;                                                            \
+    SORVEN_NEXT(kPlainLength);                                       \
+  }
+  SORVEN_INT_OPERATORS(SORVEN_HANDLER)
+#undef SORVEN_HANDLER
+
+#define SORVEN_HANDLER(name, ...)                                        \
+  handle##name : {                                                       \
+    if (!holds(2) || sp[-2].ownsObject() || sp[-1].ownsObject()) goto general; \
+    bool isFloat;                                                        \
+    uint32_t word = floatOperator(Op::name, asDouble(sp[-2]), asDouble(sp[-1]), &isFloat); \
+    sp[-2] = Value{sp[-2].id, isFloat ? ValueType::Float : ValueType::Int, Scope::Local, word}; \
+    --sp;                                                                \
+    SORVEN_NEXT(kPlainLength);                                           \
+  }
+  SORVEN_FLOAT_OPERATORS(SORVEN_HANDLER)
+#undef SORVEN_HANDLER
+
+#define SORVEN_HANDLER(name)            \
+  handle##name : {                      \
+    if (!holds(2)) goto general;      \
+    binaryString(Op::name, sp - 2);     \
+    --sp;                               \
+    SORVEN_NEXT(kPlainLength);          \
+  }
+  SORVEN_STRING_OPERATORS(SORVEN_HANDLER)
+#undef SORVEN_HANDLER
+
+  // Compound assignments to an int or float variable, with an int (or, for the float forms, a
+  // float) right-hand value; the keeping form also writes the result into the right-hand entry.
+#define SORVEN_INT_ASSIGNMENT(label, result, popping)                                   \
+  label : {                                                                              \
+    if (!holds(1) || sp[-1].type != ValueType::Int) goto general;                      \
+    Value* v = scalarVariable(code + pc + 2, sp - 1);                                    \
+    if (!v) goto general;                                                                \
+    int32_t a = v->type == ValueType::Int ? v->asInt() : truncateToInt(v->asFloat()), b = sp[-1].asInt(); \
+    (void)a;                                                                             \
+    *v = Value{v->id, ValueType::Int, v->scope, static_cast<uint32_t>(result)};          \
+    if (popping) --sp;                                                                   \
+    else sp[-1].word = v->word;                                                          \
+    SORVEN_NEXT(kVarRefLength);                                                          \
+  }
+#define SORVEN_HANDLER(name, operator_)                                            \
+  SORVEN_INT_ASSIGNMENT(handle##name, intOperator(Op::operator_, a, b), false)    \
+  SORVEN_INT_ASSIGNMENT(handle##name##Pop, intOperator(Op::operator_, a, b), true)
+  SORVEN_INT_COMPOUNDS(SORVEN_HANDLER)
+  SORVEN_INT_ASSIGNMENT(handleSetInt, b, false)
+  SORVEN_INT_ASSIGNMENT(handleSetIntPop, b, true)
+#undef SORVEN_HANDLER
+#undef SORVEN_INT_ASSIGNMENT
+
+#define SORVEN_FLOAT_ASSIGNMENT(label, result, popping)                                     \
+  label : {                                                                                  \
+    if (!holds(1) || sp[-1].ownsObject()) goto general;                                    \
+    Value* v = scalarVariable(code + pc + 2, sp - 1);                                        \
+    if (!v) goto general;                                                                    \
+    double a = asDouble(*v), b = asDouble(sp[-1]);                                           \
+    (void)a, (void)b;                                                                        \
+    uint32_t word = result;                                                                  \
+    *v = Value{v->id, ValueType::Float, v->scope, word};                                     \
+    if (popping) --sp;                                                                       \
+    else sp[-1] = Value{sp[-1].id, ValueType::Float, Scope::Local, word};                    \
+    SORVEN_NEXT(kVarRefLength);                                                              \
+  }
+#define SORVEN_HANDLER(name, operator_)                                                           \
+  SORVEN_FLOAT_ASSIGNMENT(handle##name, floatArithmetic(Op::operator_, a, b), false)     \
+  SORVEN_FLOAT_ASSIGNMENT(handle##name##Pop, floatArithmetic(Op::operator_, a, b), true)
+  SORVEN_FLOAT_COMPOUNDS(SORVEN_HANDLER)
+  // A float is assigned as it is, an int converted.
+#define SORVEN_AS_FLOAT (sp[-1].type == ValueType::Float ? sp[-1].word : floatBits(static_cast<float>(sp[-1].asInt())))
+  SORVEN_FLOAT_ASSIGNMENT(handleSetFloat, SORVEN_AS_FLOAT, false)
+  SORVEN_FLOAT_ASSIGNMENT(handleSetFloatPop, SORVEN_AS_FLOAT, true)
+#undef SORVEN_AS_FLOAT
+#undef SORVEN_HANDLER
+#undef SORVEN_FLOAT_ASSIGNMENT
+
+#define SORVEN_PUSH_CONSTANT(name, type)                              \
+  handle##name:                                                       \
+  if (sp >= room) goto general;                                       \
+  *sp++ = Value{0, ValueType::type, Scope::Local, rd32(code + pc + 2)}; \
+  SORVEN_NEXT(kImmediateLength);
+  SORVEN_PUSH_CONSTANT(PushInt, Int)
+  SORVEN_PUSH_CONSTANT(PushFloat, Float)
+#undef SORVEN_PUSH_CONSTANT
+
+  // A variable pushed as its own type, an int or float one with its step and unary operator.
+handlePushVariable: {
+  if (sp >= room) goto general;
+  if (uint16_t raw = rd16(code + pc + 2); raw == kPlainLocal[0] || raw == kPlainLocal[1]) {
+    // A plain int or float local, by far the commonest load.
+    Value* v = base + static_cast<int16_t>(rd16(code + pc + 8));
+    if (v >= first && v < sp && static_cast<uint16_t>(v->type) == VarRefFlags::decode(raw).valueType) {
+      *sp++ = Value{v->id, v->type, Scope::Local, v->word};
+      SORVEN_NEXT(kVarRefLength);
+    }
+  }
+  Value* v = variableOf(code + pc + 2, sp);
+  if (!v) goto general;
+  VarRefFlags flags = VarRefFlags::decode(rd16(code + pc + 2));
+  if (static_cast<uint8_t>(v->type) != flags.valueType) goto general;
+  uint32_t word = v->word;
+  if (v->ownsObject()) {
+    m.heap().retain(word);  // strings and arrays are shared; steps and unary operators do not apply
+  } else if (flags.step == 0 && flags.unary == 0) {
+    // the plain load, by far the commonest
+  } else if (v->type == ValueType::Int) {
+    int32_t& x = *reinterpret_cast<int32_t*>(&v->word);
+    word = static_cast<uint32_t>(unaryInt(takeStepped(x, flags.step), flags.unary));
+  } else {
+    float x = v->asFloat();
+    float taken = takeStepped(x, flags.step);
+    v->word = floatBits(x);
+    word = floatBits(unaryFloat(taken, flags.unary));
+  }
+  *sp++ = Value{v->id, v->type, Scope::Local, word};
+  SORVEN_NEXT(kVarRefLength);
+}
+
+  // An element of an int or float array, with its step and unary operator; it replaces the index.
+handlePushElement: {
+  if (!holds(1)) goto general;
+  uint32_t* e = scalarElement(code + pc + 2, sp - 1);
+  if (!e) goto general;
+  VarRefFlags flags = VarRefFlags::decode(rd16(code + pc + 2));
+  uint32_t word;
+  if (flags.valueType == kTypeInt) {
+    int32_t x = static_cast<int32_t>(*e);
+    int32_t taken = takeStepped(x, flags.step);
+    *e = static_cast<uint32_t>(x);
+    word = static_cast<uint32_t>(unaryInt(taken, flags.unary));
+  } else {
+    float x = bitsFloat(*e);
+    float taken = takeStepped(x, flags.step);
+    *e = floatBits(x);
+    word = floatBits(unaryFloat(taken, flags.unary));
+  }
+  sp[-1] = Value{rd32(code + pc + 4), static_cast<ValueType>(flags.valueType), Scope::Local, word};
+  SORVEN_NEXT(kVarRefLength);
+}
+
+  // Element assignments with an int or float right-hand value below the index. The element
+  // receives the result; the keeping form leaves the right-hand value, except that the script
+  // format requires an int element's product to replace it.
+#define SORVEN_ELEMENT_ASSIGNMENT(label, result, popping, productKept)  \
+  label : {                                                              \
+    if (!holds(2) || sp[-2].ownsObject()) goto general;                \
+    uint32_t* e = scalarElement(code + pc + 2, sp - 1);                  \
+    if (!e) goto general;                                                \
+    int32_t a = static_cast<int32_t>(*e), b = sp[-2].asInt();            \
+    (void)a, (void)b;                                                    \
+    *e = static_cast<uint32_t>(result);                                  \
+    sp -= popping ? 2 : 1;                                               \
+    if (productKept) sp[-1] = Value{sp[-1].id, ValueType::Int, Scope::Local, *e}; \
+    SORVEN_NEXT(kVarRefLength);                                          \
+  }
+  SORVEN_ELEMENT_ASSIGNMENT(handleElementSetInt, b, false, false)
+  SORVEN_ELEMENT_ASSIGNMENT(handleElementSetIntPop, b, true, false)
+  SORVEN_ELEMENT_ASSIGNMENT(handleElementSetFloat, b, false, false)
+  SORVEN_ELEMENT_ASSIGNMENT(handleElementSetFloatPop, b, true, false)
+#define SORVEN_HANDLER(name, operator_)                                                              \
+  SORVEN_ELEMENT_ASSIGNMENT(handle##name, intOperator(Op::operator_, a, b), false,                   \
+                            Op::name == Op::ElementMulSetInt)                                         \
+  SORVEN_ELEMENT_ASSIGNMENT(handle##name##Pop, intOperator(Op::operator_, a, b), true, false)
+  SORVEN_ELEMENT_INT_COMPOUNDS(SORVEN_HANDLER)
+#undef SORVEN_HANDLER
+#undef SORVEN_ELEMENT_ASSIGNMENT
+
+  // The switch value takes the popped int or float.
+handleSwitch: {
+  Value* v = holds(1) && !sp[-1].ownsObject() ? switchValue() : nullptr;
+  int64_t target = int64_t{pc} + kJumpLength + static_cast<int32_t>(rd32(code + pc + 2));
+  if (!v || static_cast<uint64_t>(target) >= size) goto general;
+  v->type = sp[-1].type;
+  v->word = sp[-1].word;
+  --sp;
+  pc = static_cast<uint32_t>(target);
+  SORVEN_DISPATCH();
+}
+  // Int cases against an int switch value: the top stays, the jump is taken unless it holds.
+#define SORVEN_CASE_HANDLER(name, matches)                                                     \
+  handle##name : {                                                                             \
+    Value* v = holds(1) && sp[-1].type == ValueType::Int ? switchValue() : nullptr;        \
+    if (!v || v->type != ValueType::Int) goto general;                                         \
+    int32_t a = sp[-1].asInt(), b = v->asInt();                                                \
+    if (matches) SORVEN_NEXT(kJumpLength);                                                      \
+    int64_t target = int64_t{pc} + kJumpLength + static_cast<int32_t>(rd32(code + pc + 2));    \
+    if (static_cast<uint64_t>(target) >= size) goto general;                                   \
+    pc = static_cast<uint32_t>(target);                                                        \
+    SORVEN_DISPATCH();                                                                         \
+  }
+  SORVEN_CASE_HANDLER(CaseEq, a == b)
+  SORVEN_CASE_HANDLER(CaseGt, a > b)
+  SORVEN_CASE_HANDLER(CaseLt, a < b)
+  SORVEN_CASE_HANDLER(CaseLe, a <= b)
+  SORVEN_CASE_HANDLER(CaseGe, a >= b)
+#undef SORVEN_CASE_HANDLER
+
+  // Parameters that all came and have their types pass without a word.
+handleParams: {
+  int16_t n = static_cast<int16_t>(rd16(code + pc + 2));
+  const uint8_t* types = code + pc + 4;
+  Value* argc = base - 1;
+  if (argc < first || argc >= sp || argc->type != ValueType::Int || argc->asInt() < n || argc - n < first)
+    goto general;
+  for (int i = 1; i <= n; ++i)
+    if (static_cast<uint8_t>(argc[-i].type) != types[i - 1]) goto general;
+  SORVEN_NEXT(fixedLength(Op::Params) + static_cast<uint32_t>(n));
+}
+
+  // Calls within the object whose address is cached; the others resolve it in `call`.
+handleCall:
+handleCallPop: {
+  int16_t argc = static_cast<int16_t>(rd16(code + pc + 10));
+  uint32_t cache = rd32(code + pc + 6);
+  if (argc < 0 || sp - first < argc || !obj->contains(cache)) goto general;
+  f->top = static_cast<int32_t>(sp - stack);
+  f->position = obj->base + pc + fixedLength(Op::Call);
+  m.enterFunction(cache, argc, kinds[pc] == static_cast<uint8_t>(OpOrdinal::CallPop));
+  goto reload;
+}
+handleReturn:
+  f->top = static_cast<int32_t>(sp - stack);
+  f->position = obj->base + pc + kPlainLength;
+  m.returnFromFrame();
+  goto reload;
+handleBuiltin:
+handleBuiltinPop: {
+  int16_t argc = static_cast<int16_t>(rd16(code + pc + 6));
+  f->top = static_cast<int32_t>(sp - stack);
+  f->position = obj->base + pc + fixedLength(Op::Builtin);
+  m.dispatch(rd32(code + pc + 2), argc < 0 ? 0 : argc, kinds[pc] == static_cast<uint8_t>(OpOrdinal::Builtin));
+  goto reload;
+}
+
+handlePushString: {
+  if (sp >= room) goto general;
+  std::string_view bytes(reinterpret_cast<const char*>(code + pc + 4), rd16(code + pc + 2));
+  if (!bytes.empty() && bytes.back() == '\0') bytes.remove_suffix(1);
+  *sp++ = Value{0, ValueType::String, Scope::Local, m.heap().newString(bytes)};
+  SORVEN_NEXT(fixedLength(Op::PushString) + rd16(code + pc + 2));
+}
+
+  // A string assigned to a variable, which then shares it.
+handleSetString:
+handleSetStringPop: {
+  if (!holds(1) || sp[-1].type != ValueType::String) goto general;
+  Value* v = variableOf(code + pc + 2, sp - 1);
+  if (!v) goto general;
+  Value old = *v;
+  v->type = ValueType::String;
+  v->word = sp[-1].word;
+  if (kinds[pc] == static_cast<uint8_t>(OpOrdinal::SetStringPop)) --sp;
+  else m.heap().retain(v->word);
+  m.heap().release(old);
+  SORVEN_NEXT(kVarRefLength);
+}
+
+  // A string appended to a string variable: a new string of both replaces the variable's; the
+  // keeping form leaves it in place of the right-hand value.
+handleAddSetString:
+handleAddSetStringPop: {
+  if (!holds(1) || sp[-1].type != ValueType::String) goto general;
+  Value* v = variableOf(code + pc + 2, sp - 1);
+  if (!v || v->type != ValueType::String) goto general;
+  uint32_t old = v->word;
+  v->word = m.heap().newString(m.heap().text(old), m.heap().text(sp[-1].word));
+  m.heap().release(old);
+  m.heap().release(sp[-1].word);
+  if (kinds[pc] == static_cast<uint8_t>(OpOrdinal::AddSetStringPop)) {
+    --sp;
+  } else {
+    m.heap().retain(v->word);
+    sp[-1].word = v->word;
+  }
+  SORVEN_NEXT(kVarRefLength);
+}
+
+  // Dropping an int or a float; strings and arrays are released in the general handler.
+handlePop:
+  if (!holds(1) || sp[-1].ownsObject()) goto general;
+  --sp;
+  SORVEN_NEXT(kPlainLength);
+
+handleJump: {
+  int64_t target = int64_t{pc} + kJumpLength + static_cast<int32_t>(rd32(code + pc + 2));
+  if (static_cast<uint64_t>(target) >= size) goto general;
+  pc = static_cast<uint32_t>(target);
+  SORVEN_DISPATCH();
+}
+  // A conditional jump on an int, popped.
+#define SORVEN_CONDITIONAL_JUMP(name, jumpIf)                                                   \
+  handle##name : {                                                                              \
+    if (!holds(1) || sp[-1].type != ValueType::Int) goto general;                               \
+    if ((sp[-1].word != 0) != jumpIf) {                                                         \
+      --sp;                                                                                     \
+      SORVEN_NEXT(kJumpLength);                                                                 \
+    }                                                                                           \
+    int64_t target = int64_t{pc} + kJumpLength + static_cast<int32_t>(rd32(code + pc + 2));     \
+    if (static_cast<uint64_t>(target) >= size) goto general;                                    \
+    --sp;                                                                                       \
+    pc = static_cast<uint32_t>(target);                                                         \
+    SORVEN_DISPATCH();                                                                          \
+  }
+  SORVEN_CONDITIONAL_JUMP(JumpIfTrue, true)
+  SORVEN_CONDITIONAL_JUMP(JumpIfFalse, false)
+#undef SORVEN_CONDITIONAL_JUMP
+
+  // A line goes to the general handler only for the debugger link or a forced-read name.
+handleLine:
+  if (m.debugger_ || (marksRead && !m.forcedReadName_.empty())) goto general;
+  f->line = rd16(code + pc + 2);
+  if (marksRead) {
+    if (obj->readMarks) m.readMarkFlag_ = obj->readMarks->mark(static_cast<uint32_t>(f->line)) ? 1 : 0;
+    else if (t->depth == 0) m.readMarkFlag_ = 0;
+  }
+  SORVEN_NEXT(kLineLength);
+
+handleNop:
+handleNop2:
+handleNop3:
+  SORVEN_NEXT(kPlainLength);
+
+handleUndefined:
+  // Reported, then execution goes on with the next two bytes.
+  f->top = static_cast<int32_t>(sp - stack);
+  f->position = obj->base + pc + 2;
+  m.scriptError(message("コード[%04X]は定義されていません", rd16(code + pc)));
+  goto reload;
+
+handleCut:
+  f->top = static_cast<int32_t>(sp - stack);
+  fault(sjis::fromUtf8("Bytecode : 命令がオブジェクトの終わりを越えています"));
+  return;
+
+handleEndOfCode:
+  f->top = static_cast<int32_t>(sp - stack);
+  f->position = obj->base + pc;
+  return;  // `run` reports the position outside every object
+
+general:
+  f->top = static_cast<int32_t>(sp - stack);
+  f->position = obj->base + pc;
+  faulted = false;
+  this->at = pc + kPlainLength;
+  execute(*opcodes[kinds[pc]]);
+
+reload:
+  // The handler may have stopped the slice, switched threads or frames, grown the stack or moved
+  // the position anywhere.
+  if (m.stop_ != kContinue || m.current() != t) return;
   f = &t->frame();
-  if (f->position == 0) {
-    m.returnFromFrame();
-    return m.stop_ == kContinue;
-  }
-  obj = m.objects().objectOfAddress(f->position);
-  if (!obj) {
-    fault(sjis::fromUtf8("Bytecode : 実行位置がオブジェクトの外です"));
-    return m.stop_ == kContinue;
-  }
-  at = f->position - obj->base;
-  auto truncated = [&] {
-    fault(sjis::fromUtf8("Bytecode : 命令がオブジェクトの終わりを越えています"));
-    return m.stop_ == kContinue;
-  };
-  if (!need(2)) return truncated();
-  uint16_t op = u16();
+  if (!obj->contains(f->position)) return;
+  stack = t->stack.data();
+  first = stack + 1;
+  sp = stack + f->top;
+  room = stack + t->stack.size() - 9;
+  base = stack + f->base;
+  pc = f->position - obj->base;
+  SORVEN_DISPATCH();
 
-  // Operand sizes, checked before anything is done.
-  uint32_t fixed = 0;
-  if ((op >= 0x1B0 && op <= 0x260 && isVariableAssign(op >= 0x210 ? op - 0x210 : op - 0x1B0)) ||
-      (op >= 0x270 && op <= 0x320 && isElementAssign(op >= 0x2D0 ? op - 0x2D0 : op - 0x270)))
-    fixed = 8;
-  else switch (op) {
-    case 0x800: case 0x803: case 0x82C: case 0x82D: case 0x82E: case 0x830: case 0x831: case 0x832:
-    case 0x833: case 0x838: case 0x839: case 0x83B: case 0x83C: case 0x83D: case 0x843: case 0x845:
-    case 0x847: fixed = 4; break;
-    case 0x802: case 0x837: fixed = 8; break;
-    case 0x80F: case 0x810: fixed = 10; break;
-    case 0x834: case 0x835: fixed = 6; break;
-    case 0x83A: case 0x801: case 0x829: case 0x836: case 0x840: case 0x842: case 0x850: fixed = 2; break;
+spill:
+  f->top = static_cast<int32_t>(sp - stack);
+  f->position = obj->base + pc;
+#undef SORVEN_NEXT
+#undef SORVEN_DISPATCH
+}
+
+void Interpreter::execute(const OpcodeInfo& info) {
+  if (info.operandCount == 1 && info.operands[0] == OperandKind::VarRef && info.valueType != kNoValueType) {
+    if (info.arrayElement) assignElement(info);
+    else assignVariable(info);
+    return;
   }
-  if (!need(fixed)) return truncated();
+  Op op = static_cast<Op>(info.code);
   switch (op) {
-    case 0x801: case 0x829: case 0x836: case 0x840: case 0x842: {
-      int16_t n = static_cast<int16_t>(rd16(&obj->code[at]));
-      if (n < 0 || !need(2 + static_cast<uint32_t>(n))) return truncated();
+#define SORVEN_CASE(name, ...) case Op::name:
+    SORVEN_INT_OPERATORS(SORVEN_CASE)
+      if (stackHas(2)) binaryInt(op);
       break;
-    }
-    case 0x850: {
-      int16_t n = static_cast<int16_t>(rd16(&obj->code[at]));
-      if (n <= 0 || !need(2 + 4 * static_cast<uint32_t>(n))) return truncated();
+    SORVEN_FLOAT_OPERATORS(SORVEN_CASE)
+      if (stackHas(2)) binaryFloat(op);
       break;
-    }
-  }
-
-  if (op >= 0x100 && op <= 0x1A9) {
-    switch (op) {
-      case 0x100: case 0x108: case 0x110: case 0x118: case 0x120: case 0x128: case 0x130: case 0x138:
-      case 0x140: case 0x148: case 0x150: case 0x158: case 0x160: case 0x168: case 0x170: case 0x178:
-      case 0x180: case 0x188:
-        if (stackHas(2)) binaryInt(op);
-        break;
-      case 0x101: case 0x109: case 0x119: case 0x121: case 0x139: case 0x141: case 0x149: case 0x151:
-      case 0x159: case 0x161:
-        if (stackHas(2)) binaryFloat(op);
-        break;
-      case 0x11A: case 0x13A: case 0x142: case 0x14A: case 0x152: case 0x15A: case 0x162:
-      case 0x15B: case 0x15C: case 0x15D: case 0x163: case 0x164: case 0x165:
-        if (stackHas(2)) binaryString(op);
-        break;
-      case 0x190: case 0x198: case 0x1A0: case 0x1A1: {
-        if (!stackHas(1)) break;
-        Value& v = st()[top() - 1];
-        if (op == 0x1A1) {
-          v.word ^= 0x80000000u;
-          break;
-        }
-        int32_t x = v.type == ValueType::Float ? truncate(v.asFloat()) : v.asInt();
-        release(v);
-        int32_t r = op == 0x190 ? (x == 0 ? 1 : 0) : op == 0x198 ? ~x : wrapSub(0, x);
-        v = Value{v.id, ValueType::Int, Scope::Local, static_cast<uint32_t>(r)};
-        break;
-      }
-      case 0x191: case 0x1A8: case 0x1A9: break;
-      default: goto undefined;
-    }
-    setPosition();
-    return m.stop_ == kContinue;
-  }
-  if (op >= 0x1B0 && op <= 0x260) {
-    if (!isVariableAssign(op >= 0x210 ? op - 0x210 : op - 0x1B0)) goto undefined;
-    assignVariable(op);
-    return m.stop_ == kContinue;
-  }
-  if (op >= 0x270 && op <= 0x320) {
-    if (!isElementAssign(op >= 0x2D0 ? op - 0x2D0 : op - 0x270)) goto undefined;
-    assignElement(op);
-    return m.stop_ == kContinue;
-  }
-
-  switch (op) {
-    case 0x800: pushValue(Value::ofInt(static_cast<int32_t>(u32()))); break;
-    case 0x803: pushValue(Value{0, ValueType::Float, Scope::Local, u32()}); break;
-    case 0x801: {
+    SORVEN_STRING_OPERATORS(SORVEN_CASE)
+      if (stackHas(2)) binaryString(op, st() + top() - 2), --top();
+      break;
+#undef SORVEN_CASE
+    case Op::LogicalNot: case Op::NotInt: case Op::NegInt: case Op::NegFloat:
+      if (stackHas(1)) unaryOperator(op);
+      break;
+    case Op::PushInt: pushValue(Value::ofInt(static_cast<int32_t>(u32()))); break;
+    case Op::PushFloat: pushValue(Value{0, ValueType::Float, Scope::Local, u32()}); break;
+    case Op::PushString: {
       int16_t n = s16();
       std::string_view bytes(reinterpret_cast<const char*>(&obj->code[at]), static_cast<size_t>(n));
       at += static_cast<uint32_t>(n);
@@ -679,190 +904,162 @@ bool Interpreter::step() {
       m.pushString(bytes);
       break;
     }
-    case 0x802: pushVariable(); break;
-    case 0x837: pushElement(); break;
-    case 0x82F:
+    case Op::PushVariable: pushVariable(); break;
+    case Op::PushElement: pushElement(); break;
+    case Op::Pop:
       if (stackHas(1)) m.pop();
       break;
-    case 0x83E:
+    case Op::FloatToInt:
       if (stackHas(1)) {
         Value& v = st()[top() - 1];
-        if (v.type == ValueType::Float) v = Value{v.id, ValueType::Int, v.scope, static_cast<uint32_t>(truncate(v.asFloat()))};
+        if (v.type == ValueType::Float)
+          v = Value{v.id, ValueType::Int, v.scope, static_cast<uint32_t>(truncateToInt(v.asFloat()))};
       }
       break;
-    case 0x83F:
+    case Op::IntToFloat:
       if (stackHas(1)) {
         Value& v = st()[top() - 1];
-        if (v.type == ValueType::Int) v = Value{v.id, ValueType::Float, v.scope, floatBits(static_cast<float>(v.asInt()))};
+        if (v.type == ValueType::Int)
+          v = Value{v.id, ValueType::Float, v.scope, floatBits(static_cast<float>(v.asInt()))};
       }
       break;
-    case 0x82C: jumpBy(static_cast<int32_t>(u32())); break;
-    case 0x82D:
-    case 0x82E: {
+    case Op::Jump: jumpBy(static_cast<int32_t>(u32())); break;
+    case Op::JumpIfTrue:
+    case Op::JumpIfFalse: {
       int32_t distance = static_cast<int32_t>(u32());
       if (!stackHas(1)) break;
       bool value = truth(st()[top() - 1]);
       m.pop();
-      if (value == (op == 0x82D)) jumpBy(distance);
+      if (value == (op == Op::JumpIfTrue)) jumpBy(distance);
       break;
     }
-    case 0x850: jumpTable(); break;
-    case 0x830: switchStore(); break;
-    case 0x831: case 0x832: case 0x833: case 0x838: case 0x839: caseCompare(op); break;
-    case 0x80F: case 0x810: call(op == 0x80F); return m.stop_ == kContinue;
-    case 0x82B:
+    case Op::JumpTable: jumpTable(); break;
+    case Op::Switch: switchStore(); break;
+    case Op::CaseEq: case Op::CaseGt: case Op::CaseLt: case Op::CaseLe: case Op::CaseGe: caseCompare(op); break;
+    case Op::Call: case Op::CallPop: return call(op == Op::Call);
+    case Op::Return:
       setPosition();
-      m.returnFromFrame();
-      return m.stop_ == kContinue;
-    case 0x829: reserveLocals(); break;
-    case 0x836: checkParameters(); break;
-    case 0x834:
-    case 0x835: {
+      return m.returnFromFrame();
+    case Op::Locals: reserveLocals(); break;
+    case Op::Params: checkParameters(); break;
+    case Op::Builtin:
+    case Op::BuiltinPop: {
       uint32_t key = u32();
       int16_t argc = s16();
       setPosition();
-      m.dispatch(key, argc < 0 ? 0 : argc, op == 0x834);
-      return m.stop_ == kContinue;
+      return m.dispatch(key, argc < 0 ? 0 : argc, op == Op::Builtin);
     }
-    case 0x83B: case 0x83C: case 0x83D: case 0x843: skipTarget(op); return m.stop_ == kContinue;
-    case 0x844: f->skipA = f->skipB = f->skipC = 0; break;
-    case 0x845: {
+    case Op::SkipA: case Op::SkipB: case Op::SkipC: case Op::SkipAll: return skipTarget(op);
+    case Op::SkipClear: f->skipA = f->skipB = f->skipC = 0; break;
+    case Op::BreakAt: {
       bool ok;
       uint32_t target = targetBy(static_cast<int32_t>(u32()), &ok);
       if (ok) f->breakTarget = obj->base + target;
       break;
     }
-    case 0x846: doBreak(); return m.stop_ == kContinue;
-    case 0x847: {
+    case Op::Break: return doBreak();
+    case Op::ReturnAt: {
       bool ok;
       uint32_t target = targetBy(static_cast<int32_t>(u32()), &ok);
       if (ok) f->returnTarget = obj->base + target, f->clearWait();
       break;
     }
-    case 0x83A: line(); break;
-    case 0x840: {
-      int16_t n = s16();
-      std::string_view bytes(reinterpret_cast<const char*>(&obj->code[at]), static_cast<size_t>(n));
-      at += static_cast<uint32_t>(n);
-      bytes = bytes.substr(0, bytes.find('\0'));  // the compiler stores the text with its zero
-      m.text_.append(bytes);
-      break;
-    }
-    case 0x841:
-      setPosition();
-      m.showText();
-      return m.stop_ == kContinue;
-    case 0x842: textControl(); break;
-    default:
-      goto undefined;
+    case Op::Line: line(); break;
+    case Op::Text: text(); break;
+    case Op::Show: return show();
+    case Op::TextControl: textControl(); break;
+    case Op::Nop: case Op::Nop2: case Op::Nop3: break;
+    default: break;  // the assignments, handled above
   }
   setPosition();
-  return m.stop_ == kContinue;
-
-undefined:
-  // Reported, then execution goes on with the next two bytes.
-  f->position = obj->base + at;
-  m.scriptError(message("コード[%04X]は定義されていません", op));
-  return m.stop_ == kContinue;
 }
 
-void Interpreter::binaryInt(uint16_t op) {
+void Interpreter::unaryOperator(Op op) {
+  Value& v = st()[top() - 1];
+  if (op == Op::NegFloat) {
+    v.word ^= 0x80000000u;
+    return;
+  }
+  int32_t x = v.type == ValueType::Float ? truncateToInt(v.asFloat()) : v.asInt();
+  release(v);
+  int32_t r = op == Op::LogicalNot ? (x == 0 ? 1 : 0) : op == Op::NotInt ? ~x : wrapSub(0, x);
+  v = Value{v.id, ValueType::Int, Scope::Local, static_cast<uint32_t>(r)};
+}
+
+void Interpreter::text() {
+  int16_t n = s16();
+  std::string_view bytes(reinterpret_cast<const char*>(&obj->code[at]), static_cast<size_t>(n));
+  at += static_cast<uint32_t>(n);
+  bytes = bytes.substr(0, bytes.find('\0'));  // the compiler stores the text with its zero
+  m.text_.append(bytes);
+}
+
+void Interpreter::show() {
+  setPosition();
+  m.showText();  // runs again when the layout could not take all of the text
+}
+
+void Interpreter::binaryInt(Op op) {
   Value* s = st();
   Value& l = s[top() - 2];
   Value r = s[top() - 1];
-  int32_t a = l.type == ValueType::Float ? truncate(l.asFloat()) : l.asInt();
-  int32_t b = r.type == ValueType::Float ? truncate(r.asFloat()) : r.asInt();
-  int32_t x = 0;
-  switch (op) {
-    case 0x100: x = wrapMul(a, b); break;
-    case 0x108: x = safeDiv(a, b); break;
-    case 0x110: x = safeRem(a, b); break;
-    case 0x118: x = wrapAdd(a, b); break;
-    case 0x120: x = wrapSub(a, b); break;
-    case 0x128: x = shiftRight(a, b); break;
-    case 0x130: x = shiftLeft(a, b); break;
-    case 0x138: x = a <= b; break;
-    case 0x140: x = a < b; break;
-    case 0x148: x = a >= b ? -1 : 0; break;
-    case 0x150: x = a > b; break;
-    case 0x158: x = a == b; break;
-    case 0x160: x = a != b; break;
-    case 0x168: x = a ^ b; break;
-    case 0x170: x = a != 0 && b != 0; break;
-    case 0x178: x = a != 0 || b != 0; break;
-    case 0x180: x = a & b; break;
-    case 0x188: x = a | b; break;
-  }
+  int32_t a = l.type == ValueType::Float ? truncateToInt(l.asFloat()) : l.asInt();
+  int32_t b = r.type == ValueType::Float ? truncateToInt(r.asFloat()) : r.asInt();
+  int32_t x = intOperator(op, a, b);
   release(l);
   release(r);
   l = Value{l.id, ValueType::Int, Scope::Local, static_cast<uint32_t>(x)};
   --top();
 }
 
-void Interpreter::binaryFloat(uint16_t op) {
+void Interpreter::binaryFloat(Op op) {
   Value* s = st();
   Value& l = s[top() - 2];
   Value r = s[top() - 1];
-  double a = asDouble(l), b = asDouble(r);
-  Value result{l.id, ValueType::Float, Scope::Local, 0};
-  auto setFloat = [&](double d) { result.word = floatBits(static_cast<float>(d)); };
-  auto setInt = [&](int32_t i) { result.type = ValueType::Int, result.word = static_cast<uint32_t>(i); };
-  switch (op) {
-    case 0x101: setFloat(a * b); break;
-    case 0x109: setFloat(a / (b == 0.0 ? 0.00001 : b)); break;
-    case 0x119: setFloat(a + b); break;
-    case 0x121: setFloat(a - b); break;
-    case 0x139: setInt(a <= b); break;
-    case 0x141: setInt(a < b ? -1 : 0); break;
-    case 0x149: setInt(a >= b ? -1 : 0); break;
-    case 0x151: setInt(a > b); break;
-    case 0x159: setInt(a == b); break;
-    case 0x161: setInt(a != b); break;
-  }
+  bool isFloat;
+  uint32_t word = floatOperator(op, asDouble(l), asDouble(r), &isFloat);
   release(l);
   release(r);
-  l = result;
+  l = Value{l.id, isFloat ? ValueType::Float : ValueType::Int, Scope::Local, word};
   --top();
 }
 
-void Interpreter::binaryString(uint16_t op) {
-  Value* s = st();
-  Value l = s[top() - 2];
-  Value r = s[top() - 1];
+void Interpreter::binaryString(Op op, Value* left) {
+  Value l = left[0];
+  Value r = left[1];
   auto textOf = [&](const Value& v) { return v.type == ValueType::String ? m.heap().text(v.word) : std::string_view(); };
   Value result = Value::ofInt(0);
-  if (op == 0x11A) {
-    std::string joined(textOf(l));
-    joined += textOf(r);
+  bool arraysEqual = op == Op::EqIntArray || op == Op::EqFloatArray || op == Op::EqStringArray;
+  bool arraysDiffer = op == Op::NeIntArray || op == Op::NeFloatArray || op == Op::NeStringArray;
+  if (op == Op::AddString) {
     result.type = ValueType::String;
-    result.word = m.heap().newString(joined);
-  } else if ((op >= 0x15B && op <= 0x15D) || (op >= 0x163 && op <= 0x165)) {
+    result.word = m.heap().newString(textOf(l), textOf(r));
+  } else if (arraysEqual || arraysDiffer) {
     bool same = l.type == r.type && l.word == r.word;
-    result.word = (op <= 0x15D) == same ? 1 : 0;
+    result.word = arraysEqual == same ? 1 : 0;
   } else {
     int c = sjis::compareFolded(textOf(l), textOf(r));
     bool x = false;
     switch (op) {
-      case 0x13A: x = c <= 0; break;
-      case 0x142: x = c < 0; break;
-      case 0x14A: x = c >= 0; break;
-      case 0x152: x = c > 0; break;
-      case 0x15A: x = c == 0; break;
-      case 0x162: x = c != 0; break;
+      case Op::LeString: x = c <= 0; break;
+      case Op::LtString: x = c < 0; break;
+      case Op::GeString: x = c >= 0; break;
+      case Op::GtString: x = c > 0; break;
+      case Op::EqString: x = c == 0; break;
+      case Op::NeString: x = c != 0; break;
+      default: break;
     }
     result.word = x ? 1 : 0;
   }
   result.id = l.id;
   release(l);
   release(r);
-  s = st();
-  s[top() - 2] = result;
-  --top();
+  left[0] = result;
 }
 
-void Interpreter::assignVariable(uint16_t op) {
-  bool popping = op >= 0x210;
-  int sub = popping ? op - 0x210 : op - 0x1B0;
+void Interpreter::assignVariable(const OpcodeInfo& info) {
+  bool popping = info.popping;
+  Op keep = keepForm(static_cast<Op>(info.code), popping);
   VarRef ref = varref();
   setPosition();
   if (!stackHas(1)) return;
@@ -870,35 +1067,38 @@ void Interpreter::assignVariable(uint16_t op) {
   uint16_t hint = rd16(ref.slotWord);
   Value rhs = st()[top() - 1];
   // Plain assignments convert the right-hand value to the instruction's scalar type.
-  if (sub == 0 && rhs.type == ValueType::Float) rhs = Value{rhs.id, ValueType::Int, rhs.scope, static_cast<uint32_t>(truncate(rhs.asFloat()))};
-  if (sub == 1 && rhs.type == ValueType::Int) rhs = Value{rhs.id, ValueType::Float, rhs.scope, floatBits(static_cast<float>(rhs.asInt()))};
+  if (keep == Op::SetInt && rhs.type == ValueType::Float)
+    rhs = Value{rhs.id, ValueType::Int, rhs.scope, static_cast<uint32_t>(truncateToInt(rhs.asFloat()))};
+  if (keep == Op::SetFloat && rhs.type == ValueType::Int)
+    rhs = Value{rhs.id, ValueType::Float, rhs.scope, floatBits(static_cast<float>(rhs.asInt()))};
   ValueType createType = rhs.type;
   Value* var = m.findOrCreateVariable(ref.scope, ref.id, &hint, ref.slot(), createType);
   if (ref.scope != Scope::Local && hint != rd16(ref.slotWord)) std::memcpy(ref.slotWord, &hint, 2);
   if (!var) return fault(sjis::fromUtf8("Bytecode : ローカル変数がスタックの外です"));
 
   Value result = rhs;
-  if (sub <= 5) {
-    m.heap().retain(rhs);
-    assignInto(m.heap(), *var, rhs);
-  } else if (sub == 0x22) {
-    std::string joined(var->type == ValueType::String ? m.heap().text(var->word) : std::string_view());
-    if (rhs.type == ValueType::String) joined += m.heap().text(rhs.word);
-    Value fresh{0, ValueType::String, Scope::Local, m.heap().newString(joined)};
+  Op operator_ = Op::Nop;
+  if (keep == Op::AddSetString) {
+    std::string_view left = var->type == ValueType::String ? m.heap().text(var->word) : std::string_view();
+    std::string_view right = rhs.type == ValueType::String ? m.heap().text(rhs.word) : std::string_view();
+    Value fresh{0, ValueType::String, Scope::Local, m.heap().newString(left, right)};
     assignInto(m.heap(), *var, fresh);
     m.heap().retain(fresh);
     result = Value{rhs.id, ValueType::String, Scope::Local, fresh.word};
-  } else if (isIntCompound(sub)) {
-    int32_t a = var->type == ValueType::Int ? var->asInt() : var->type == ValueType::Float ? truncate(var->asFloat()) : 0;
+  } else if (!compoundOperator(keep, &operator_)) {
+    m.heap().retain(rhs);
+    assignInto(m.heap(), *var, rhs);
+  } else if (info.valueType == kTypeInt) {
+    int32_t a = var->type == ValueType::Int     ? var->asInt()
+                : var->type == ValueType::Float ? truncateToInt(var->asFloat())
+                                                : 0;
     // The right-hand word is taken as an int whatever its type; only plain assignment converts.
-    Value x{0, ValueType::Int, Scope::Local, static_cast<uint32_t>(compoundInt(sub, a, rhs.asInt()))};
+    Value x{0, ValueType::Int, Scope::Local, static_cast<uint32_t>(intOperator(operator_, a, rhs.asInt()))};
     assignInto(m.heap(), *var, x);
     result = Value{rhs.id, ValueType::Int, Scope::Local, x.word};
-  } else {  // float compounds: 0x09, 0x11, 0x21, 0x29
+  } else {
     double a = var->type == ValueType::Float || var->type == ValueType::Int ? asDouble(*var) : 0.0;
-    double b = asDouble(rhs);
-    double x = sub == 0x09 ? a * b : sub == 0x11 ? a / (b == 0.0 ? 0.00001 : b) : sub == 0x21 ? a + b : a - b;
-    Value v = Value::ofFloat(static_cast<float>(x));
+    Value v{0, ValueType::Float, Scope::Local, floatArithmetic(operator_, a, asDouble(rhs))};
     assignInto(m.heap(), *var, v);
     result = Value{rhs.id, ValueType::Float, Scope::Local, v.word};
   }
@@ -935,7 +1135,7 @@ uint32_t* Interpreter::element(const VarRef& ref, Value* var, const int32_t* idx
     return nullptr;
   }
   int64_t index;
-  switch (ref.indices) {
+  switch (ref.flags.indexCount) {
     case 1: index = wrap(idx[0], d3); break;
     case 2: index = wrap(idx[1], d3) + int64_t{wrap(idx[0], d2)} * d3; break;
     default: index = wrap(idx[2], d3) + (wrap(idx[1], d2) + int64_t{wrap(idx[0], d1)} * d2) * d3; break;
@@ -947,56 +1147,73 @@ uint32_t* Interpreter::element(const VarRef& ref, Value* var, const int32_t* idx
 static bool popIndices(Machine& m, int k, int32_t* idx) {
   for (int i = k - 1; i >= 0; --i) {
     Value v = m.popValue();
-    idx[i] = v.type == ValueType::Float ? truncate(v.asFloat()) : v.asInt();
+    idx[i] = v.type == ValueType::Float ? truncateToInt(v.asFloat()) : v.asInt();
     m.heap().release(v);
   }
   return true;
 }
 
-void Interpreter::assignElement(uint16_t op) {
-  bool popping = op >= 0x2D0;
-  int sub = popping ? op - 0x2D0 : op - 0x270;
+void Interpreter::assignElement(const OpcodeInfo& info) {
+  bool popping = info.popping;
+  Op keep = keepForm(static_cast<Op>(info.code), popping);
   VarRef ref = varref();
+  int indices = ref.flags.indexCount;
   setPosition();
-  if (ref.indices < 1 || ref.indices > 3 || static_cast<int>(ref.scope) > 3)
+  if (indices < 1 || indices > 3 || static_cast<int>(ref.scope) > 3)
     return fault(sjis::fromUtf8("Bytecode : 配列参照が不正です"));
-  if (!stackHas(ref.indices + 1)) return;
+  if (!stackHas(indices + 1)) return;
   int32_t idx[3];
-  popIndices(m, ref.indices, idx);
+  popIndices(m, indices, idx);
   Value* var = arrayVariable(ref);
   uint32_t* e = var ? element(ref, var, idx) : nullptr;
   bool stringArray = var && var->type == ValueType::StringArray;
-  bool stringOp = sub == 2 || sub == 0x22;
+  bool stringOp = info.valueType == kTypeString;
   if (e && stringArray != stringOp) typeError(), e = nullptr;
   Value& rhs = st()[top() - 1];
-  if (e) {
-    if (sub == 2) {
+  if (!e) {
+    if (popping) m.pop();
+    return;
+  }
+  Op operator_ = Op::SetInt;
+  switch (keep) {
+    case Op::ElementSetString: {
       uint32_t old = *e;
       if (rhs.type == ValueType::String && m.heap().isString(rhs.word)) m.heap().retain(rhs.word), *e = rhs.word;
       else *e = m.heap().newString("");
       m.heap().release(old);
-    } else if (sub == 0x22) {
-      std::string joined(m.heap().text(*e));
-      if (rhs.type == ValueType::String) joined += m.heap().text(rhs.word);
+      break;
+    }
+    case Op::ElementAddSetString: {
       uint32_t old = *e;
-      *e = m.heap().newString(joined);
+      *e = m.heap().newString(m.heap().text(old), rhs.type == ValueType::String ? m.heap().text(rhs.word) : "");
       m.heap().release(old);
-    } else if (sub == 0 || sub == 1 || sub == 0x21) {
+      break;
+    }
+    case Op::ElementSetInt:
+    case Op::ElementSetFloat:
+    case Op::ElementAddSetFloat:  // the script format requires a plain store here
       *e = rhs.word;
-    } else if (isIntCompound(sub)) {
-      *e = static_cast<uint32_t>(compoundInt(sub, static_cast<int32_t>(*e), static_cast<int32_t>(rhs.word)));
-      if (sub == 0x08) {
+      break;
+    case Op::ElementMulSetFloat:  // the script format requires the right-hand word read as an int
+      *e = floatBits(static_cast<float>(bitsFloat(*e) * static_cast<double>(static_cast<int32_t>(rhs.word))));
+      break;
+    case Op::ElementDivSetFloat: {
+      double a = bitsFloat(*e), b = bitsFloat(rhs.word);
+      *e = floatBits(static_cast<float>(b == 0.0 ? a * 10000.0 : a / b));
+      break;
+    }
+    case Op::ElementSubSetFloat:
+      *e = floatBits(static_cast<float>(static_cast<double>(bitsFloat(*e)) - bitsFloat(rhs.word)));
+      break;
+    default:
+      compoundOperator(keep, &operator_);
+      *e = static_cast<uint32_t>(intOperator(operator_, static_cast<int32_t>(*e), static_cast<int32_t>(rhs.word)));
+      // The script format requires the product, alone of the results, to replace the right-hand value.
+      if (keep == Op::ElementMulSetInt) {
         release(rhs);
         rhs = Value{rhs.id, ValueType::Int, Scope::Local, *e};
       }
-    } else {
-      double a = bitsFloat(*e);
-      double x;
-      if (sub == 0x09) x = a * static_cast<double>(static_cast<int32_t>(rhs.word));
-      else if (sub == 0x11) x = bitsFloat(rhs.word) == 0.0f ? a * 10000.0 : a / bitsFloat(rhs.word);
-      else x = a - bitsFloat(rhs.word);
-      *e = floatBits(static_cast<float>(x));
-    }
+      break;
   }
   if (popping) m.pop();
 }
@@ -1027,17 +1244,17 @@ void Interpreter::pushVariable() {
     if (var->type != ValueType::Int) {
       out.word = var->word;
     } else {
-      out.word = static_cast<uint32_t>(unaryInt(takeStepped(x, ref.step), ref.unary));
+      out.word = static_cast<uint32_t>(unaryInt(takeStepped(x, ref.flags.step), ref.flags.unary));
     }
   } else if (ref.type == ValueType::Float && var->type == ValueType::Int) {
     // An int variable read as a float: the value is converted, the variable stays an int.
     int32_t& x = *reinterpret_cast<int32_t*>(&var->word);
-    out.word = floatBits(unaryFloat(static_cast<float>(takeStepped(x, ref.step)), ref.unary));
+    out.word = floatBits(unaryFloat(static_cast<float>(takeStepped(x, ref.flags.step)), ref.flags.unary));
   } else if (ref.type == ValueType::Float) {
     float x = var->asFloat();
-    float v = takeStepped(x, ref.step);
+    float v = takeStepped(x, ref.flags.step);
     var->word = floatBits(x);
-    out.word = floatBits(unaryFloat(v, ref.unary));
+    out.word = floatBits(unaryFloat(v, ref.flags.unary));
   } else {
     m.heap().retain(var->word);
     out.word = var->word;
@@ -1048,11 +1265,12 @@ void Interpreter::pushVariable() {
 void Interpreter::pushElement() {
   VarRef ref = varref();
   setPosition();
-  if (ref.indices < 1 || ref.indices > 3 || static_cast<int>(ref.scope) > 3)
+  int indices = ref.flags.indexCount;
+  if (indices < 1 || indices > 3 || static_cast<int>(ref.scope) > 3)
     return fault(sjis::fromUtf8("Bytecode : 配列参照が不正です"));
-  if (!stackHas(ref.indices)) return;
+  if (!stackHas(indices)) return;
   int32_t idx[3];
-  popIndices(m, ref.indices, idx);
+  popIndices(m, indices, idx);
   Value* var = arrayVariable(ref);
   uint32_t* e = var ? element(ref, var, idx) : nullptr;
   ValueType elementType = var ? static_cast<ValueType>(static_cast<int>(var->type) - 3) : ref.type;
@@ -1066,14 +1284,14 @@ void Interpreter::pushElement() {
     out.word = *e;
   } else if (elementType == ValueType::Int) {
     int32_t x = static_cast<int32_t>(*e);
-    int32_t v = takeStepped(x, ref.step);
+    int32_t v = takeStepped(x, ref.flags.step);
     *e = static_cast<uint32_t>(x);
-    out.word = static_cast<uint32_t>(unaryInt(v, ref.unary));
+    out.word = static_cast<uint32_t>(unaryInt(v, ref.flags.unary));
   } else {
     float x = bitsFloat(*e);
-    float v = takeStepped(x, ref.step);
+    float v = takeStepped(x, ref.flags.step);
     *e = floatBits(x);
-    out.word = floatBits(unaryFloat(v, ref.unary));
+    out.word = floatBits(unaryFloat(v, ref.flags.unary));
   }
   pushValue(out);
 }
@@ -1146,7 +1364,7 @@ void Interpreter::switchStore() {
   jumpBy(distance);
 }
 
-void Interpreter::caseCompare(uint16_t op) {
+void Interpreter::caseCompare(Op op) {
   int32_t distance = static_cast<int32_t>(u32());
   if (!stackHas(1)) return;
   const Value& x = st()[top() - 1];
@@ -1158,14 +1376,18 @@ void Interpreter::caseCompare(uint16_t op) {
     double a = x.asFloat(), b = asDouble(*sv);
     c = a < b ? -1 : a > b ? 1 : 0;
   } else {
-    int32_t a = x.asInt(), b = sv->type == ValueType::Float ? truncate(sv->asFloat()) : sv->asInt();
+    int32_t a = x.asInt(), b = sv->type == ValueType::Float ? truncateToInt(sv->asFloat()) : sv->asInt();
     c = a < b ? -1 : a > b ? 1 : 0;
   }
-  bool holds = op == 0x831 ? c == 0 : op == 0x832 ? c > 0 : op == 0x833 ? c < 0 : op == 0x838 ? c <= 0 : c >= 0;
+  bool holds = op == Op::CaseEq   ? c == 0
+               : op == Op::CaseGt ? c > 0
+               : op == Op::CaseLt ? c < 0
+               : op == Op::CaseLe ? c <= 0
+                                  : c >= 0;
   if (!holds) jumpBy(distance);
 }
 
-void Interpreter::skipTarget(uint16_t op) {
+void Interpreter::skipTarget(Op op) {
   bool ok;
   uint32_t target = targetBy(static_cast<int32_t>(u32()), &ok);
   setPosition();
@@ -1180,15 +1402,16 @@ void Interpreter::skipTarget(uint16_t op) {
     return true;
   };
   switch (op) {
-    case 0x83B: f->skipA = address; take(f->skipA, t->clickA); break;
-    case 0x83D: f->skipB = address; take(f->skipB, t->clickB); break;
-    case 0x83C: f->skipC = address; take(f->skipC, t->clickC); break;
-    case 0x843:
+    case Op::SkipA: f->skipA = address; take(f->skipA, t->clickA); break;
+    case Op::SkipB: f->skipB = address; take(f->skipB, t->clickB); break;
+    case Op::SkipC: f->skipC = address; take(f->skipC, t->clickC); break;
+    case Op::SkipAll:
       f->skipA = f->skipB = f->skipC = address;
       take(f->skipA, t->clickA);
       take(f->skipC, t->clickC);
       take(f->skipB, t->clickB);
       break;
+    default: break;
   }
 }
 
@@ -1237,7 +1460,7 @@ void Interpreter::textControl() {
       Value v = st()[top() - 1];
       std::string piece = v.type == ValueType::Float ? format("%f", v.asFloat())
                           : v.type == ValueType::String ? std::string(m.heap().text(v.word))
-                                                        : format("%d", v.asInt());
+                                                        : decimalText(v.asInt());
       m.pop();
       m.text_.append(piece);
       return;
@@ -1272,7 +1495,8 @@ void Machine::returnFromFrame() {
   }
   if (t.depth == 0) {
     // Parked on the return instruction, so that it runs again when the thread resumes.
-    if (callee.position >= 2) callee.position -= 2;
+    constexpr uint32_t length = fixedLength(Op::Return);
+    if (callee.position >= length) callee.position -= length;
     switch (t.state) {
       case ThreadState::Running: t.state = ThreadState::AskedToEnd; break;
       case ThreadState::RunningReturnTargets: t.state = ThreadState::ReturnTargetsDone; break;

@@ -4,8 +4,10 @@
 #include <cmath>
 #include <new>
 
+#include "common/float_to_int.h"
 #include "common/format.h"
 #include "common/hash.h"
+#include "vm/opcode_table.h"
 
 namespace sorven::vm {
 
@@ -179,7 +181,7 @@ void Machine::showText() {
   Thread* thread = current_;
   const int32_t depth = thread->depth;
   // A handler the layout called may still be running in a frame of its own.
-  if (!text_.show() && current_ == thread && thread->depth == depth) thread->frame().position -= 2;
+  if (!text_.show() && current_ == thread && thread->depth == depth) thread->frame().position -= fixedLength(Op::Show);
 }
 
 void Machine::dropTo(int32_t index) {
@@ -273,7 +275,7 @@ BuiltinArgument Machine::readArgument(const Value& value, ParameterKind kind) co
   argument.word = value.word;
   if (value.type == ValueType::Float) {
     float f = value.asFloat();
-    argument.integer = std::isfinite(f) && std::fabs(f) < 2147483520.0f ? static_cast<int32_t>(f) : 0;
+    argument.integer = truncateToInt(f);
     argument.real = f;
   } else if (value.type == ValueType::Int) {
     argument.integer = value.asInt();
@@ -331,7 +333,7 @@ void Machine::dispatch(uint32_t key, int argc, bool keep) {
       discardResult(call.result());
       if (current_ == thread) {
         stop_ = kWaiting;
-        frame().position -= 8;
+        frame().position -= fixedLength(Op::Builtin);  // back to the call, for the next pass
       }
       return;
     }

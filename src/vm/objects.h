@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "vm/object_file.h"
+#include "vm/opcode_table.h"
 #include "vm/read_marks.h"
 
 namespace sorven::vm {
@@ -22,6 +23,9 @@ struct ScriptObject {
   ReadMarkTable* readMarks = nullptr;
   std::vector<FunctionEntry> functions;
   std::vector<uint8_t> code;  // unscrambled; call caches and slot words are written into it
+  // What each offset of the code holds (decodeInstructions), checked once at load: the
+  // interpreter runs an instruction behind an ordinal without checking its operands again.
+  std::vector<uint8_t> instructions;
   uint32_t base = 0;          // code address of code[0]
 
   bool contains(uint32_t address) const { return address >= base && address - base < code.size(); }

@@ -1,12 +1,16 @@
 #pragma once
-// The one table of every bytecode instruction: its 16-bit opcode, its assembler mnemonic and the
-// operands that follow it in the code. The assembler and disassembler read it; the interpreter
-// decodes the same layout in its own dispatch, and a test holds the two to the same opcodes.
+// The table of every bytecode instruction, made from the opcode list: its 16-bit opcode, its
+// assembler mnemonic and the operands that follow it in the code. The assembler, disassembler
+// and interpreter read it.
 
 #include <cstdint>
+#include <initializer_list>
 #include <optional>
 #include <span>
 #include <string_view>
+#include <vector>
+
+#include "vm/opcode_list.h"
 
 namespace sorven::vm {
 
@@ -44,11 +48,48 @@ constexpr size_t fixedOperandSize(OperandKind kind) {
   return 0;
 }
 
+enum ScopeCode : uint8_t { kScopePersistent = 0, kScopeGlobal = 1, kScopeThread = 2, kScopeLocal = 3 };
+enum TypeCode : uint8_t {
+  kTypeInt = 0,
+  kTypeFloat = 1,
+  kTypeString = 2,
+  kTypeIntArray = 3,
+  kTypeFloatArray = 4,
+  kTypeStringArray = 5
+};
+
+// An assignment's popping form lies this far above its keeping form.
+inline constexpr uint16_t kPopFormOffset = 0x60;
+
+// Every opcode by name.
+enum class Op : uint16_t {
+#define SORVEN_OP_ENUM(name, code, ...) name = code,
+#define SORVEN_ASSIGN_ENUM(name, code, ...) name = code, name##Pop = code + kPopFormOffset,
+  SORVEN_OPCODES(SORVEN_OP_ENUM, SORVEN_ASSIGN_ENUM, SORVEN_ASSIGN_ENUM)
+#undef SORVEN_OP_ENUM
+#undef SORVEN_ASSIGN_ENUM
+};
+
+// Position of each opcode in the list (pop forms right after their keeping forms): the dense
+// numbering that dispatch tables are indexed by.
+enum class OpOrdinal : uint8_t {
+#define SORVEN_OP_ORDINAL(name, ...) name,
+#define SORVEN_ASSIGN_ORDINAL(name, ...) name, name##Pop,
+  SORVEN_OPCODES(SORVEN_OP_ORDINAL, SORVEN_ASSIGN_ORDINAL, SORVEN_ASSIGN_ORDINAL)
+#undef SORVEN_OP_ORDINAL
+#undef SORVEN_ASSIGN_ORDINAL
+  kCount
+};
+inline constexpr size_t kOpcodeCount = static_cast<size_t>(OpOrdinal::kCount);
+
+constexpr uint16_t code(Op op) { return static_cast<uint16_t>(op); }
+
 inline constexpr size_t kMaxOperands = 3;
 inline constexpr int8_t kNoValueType = -1;
 
 struct OpcodeInfo {
   uint16_t code = 0;
+  uint8_t ordinal = 0;  // OpOrdinal
   std::string_view mnemonic;
   uint8_t operandCount = 0;
   OperandKind operands[kMaxOperands] = {};
@@ -56,6 +97,7 @@ struct OpcodeInfo {
   // instructions the element type), or kNoValueType when the reference alone decides (loads).
   int8_t valueType = kNoValueType;
   bool arrayElement = false;  // the reference names an array element (indices on the stack)
+  bool popping = false;       // the popping form of an assignment
 
   std::span<const OperandKind> operandKinds() const { return {operands, operandCount}; }
 };
@@ -65,9 +107,49 @@ std::span<const OpcodeInfo> opcodeTable();
 const OpcodeInfo* findOpcode(uint16_t code);
 const OpcodeInfo* findMnemonic(std::string_view mnemonic);
 
+// The table entry of an opcode.
+const OpcodeInfo& opcodeInfo(Op op);
+// The table entry of each ordinal (OpOrdinal), in ordinal order.
+std::span<const OpcodeInfo* const> opcodesByOrdinal();
+
+// Length in bytes of an instruction with its fixed operands (opcode included); a counted
+// operand counts its count word only.
+constexpr uint32_t fixedLength(Op op) {
+  using enum OperandKind;
+  auto length = [](std::initializer_list<OperandKind> kinds) {
+    uint32_t bytes = 2;
+    for (OperandKind kind : kinds) {
+      bool counted = kind == Bytes || kind == TypeBytes || kind == OffTable;
+      bytes += static_cast<uint32_t>(counted ? fixedOperandSize(Count16) : fixedOperandSize(kind));
+    }
+    return bytes;
+  };
+  switch (op) {
+#define SORVEN_LENGTH(name, code, mnemonic, ...) \
+  case Op::name: return length({__VA_ARGS__});
+#define SORVEN_ASSIGN_LENGTH(name, ...) \
+  case Op::name:                        \
+  case Op::name##Pop: return length({VarRef});
+    SORVEN_OPCODES(SORVEN_LENGTH, SORVEN_ASSIGN_LENGTH, SORVEN_ASSIGN_LENGTH)
+#undef SORVEN_LENGTH
+#undef SORVEN_ASSIGN_LENGTH
+  }
+  return 2;
+}
+
 // Length in bytes of the instruction at `code[pos]` (opcode included), or nullopt when it is not
 // a defined opcode, its operands run past the end, or a count operand is negative.
 std::optional<size_t> instructionLength(std::span<const uint8_t> code, size_t pos);
+
+// What an object's code holds at each offset, worked out once when the object is loaded: the
+// ordinal of a whole instruction whose counts are valid, or one of the kinds below. The code
+// behind an ordinal needs no further operand checks when it runs.
+inline constexpr uint8_t kUndefinedOpcode = 253;   // not an opcode of the table
+inline constexpr uint8_t kCutInstruction = 254;    // operands past the end, or a bad count
+inline constexpr uint8_t kEndOfCode = 255;         // the offset one past the code
+static_assert(kOpcodeCount < kUndefinedOpcode);
+// One entry per code byte, and kEndOfCode for the offset just past the code.
+std::vector<uint8_t> decodeInstructions(std::span<const uint8_t> code);
 
 // Flags word of a variable reference.
 struct VarRefFlags {
@@ -86,16 +168,6 @@ struct VarRefFlags {
                                  (indexCount & 31) << 11);
   }
   bool operator==(const VarRefFlags&) const = default;
-};
-
-enum ScopeCode : uint8_t { kScopePersistent = 0, kScopeGlobal = 1, kScopeThread = 2, kScopeLocal = 3 };
-enum TypeCode : uint8_t {
-  kTypeInt = 0,
-  kTypeFloat = 1,
-  kTypeString = 2,
-  kTypeIntArray = 3,
-  kTypeFloatArray = 4,
-  kTypeStringArray = 5
 };
 
 }  // namespace sorven::vm

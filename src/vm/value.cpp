@@ -5,14 +5,6 @@ namespace sorven::vm {
 Heap::Heap() { slots_.reserve(1024); }
 Heap::~Heap() = default;
 
-Heap::Slot* Heap::slot(Handle h) {
-  if (h == 0 || h > slots_.size()) return nullptr;
-  Slot& s = slots_[h - 1];
-  return s.refs > 0 ? &s : nullptr;
-}
-
-const Heap::Slot* Heap::slot(Handle h) const { return const_cast<Heap*>(this)->slot(h); }
-
 Handle Heap::allocate() {
   ++live_;
   if (!free_.empty()) {
@@ -29,14 +21,25 @@ Handle Heap::allocate() {
 Handle Heap::newString(std::string_view text) {
   // Copied before a slot is taken: `text` may be another string of this table, which moves
   // when the table grows.
-  std::string bytes;
-  bytes.reserve(text.size() + 1);
-  bytes.assign(text);
-  bytes.push_back('\0');
+  return newString(text, {});
+}
+
+Handle Heap::newString(std::string_view left, std::string_view right) {
+  // Either text may be a string of this table. When taking a slot does not move the table, the
+  // text is written straight into the slot's own storage; otherwise it is copied out first.
+  if (free_.empty() && slots_.size() == slots_.capacity()) {
+    std::string bytes;
+    bytes.reserve(left.size() + right.size() + 1);
+    bytes.append(left).append(right).push_back('\0');
+    Handle h = allocate();
+    slots_[h - 1].isArray = false;
+    slots_[h - 1].bytes = std::move(bytes);
+    return h;
+  }
   Handle h = allocate();
   Slot& s = slots_[h - 1];
   s.isArray = false;
-  s.bytes = std::move(bytes);
+  s.bytes.assign(left).append(right).push_back('\0');
   return h;
 }
 
@@ -66,47 +69,19 @@ Handle Heap::newArray(ValueType arrayType, int32_t d1, int32_t d2, int32_t d3) {
   return h;
 }
 
-void Heap::retain(Handle h) {
-  if (Slot* s = slot(h)) ++s->refs;
-}
-
-void Heap::release(Handle h) {
-  Slot* s = slot(h);
-  if (!s || --s->refs > 0) return;
+void Heap::destroy(Handle h, Slot& s) {
   std::vector<uint32_t> elements;
-  if (s->isArray) {
-    if (s->arrayType == ValueType::StringArray) elements.swap(s->arr.elements);
-    s->arr.elements = {};
+  if (s.isArray) {
+    if (s.arrayType == ValueType::StringArray) elements.swap(s.arr.elements);
+    s.arr.elements = {};
   }
-  s->bytes = {};
+  // A freed slot keeps the storage of a short text for the next string it holds.
+  if (s.bytes.capacity() > kKeptCapacity) s.bytes = {};
+  else s.bytes.clear();
   --live_;
   free_.push_back(h);
   for (uint32_t e : elements) release(e);
 }
-
-std::string_view Heap::text(Handle h) const {
-  const Slot* s = slot(h);
-  if (!s || s->isArray) return {};
-  return std::string_view(s->bytes.data(), s->bytes.size() - 1);
-}
-
-int32_t Heap::stringLength(Handle h) const {
-  const Slot* s = slot(h);
-  if (!s || s->isArray) return 1;
-  return static_cast<int32_t>(s->bytes.size());
-}
-
-bool Heap::isString(Handle h) const {
-  const Slot* s = slot(h);
-  return s && !s->isArray;
-}
-
-ArrayObject* Heap::array(Handle h) {
-  Slot* s = slot(h);
-  return s && s->isArray ? &s->arr : nullptr;
-}
-
-const ArrayObject* Heap::array(Handle h) const { return const_cast<Heap*>(this)->array(h); }
 
 Value Heap::defaultValue(ValueType type) {
   Value v;

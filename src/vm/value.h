@@ -59,6 +59,8 @@ class Heap {
 
   // A new string of `text` plus the terminating zero, count 1.
   Handle newString(std::string_view text);
+  // A new string of `left` then `right` (either may be text of this heap), count 1.
+  Handle newString(std::string_view left, std::string_view right);
   // A new array with every element 0 (or a new empty string for string arrays), count 1.
   Handle newArray(ValueType arrayType, int32_t d1, int32_t d2, int32_t d3);
 
@@ -94,13 +96,54 @@ class Heap {
     std::string bytes;  // string text with its terminating zero
     ArrayObject arr;
   };
-  Slot* slot(Handle h);
-  const Slot* slot(Handle h) const;
+  Slot* slot(Handle h) {
+    if (h == 0 || h > slots_.size()) return nullptr;
+    Slot& s = slots_[h - 1];
+    return s.refs > 0 ? &s : nullptr;
+  }
+  const Slot* slot(Handle h) const { return const_cast<Heap*>(this)->slot(h); }
+  void destroy(Handle h, Slot& s);  // the last count went
   Handle allocate();
+  static constexpr size_t kKeptCapacity = 64;
 
   std::vector<Slot> slots_;
   std::vector<Handle> free_;
   size_t live_ = 0;
 };
+
+// The common accessors are inline: the interpreter calls them for every string it touches.
+
+inline void Heap::retain(Handle h) {
+  if (Slot* s = slot(h)) ++s->refs;
+}
+
+inline void Heap::release(Handle h) {
+  Slot* s = slot(h);
+  if (s && --s->refs == 0) destroy(h, *s);
+}
+
+inline std::string_view Heap::text(Handle h) const {
+  const Slot* s = slot(h);
+  if (!s || s->isArray) return {};
+  return std::string_view(s->bytes.data(), s->bytes.size() - 1);
+}
+
+inline int32_t Heap::stringLength(Handle h) const {
+  const Slot* s = slot(h);
+  if (!s || s->isArray) return 1;
+  return static_cast<int32_t>(s->bytes.size());
+}
+
+inline bool Heap::isString(Handle h) const {
+  const Slot* s = slot(h);
+  return s && !s->isArray;
+}
+
+inline ArrayObject* Heap::array(Handle h) {
+  Slot* s = slot(h);
+  return s && s->isArray ? &s->arr : nullptr;
+}
+
+inline const ArrayObject* Heap::array(Handle h) const { return const_cast<Heap*>(this)->array(h); }
 
 }  // namespace sorven::vm

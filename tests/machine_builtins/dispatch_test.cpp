@@ -79,10 +79,14 @@ class DispatchTest : public ::testing::Test {
 TEST_F(DispatchTest, IntParametersTruncateFloatsAndReadOtherTypesAsZero) {
   EXPECT_EQ(runner.call("probe_int", {2.9f, -2.9f}), ScriptValue(int32_t{0}));
   EXPECT_EQ(seen.ints, (std::vector<int32_t>{2, -2}));
+  // Out of range and NaN give INT_MIN, as the instruction set converts; the largest float
+  // below 2^31 still fits.
   runner.call("probe_int", {1e30f, std::string("12")});
-  EXPECT_EQ(seen.ints, (std::vector<int32_t>{0, 0}));
+  EXPECT_EQ(seen.ints, (std::vector<int32_t>{INT32_MIN, 0}));
   runner.call("probe_int", {NAN, IntArray{{5}}});
-  EXPECT_EQ(seen.ints, (std::vector<int32_t>{0, 0}));
+  EXPECT_EQ(seen.ints, (std::vector<int32_t>{INT32_MIN, 0}));
+  runner.call("probe_int", {2147483520.0f, -2147483648.0f});
+  EXPECT_EQ(seen.ints, (std::vector<int32_t>{2147483520, INT32_MIN}));
   runner.call("probe_int", {7});  // a missing argument reads as 0
   EXPECT_EQ(seen.ints, (std::vector<int32_t>{7, 0}));
 }

@@ -12,6 +12,7 @@
 #include "common/hash.h"
 #include "common/script_errors.h"
 #include "vm/machine.h"
+#include "vm/opcode_table.h"
 
 namespace sorven::testing {
 
@@ -39,7 +40,7 @@ class BuiltinRunner {
     if (waited) {
       // Not done: the arguments stay; a test calls again as the next pass would.
       machine.setStopCode(vm::kContinue);
-      machine.frame().position += 8;
+      machine.frame().position += vm::fixedLength(vm::Op::Builtin);
       machine.dropTo(1);
       return int32_t{0};
     }

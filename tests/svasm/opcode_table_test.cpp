@@ -109,6 +109,21 @@ TEST(OpcodeTable, InstructionLengthFollowsTheOperands) {
   }
 }
 
+TEST(OpcodeTable, DecodedInstructionsMarkEveryOffset) {
+  // push.i 0x0829, then jtab with no entries: offset 2 is the imm32, whose bytes 29 08 start a
+  // locals instruction with a count (00 00) of no bytes, and offset 3 is the undefined code 0x0008.
+  auto code = hexBytes("0008 2908 0000 5008 0000");
+  auto kinds = decodeInstructions(code);
+  ASSERT_EQ(kinds.size(), code.size() + 1);
+  EXPECT_EQ(kinds[0], static_cast<uint8_t>(OpOrdinal::PushInt));
+  EXPECT_EQ(kinds[1], kUndefinedOpcode);                        // 08 29
+  EXPECT_EQ(kinds[2], static_cast<uint8_t>(OpOrdinal::Locals));  // 29 08 00 00
+  EXPECT_EQ(kinds[3], kUndefinedOpcode);                        // 08 00
+  EXPECT_EQ(kinds[6], kCutInstruction);                         // jtab without entries
+  EXPECT_EQ(kinds[9], kCutInstruction);                         // half an opcode
+  EXPECT_EQ(kinds[10], kEndOfCode);
+}
+
 TEST(OpcodeTable, VariableReferenceFlagsWord) {
   // step post++ (3), negate (1), global (1), string (2), two indices: 3 | 8 | 0x20 | 0x200 | 0x1000
   VarRefFlags flags{3, 1, kScopeGlobal, kTypeString, 2};

@@ -10,41 +10,45 @@
 
 #include "common/hash.h"
 #include "vm/object_file.h"
+#include "vm/opcode_table.h"
 #include "vm/value.h"
 
 namespace sorven::vm::test {
 
 inline uint16_t varFlags(Scope scope, ValueType type, int step = 0, int unary = 0, int indices = 0) {
-  return static_cast<uint16_t>(step | unary << 3 | static_cast<int>(scope) << 5 | static_cast<int>(type) << 8 |
-                               indices << 11);
+  return VarRefFlags{static_cast<uint8_t>(step), static_cast<uint8_t>(unary), static_cast<uint8_t>(scope),
+                     static_cast<uint8_t>(type), static_cast<uint8_t>(indices)}
+      .encode();
 }
 
 class Code {
  public:
-  Code& op(uint16_t code) { return u16(code); }
+  Code& op(Op opcode) { return u16(code(opcode)); }
+  // A raw opcode word, for codes that are not instructions.
+  Code& word(uint16_t raw) { return u16(raw); }
   Code& u16(uint16_t v) { return raw(&v, 2); }
   Code& u32(uint32_t v) { return raw(&v, 4); }
   Code& i32(int32_t v) { return u32(static_cast<uint32_t>(v)); }
   Code& f32(float v) { return raw(&v, 4); }
   Code& bytes(const std::string& b) { return u16(static_cast<uint16_t>(b.size())).raw(b.data(), b.size()); }
 
-  Code& pushInt(int32_t v) { return op(0x800).i32(v); }
-  Code& pushFloat(float v) { return op(0x803).f32(v); }
-  Code& pushString(const std::string& text) { return op(0x801).bytes(text + std::string(1, '\0')); }
-  Code& var(uint16_t opcode, uint16_t flags, uint32_t id, uint16_t slot = 0) {
+  Code& pushInt(int32_t v) { return op(Op::PushInt).i32(v); }
+  Code& pushFloat(float v) { return op(Op::PushFloat).f32(v); }
+  Code& pushString(const std::string& text) { return op(Op::PushString).bytes(text + std::string(1, '\0')); }
+  Code& var(Op opcode, uint16_t flags, uint32_t id, uint16_t slot = 0) {
     return op(opcode).u16(flags).u32(id).u16(slot);
   }
-  Code& local(uint16_t opcode, int16_t slot, ValueType type = ValueType::Int, int step = 0, int unary = 0) {
+  Code& local(Op opcode, int16_t slot, ValueType type = ValueType::Int, int step = 0, int unary = 0) {
     return var(opcode, varFlags(Scope::Local, type, step, unary), crc32("_local"), static_cast<uint16_t>(slot));
   }
-  Code& global(uint16_t opcode, const std::string& name, ValueType type = ValueType::Int) {
+  Code& global(Op opcode, const std::string& name, ValueType type = ValueType::Int) {
     return var(opcode, varFlags(Scope::Global, type), crc32(name));
   }
-  Code& element(uint16_t opcode, Scope scope, const std::string& name, ValueType elementType, int indices) {
+  Code& element(Op opcode, Scope scope, const std::string& name, ValueType elementType, int indices) {
     return var(opcode, varFlags(scope, elementType, 0, 0, indices), crc32(name));
   }
   // A jump-like instruction whose off32 reaches `target`.
-  Code& jump(uint16_t opcode, const std::string& target) {
+  Code& jump(Op opcode, const std::string& target) {
     op(opcode);
     fixups_.push_back({code_.size(), target});
     return u32(0);
@@ -59,14 +63,14 @@ class Code {
     return *this;
   }
   Code& call(const std::string& function, int16_t argc, bool keep = true) {
-    return op(keep ? 0x80F : 0x810).u32(crc32(function)).u32(0).u16(static_cast<uint16_t>(argc));
+    return op(keep ? Op::Call : Op::CallPop).u32(crc32(function)).u32(0).u16(static_cast<uint16_t>(argc));
   }
   Code& builtin(const std::string& name, int16_t argc, bool keep = true) {
-    return op(keep ? 0x834 : 0x835).u32(builtinKey(name)).u16(static_cast<uint16_t>(argc));
+    return op(keep ? Op::Builtin : Op::BuiltinPop).u32(builtinKey(name)).u16(static_cast<uint16_t>(argc));
   }
-  Code& ret() { return op(0x82B); }
-  Code& locals(const std::string& types) { return op(0x829).bytes(types); }
-  Code& line(uint16_t n) { return op(0x83A).u16(n); }
+  Code& ret() { return op(Op::Return); }
+  Code& locals(const std::string& types) { return op(Op::Locals).bytes(types); }
+  Code& line(uint16_t n) { return op(Op::Line).u16(n); }
 
   uint32_t here() const { return static_cast<uint32_t>(code_.size()); }
   uint32_t at(const std::string& name) const { return labels_.at(name); }

@@ -9,9 +9,12 @@ namespace {
 
 using VT = ValueType;
 
+// The code after set.sa is no instruction.
+constexpr uint16_t kUndefinedCode = code(Op::SetStringArray) + 1;
+
 struct IntCase {
   int32_t left, right;
-  uint16_t op;
+  Op op;
   int32_t expected;
 };
 
@@ -27,20 +30,22 @@ TEST_P(IntOperators, GiveTheDefinedResult) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, IntOperators, ::testing::Values(
-    IntCase{7, 0, 0x108, 70000}, IntCase{7, 0, 0x110, 0}, IntCase{-7, 2, 0x108, -3}, IntCase{-7, 2, 0x110, -1},
-    IntCase{INT32_MIN, -1, 0x108, INT32_MIN}, IntCase{INT32_MIN, -1, 0x110, 0},
-    IntCase{3, 2, 0x148, -1}, IntCase{2, 3, 0x148, 0}, IntCase{3, 2, 0x150, 1}, IntCase{2, 3, 0x140, 1},
-    IntCase{3, 3, 0x138, 1}, IntCase{1, 33, 0x130, 2}, IntCase{-8, 33, 0x128, -4},
-    IntCase{2, 0, 0x170, 0}, IntCase{2, 0, 0x178, 1}, IntCase{6, 3, 0x168, 5}, IntCase{INT32_MAX, 1, 0x118, INT32_MIN}));
+    IntCase{7, 0, Op::DivInt, 70000}, IntCase{7, 0, Op::ModInt, 0},
+    IntCase{-7, 2, Op::DivInt, -3}, IntCase{-7, 2, Op::ModInt, -1},
+    IntCase{INT32_MIN, -1, Op::DivInt, INT32_MIN}, IntCase{INT32_MIN, -1, Op::ModInt, 0},
+    IntCase{3, 2, Op::GeInt, -1}, IntCase{2, 3, Op::GeInt, 0}, IntCase{3, 2, Op::GtInt, 1}, IntCase{2, 3, Op::LtInt, 1},
+    IntCase{3, 3, Op::LeInt, 1}, IntCase{1, 33, Op::ShlInt, 2}, IntCase{-8, 33, Op::ShrInt, -4},
+    IntCase{2, 0, Op::LogicalAnd, 0}, IntCase{2, 0, Op::LogicalOr, 1},
+    IntCase{6, 3, Op::XorInt, 5}, IntCase{INT32_MAX, 1, Op::AddInt, INT32_MIN}));
 
 TEST_F(MachineTest, FloatOperatorsComputeInDoubleAndCompareToMinusOne) {
   run(Code()
-          .pushFloat(7.0f).pushFloat(0.0f).op(0x109).builtin("probe", 1)
-          .pushFloat(2.0f).pushFloat(3.0f).op(0x141).builtin("probe", 1)
-          .pushFloat(3.0f).pushInt(2).op(0x149).builtin("probe", 1)
-          .pushInt(1).pushFloat(0.5f).op(0x119).builtin("probe", 1)
-          .pushFloat(1.5f).op(0x1A1).builtin("probe", 1)
-          .pushFloat(-2.7f).op(0x83E).builtin("probe", 1)
+          .pushFloat(7.0f).pushFloat(0.0f).op(Op::DivFloat).builtin("probe", 1)
+          .pushFloat(2.0f).pushFloat(3.0f).op(Op::LtFloat).builtin("probe", 1)
+          .pushFloat(3.0f).pushInt(2).op(Op::GeFloat).builtin("probe", 1)
+          .pushInt(1).pushFloat(0.5f).op(Op::AddFloat).builtin("probe", 1)
+          .pushFloat(1.5f).op(Op::NegFloat).builtin("probe", 1)
+          .pushFloat(-2.7f).op(Op::FloatToInt).builtin("probe", 1)
           .ret());
   ASSERT_EQ(probes.size(), 6u);
   EXPECT_EQ(probes[0].f, 700000.0f);
@@ -55,11 +60,11 @@ TEST_F(MachineTest, FloatOperatorsComputeInDoubleAndCompareToMinusOne) {
 TEST_F(MachineTest, StringComparisonFoldsAsciiAndFullWidthLetters) {
   std::string fullUpper = sjis::fromUtf8("ＡＢＣ"), fullLower = sjis::fromUtf8("ａｂｃ");
   run(Code()
-          .pushString("ABC").pushString("abc").op(0x15A).builtin("probe", 1)
-          .pushString(fullUpper).pushString(fullLower).op(0x15A).builtin("probe", 1)
-          .pushString("abc").pushString("abd").op(0x142).builtin("probe", 1)
-          .pushString("abc").pushString("ABD").op(0x14A).builtin("probe", 1)
-          .pushString("ab").pushString("cd").op(0x11A).builtin("probe", 1)
+          .pushString("ABC").pushString("abc").op(Op::EqString).builtin("probe", 1)
+          .pushString(fullUpper).pushString(fullLower).op(Op::EqString).builtin("probe", 1)
+          .pushString("abc").pushString("abd").op(Op::LtString).builtin("probe", 1)
+          .pushString("abc").pushString("ABD").op(Op::GeString).builtin("probe", 1)
+          .pushString("ab").pushString("cd").op(Op::AddString).builtin("probe", 1)
           .ret());
   ASSERT_EQ(probes.size(), 5u);
   EXPECT_EQ(probes[0].i, 1);
@@ -75,13 +80,14 @@ TEST_F(MachineTest, LocalsStepsAndCompoundAssignments) {
   // _0 = 5; probe(_0++); probe(++_0); probe(-_0); _0 /= 0; probe(_0); _1 = 2.5 (int local: truncated)
   run(Code()
           .locals(std::string("\0\0\1", 3))
-          .pushInt(5).local(0x210, 0)
-          .local(0x802, 0, VT::Int, 3).builtin("probe", 1)
-          .local(0x802, 0, VT::Int, 1).builtin("probe", 1)
-          .local(0x802, 0, VT::Int, 0, 1).builtin("probe", 1)
-          .pushInt(0).local(0x220, 0).local(0x802, 0).builtin("probe", 1)
-          .pushFloat(2.5f).local(0x1B0, 1).builtin("probe", 1)
-          .pushInt(3).local(0x231, 2).pushFloat(0.0f).local(0x221, 2).local(0x802, 2, VT::Float).builtin("probe", 1)
+          .pushInt(5).local(Op::SetIntPop, 0)
+          .local(Op::PushVariable, 0, VT::Int, 3).builtin("probe", 1)
+          .local(Op::PushVariable, 0, VT::Int, 1).builtin("probe", 1)
+          .local(Op::PushVariable, 0, VT::Int, 0, 1).builtin("probe", 1)
+          .pushInt(0).local(Op::DivSetIntPop, 0).local(Op::PushVariable, 0).builtin("probe", 1)
+          .pushFloat(2.5f).local(Op::SetInt, 1).builtin("probe", 1)
+          .pushInt(3).local(Op::AddSetFloatPop, 2).pushFloat(0.0f).local(Op::DivSetFloatPop, 2)
+          .local(Op::PushVariable, 2, VT::Float).builtin("probe", 1)
           .ret());
   ASSERT_EQ(probes.size(), 6u);
   EXPECT_EQ(probes[0].i, 5);
@@ -98,8 +104,9 @@ TEST_F(MachineTest, IntCompoundAssignmentsTakeAFloatRightHandWordAsItIs) {
   // _0 = 1; _0 += 1.0 (word 0x3F800000); probe(_0); _1 = 3; probe(_1 *= 2.0 (word 0x40000000))
   run(Code()
           .locals(std::string("\0\0", 2))
-          .pushInt(1).local(0x210, 0).pushFloat(1.0f).local(0x230, 0).local(0x802, 0).builtin("probe", 1)
-          .pushInt(3).local(0x210, 1).pushFloat(2.0f).local(0x1B8, 1).builtin("probe", 1)
+          .pushInt(1).local(Op::SetIntPop, 0).pushFloat(1.0f).local(Op::AddSetIntPop, 0)
+          .local(Op::PushVariable, 0).builtin("probe", 1)
+          .pushInt(3).local(Op::SetIntPop, 1).pushFloat(2.0f).local(Op::MulSetInt, 1).builtin("probe", 1)
           .ret());
   ASSERT_EQ(probes.size(), 2u);
   EXPECT_EQ(probes[0].i, 1065353217);
@@ -111,22 +118,23 @@ TEST_F(MachineTest, ArrayIndicesWrapAndAssignmentShares) {
   // @a = array_create_int(10); @a[-1] = 9; probe(@a[9], @a[12] after @a[2] = 22)
   const VT E = VT::Int;
   run(Code()
-          .pushInt(10).builtin("array_create_int", 1).global(0x213, "@a#@GLOBAL", VT::IntArray)
-          .pushInt(99).pushInt(-1).element(0x2D0, Scope::Global, "@a#@GLOBAL", E, 1)
-          .pushInt(22).pushInt(2).element(0x2D0, Scope::Global, "@a#@GLOBAL", E, 1)
-          .pushInt(9).element(0x837, Scope::Global, "@a#@GLOBAL", E, 1).builtin("probe", 1)
-          .pushInt(12).element(0x837, Scope::Global, "@a#@GLOBAL", E, 1).builtin("probe", 1)
+          .pushInt(10).builtin("array_create_int", 1).global(Op::SetIntArrayPop, "@a#@GLOBAL", VT::IntArray)
+          .pushInt(99).pushInt(-1).element(Op::ElementSetIntPop, Scope::Global, "@a#@GLOBAL", E, 1)
+          .pushInt(22).pushInt(2).element(Op::ElementSetIntPop, Scope::Global, "@a#@GLOBAL", E, 1)
+          .pushInt(9).element(Op::PushElement, Scope::Global, "@a#@GLOBAL", E, 1).builtin("probe", 1)
+          .pushInt(12).element(Op::PushElement, Scope::Global, "@a#@GLOBAL", E, 1).builtin("probe", 1)
           // @b = @a shares; @c = array_copy_int(@a) does not
-          .global(0x802, "@a#@GLOBAL", VT::IntArray).global(0x213, "@b#@GLOBAL", VT::IntArray)
-          .global(0x802, "@a#@GLOBAL", VT::IntArray).builtin("array_copy_int", 1).global(0x213, "@c#@GLOBAL", VT::IntArray)
-          .pushInt(5).pushInt(0).element(0x2D0, Scope::Global, "@b#@GLOBAL", E, 1)
-          .pushInt(7).pushInt(0).element(0x2D0, Scope::Global, "@c#@GLOBAL", E, 1)
-          .pushInt(0).element(0x837, Scope::Global, "@a#@GLOBAL", E, 1).builtin("probe", 1)
+          .global(Op::PushVariable, "@a#@GLOBAL", VT::IntArray).global(Op::SetIntArrayPop, "@b#@GLOBAL", VT::IntArray)
+          .global(Op::PushVariable, "@a#@GLOBAL", VT::IntArray).builtin("array_copy_int", 1)
+          .global(Op::SetIntArrayPop, "@c#@GLOBAL", VT::IntArray)
+          .pushInt(5).pushInt(0).element(Op::ElementSetIntPop, Scope::Global, "@b#@GLOBAL", E, 1)
+          .pushInt(7).pushInt(0).element(Op::ElementSetIntPop, Scope::Global, "@c#@GLOBAL", E, 1)
+          .pushInt(0).element(Op::PushElement, Scope::Global, "@a#@GLOBAL", E, 1).builtin("probe", 1)
           // two dimensions: array_create_int(2, 3) is row-major [i1][i2]
-          .pushInt(3).pushInt(2).builtin("array_create_int", 2).global(0x213, "@m#@GLOBAL", VT::IntArray)
-          .pushInt(42).pushInt(1).pushInt(2).element(0x2D0, Scope::Global, "@m#@GLOBAL", E, 2)
-          .pushInt(1).pushInt(-1).element(0x837, Scope::Global, "@m#@GLOBAL", E, 2).builtin("probe", 1)
-          .pushInt(0).pushInt(2).element(0x837, Scope::Global, "@m#@GLOBAL", E, 2).builtin("probe", 1)
+          .pushInt(3).pushInt(2).builtin("array_create_int", 2).global(Op::SetIntArrayPop, "@m#@GLOBAL", VT::IntArray)
+          .pushInt(42).pushInt(1).pushInt(2).element(Op::ElementSetIntPop, Scope::Global, "@m#@GLOBAL", E, 2)
+          .pushInt(1).pushInt(-1).element(Op::PushElement, Scope::Global, "@m#@GLOBAL", E, 2).builtin("probe", 1)
+          .pushInt(0).pushInt(2).element(Op::PushElement, Scope::Global, "@m#@GLOBAL", E, 2).builtin("probe", 1)
           .ret());
   ASSERT_EQ(probes.size(), 5u);
   EXPECT_EQ(probes[4].i, 0);
@@ -134,6 +142,27 @@ TEST_F(MachineTest, ArrayIndicesWrapAndAssignmentShares) {
   EXPECT_EQ(probes[1].i, 22);
   EXPECT_EQ(probes[2].i, 5);
   EXPECT_EQ(probes[3].i, 42);
+  EXPECT_TRUE(errors.reports.empty());
+}
+
+TEST_F(MachineTest, StringAppendReplacesTheVariablesStringAndTheKeepingFormLeavesIt) {
+  const VT S = VT::String;
+  run(Code()
+          .pushString("ab").global(Op::SetStringPop, "@s@GLOBAL", S)
+          .pushString("cd").global(Op::AddSetString, "@s@GLOBAL", S).builtin("probe", 1)  // the new string
+          .pushString("ef").global(Op::AddSetStringPop, "@s@GLOBAL", S)
+          .global(Op::PushVariable, "@s@GLOBAL", S).builtin("probe", 1)
+          .pushInt(2).builtin("array_create_string", 1).global(Op::SetStringArrayPop, "@a#@GLOBAL", VT::StringArray)
+          .pushString("x").pushInt(1).element(Op::ElementSetStringPop, Scope::Global, "@a#@GLOBAL", S, 1)
+          .pushString("y").pushInt(1).element(Op::ElementAddSetString, Scope::Global, "@a#@GLOBAL", S, 1)
+          .builtin("probe", 1)  // the right-hand value
+          .pushInt(1).element(Op::PushElement, Scope::Global, "@a#@GLOBAL", S, 1).builtin("probe", 1)
+          .ret());
+  ASSERT_EQ(probes.size(), 4u);
+  EXPECT_EQ(probes[0].s, "abcd");
+  EXPECT_EQ(probes[1].s, "abcdef");
+  EXPECT_EQ(probes[2].s, "y");
+  EXPECT_EQ(probes[3].s, "xy");
   EXPECT_TRUE(errors.reports.empty());
 }
 
@@ -148,11 +177,11 @@ TEST_F(MachineTest, CopiedStringArrayHasItsOwnStrings) {
     e = m.heap().newString("element");
   }
   run(Code()
-          .var(0x802, varFlags(Scope::Persistent, VT::StringArray), crc32("#s#@GLOBAL"))
-          .builtin("array_copy_string", 1).global(0x215, "@t#@GLOBAL", VT::StringArray)
-          .pushString("changed").pushInt(0).element(0x2D2, Scope::Global, "@t#@GLOBAL", E, 1)
-          .pushInt(0).element(0x837, Scope::Persistent, "#s#@GLOBAL", E, 1).builtin("probe", 1)
-          .pushInt(0).element(0x837, Scope::Global, "@t#@GLOBAL", E, 1).builtin("probe", 1)
+          .var(Op::PushVariable, varFlags(Scope::Persistent, VT::StringArray), crc32("#s#@GLOBAL"))
+          .builtin("array_copy_string", 1).global(Op::SetStringArrayPop, "@t#@GLOBAL", VT::StringArray)
+          .pushString("changed").pushInt(0).element(Op::ElementSetStringPop, Scope::Global, "@t#@GLOBAL", E, 1)
+          .pushInt(0).element(Op::PushElement, Scope::Persistent, "#s#@GLOBAL", E, 1).builtin("probe", 1)
+          .pushInt(0).element(Op::PushElement, Scope::Global, "@t#@GLOBAL", E, 1).builtin("probe", 1)
           .ret());
   ASSERT_EQ(probes.size(), 2u);
   EXPECT_EQ(probes[0].s, "element");
@@ -163,7 +192,8 @@ TEST_F(MachineTest, CopiedStringArrayHasItsOwnStrings) {
 }
 
 TEST_F(MachineTest, MissingArrayIsReportedAndCreated) {
-  run(Code().pushInt(3).element(0x837, Scope::Global, "@none#@GLOBAL", VT::String, 1).builtin("probe", 1).ret());
+  run(Code().pushInt(3).element(Op::PushElement, Scope::Global, "@none#@GLOBAL", VT::String, 1)
+              .builtin("probe", 1).ret());
   ASSERT_EQ(errors.reports.size(), 1u);
   EXPECT_EQ(errors.reports[0], message("Array : イニシャライズされていない配列を参照しました"));
   ASSERT_EQ(probes.size(), 1u);
@@ -175,7 +205,7 @@ TEST_F(MachineTest, JumpTableClampsToItsLastEntry) {
   for (auto [selector, expected] : {std::pair{-5, 3}, {7, 3}, {1, 2}, {0, 1}}) {
     probes.clear();
     run(Code()
-            .pushInt(selector).op(0x850).u16(3).offset("a").offset("b").offset("c")
+            .pushInt(selector).op(Op::JumpTable).u16(3).offset("a").offset("b").offset("c")
             .label("a").pushInt(1).builtin("probe", 1).ret()
             .label("b").pushInt(2).builtin("probe", 1).ret()
             .label("c").pushInt(3).builtin("probe", 1).ret());
@@ -187,10 +217,10 @@ TEST_F(MachineTest, JumpTableClampsToItsLastEntry) {
 TEST_F(MachineTest, SwitchAndCasesCompareWithTheStoredValue) {
   // switch ("B") { case "b": probe(1) } ; then int cases: 5 > 3 falls into "greater"
   run(Code()
-          .pushString("B").jump(0x830, "cases")
-          .label("cases").pushString("b").jump(0x831, "next").op(0x82F).pushInt(1).builtin("probe", 1)
-          .label("next").pushInt(3).jump(0x830, "ints")
-          .label("ints").pushInt(5).jump(0x832, "end").op(0x82F).pushInt(2).builtin("probe", 1)
+          .pushString("B").jump(Op::Switch, "cases")
+          .label("cases").pushString("b").jump(Op::CaseEq, "next").op(Op::Pop).pushInt(1).builtin("probe", 1)
+          .label("next").pushInt(3).jump(Op::Switch, "ints")
+          .label("ints").pushInt(5).jump(Op::CaseGt, "end").op(Op::Pop).pushInt(2).builtin("probe", 1)
           .label("end").ret());
   ASSERT_EQ(probes.size(), 2u);
   EXPECT_EQ(probes[0].i, 1);
@@ -202,10 +232,10 @@ TEST_F(MachineTest, CallsPassArgumentsAndReturnResults) {
   run(Code()
           .pushInt(3).pushInt(10).call("$f@GLOBAL", 2).builtin("probe", 1)
           .pushInt(1).pushInt(2).call("$f@GLOBAL", 2, false)
-          .op(0x82F).pushInt(77).builtin("probe", 1)  // the pop drops the first probe's kept result
+          .op(Op::Pop).pushInt(77).builtin("probe", 1)  // the pop drops the first probe's kept result
           .ret()
-          .label("f").op(0x836).bytes(std::string("\0\0", 2))
-          .local(0x802, -2).local(0x802, -3).op(0x120).ret(),
+          .label("f").op(Op::Params).bytes(std::string("\0\0", 2))
+          .local(Op::PushVariable, -2).local(Op::PushVariable, -3).op(Op::SubInt).ret(),
       {{"$f@GLOBAL", "f"}});
   ASSERT_EQ(probes.size(), 2u);
   EXPECT_EQ(probes[0].i, 7);
@@ -216,7 +246,7 @@ TEST_F(MachineTest, CallsPassArgumentsAndReturnResults) {
 TEST_F(MachineTest, MissingParametersGetDefaults) {
   run(Code()
           .call("$g@GLOBAL", 0).builtin("probe", 1).ret()
-          .label("g").op(0x836).bytes(std::string("\2\0", 2)).local(0x802, -2, VT::String).ret(),
+          .label("g").op(Op::Params).bytes(std::string("\2\0", 2)).local(Op::PushVariable, -2, VT::String).ret(),
       {{"$g@GLOBAL", "g"}});
   ASSERT_EQ(errors.reports.size(), 1u);
   EXPECT_EQ(errors.reports[0], message("関数のパラメータが不足しています。"));
@@ -247,11 +277,25 @@ TEST_F(MachineTest, CallCacheKeepsItsTargetAndCallerObjectWins) {
 }
 
 TEST_F(MachineTest, UndefinedOpcodeIsReportedOnceAndSkipped) {
-  run(Code().op(0x1B6).pushInt(4).builtin("probe", 1).ret());
+  run(Code().word(kUndefinedCode).pushInt(4).builtin("probe", 1).ret());
   ASSERT_EQ(errors.reports.size(), 1u);
-  EXPECT_EQ(errors.reports[0], message("コード[%04X]は定義されていません", 0x1B6));
+  EXPECT_EQ(errors.reports[0], message("コード[%04X]は定義されていません", kUndefinedCode));
   ASSERT_EQ(probes.size(), 1u);
   EXPECT_EQ(probes[0].i, 4);
+}
+
+TEST_F(MachineTest, AJumpIntoAnOperandRunsTheBytesThereAsAnInstruction) {
+  // The immediate of a push.i that holds a return opcode: the jump returns at once.
+  run(Code().jump(Op::Jump, "in").op(Op::PushInt).label("in").word(code(Op::Return)).word(0)
+          .pushInt(9).builtin("probe", 1).ret());
+  EXPECT_TRUE(probes.empty());
+  EXPECT_TRUE(errors.reports.empty());
+  // The operand of the last line instruction, which holds a push.i cut off by the end.
+  run(Code().jump(Op::Jump, "in").pushInt(9).builtin("probe", 1).ret().op(Op::Line).label("in")
+          .word(code(Op::PushInt)));
+  EXPECT_TRUE(probes.empty());
+  ASSERT_EQ(errors.reports.size(), 1u);
+  EXPECT_EQ(errors.reports[0], sjis::fromUtf8("Bytecode : 命令がオブジェクトの終わりを越えています"));
 }
 
 TEST_F(MachineTest, MalformedBytecodeIsReportedNotExecuted) {
@@ -260,12 +304,12 @@ TEST_F(MachineTest, MalformedBytecodeIsReportedNotExecuted) {
     Code code;
   };
   std::vector<Case> cases;
-  cases.push_back({"jump outside", Code().op(0x82C).i32(1000).pushInt(1).builtin("probe", 1).ret()});
-  cases.push_back({"truncated operand", Code().op(0x800).u16(1)});
-  cases.push_back({"pop below the stack", Code().op(0x82F).op(0x82F).op(0x118).ret()});
+  cases.push_back({"jump outside", Code().op(Op::Jump).i32(1000).pushInt(1).builtin("probe", 1).ret()});
+  cases.push_back({"truncated operand", Code().op(Op::PushInt).u16(1)});
+  cases.push_back({"pop below the stack", Code().op(Op::Pop).op(Op::Pop).op(Op::AddInt).ret()});
   cases.push_back({"runs off the end", Code().pushInt(1)});
-  cases.push_back({"local off the stack", Code().local(0x802, 300).ret()});
-  cases.push_back({"jump table without entries", Code().pushInt(0).op(0x850).u16(0).ret()});
+  cases.push_back({"local off the stack", Code().local(Op::PushVariable, 300).ret()});
+  cases.push_back({"jump table without entries", Code().pushInt(0).op(Op::JumpTable).u16(0).ret()});
   for (auto& c : cases) {
     errors.reports.clear();
     probes.clear();
@@ -277,9 +321,9 @@ TEST_F(MachineTest, MalformedBytecodeIsReportedNotExecuted) {
 
 TEST_F(MachineTest, GlobalsAreSharedAcrossObjectsAndClearedByReset) {
   Code a;
-  a.pushInt(5).global(0x210, "@flag@GLOBAL").ret();
+  a.pushInt(5).global(Op::SetIntPop, "@flag@GLOBAL").ret();
   Code b;
-  b.global(0x802, "@flag@GLOBAL").builtin("probe", 1).ret();
+  b.global(Op::PushVariable, "@flag@GLOBAL").builtin("probe", 1).ret();
   ScriptObject& objA = load("a", a.image());
   ScriptObject& objB = load("b", b.image());
   m.reset();
@@ -373,7 +417,7 @@ TEST_F(MachineTest, MissingFunctionIsReportedUntilCancelled) {
 }
 
 TEST_F(MachineTest, SkipTargetJumpsAtOnceWhenItsClickFlagIsSet) {
-  ScriptObject& o = load("s", Code().jump(0x83B, "skipped").pushInt(1).builtin("probe", 1).ret()
+  ScriptObject& o = load("s", Code().jump(Op::SkipA, "skipped").pushInt(1).builtin("probe", 1).ret()
                                    .label("skipped").pushInt(2).builtin("probe", 1).ret().image());
   m.reset();
   m.mainThread()->clickA = 5;
@@ -385,12 +429,12 @@ TEST_F(MachineTest, SkipTargetJumpsAtOnceWhenItsClickFlagIsSet) {
 }
 
 TEST_F(MachineTest, TextEndsAtItsTerminatingZero) {
-  run(Code().op(0x840).bytes(std::string("ab\0", 3)).op(0x840).bytes(std::string("cd\0x", 4)).ret());
+  run(Code().op(Op::Text).bytes(std::string("ab\0", 3)).op(Op::Text).bytes(std::string("cd\0x", 4)).ret());
   EXPECT_EQ(text.pending(), "abcd");
 }
 
 TEST_F(MachineTest, BreakMovesTheFrameToItsBreakTarget) {
-  run(Code().jump(0x845, "out").label("loop").pushInt(1).builtin("probe", 1).op(0x846).jump(0x82C, "loop")
+  run(Code().jump(Op::BreakAt, "out").label("loop").pushInt(1).builtin("probe", 1).op(Op::Break).jump(Op::Jump, "loop")
           .label("out").pushInt(2).builtin("probe", 1).ret());
   ASSERT_EQ(probes.size(), 2u);
   EXPECT_EQ(probes[1].i, 2);
@@ -419,7 +463,7 @@ TEST_F(MachineTest, LinesOfObjectsWithoutReadMarksAndTheForcedReadName) {
                                                .image({{"$f@GLOBAL", "f"}, {"$bottom@GLOBAL", "bottom"}}));
   ScriptObject& story = load("story", Code().line(4).line(4).builtin("flag", 0).call("$f@GLOBAL", 0, false)
                                            .line(5).builtin("flag", 0).ret().image({}, 10));
-  ScriptObject& tortoise = load("tortoise", Code().line(7).builtin("flag", 0).pushInt(0).op(0x82F).ret().image({}, 10));
+  ScriptObject& tortoise = load("tortoise", Code().line(7).builtin("flag", 0).pushInt(0).op(Op::Pop).ret().image({}, 10));
   ASSERT_EQ(library.readMarks, nullptr);
   start(story);
   EXPECT_EQ(flags, (std::vector<int>{1, 1, 0}));

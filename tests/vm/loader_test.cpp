@@ -65,7 +65,7 @@ TEST_F(LoaderTest, NamesAreNormalisedAndObjectsLoadedOnce) {
 }
 
 TEST_F(LoaderTest, ScrambledAndPlainTwinsRunTheSame) {
-  ObjectImage image = Code().pushInt(6).pushInt(7).op(0x100).builtin("probe", 1).ret().image();
+  ObjectImage image = Code().pushInt(6).pushInt(7).op(Op::MulInt).builtin("probe", 1).ret().image();
   source.files["PLAIN.SVO"] = serializeObject(image);
   image.scrambled = true;
   source.files["SCRAMBLED.SVO"] = serializeObject(image);

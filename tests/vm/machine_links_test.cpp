@@ -58,7 +58,7 @@ class MachineLinksTest : public ::testing::Test {
     }
     return object;
   }
-  static Code& control(Code& code, const std::string& name) { return code.op(0x842).bytes(name + '\0'); }
+  static Code& control(Code& code, const std::string& name) { return code.op(Op::TextControl).bytes(name + '\0'); }
 
   RecordingScriptErrors errors;
   RecordingLayout layout;
@@ -68,8 +68,9 @@ class MachineLinksTest : public ::testing::Test {
 
 TEST_F(MachineLinksTest, ControlsAreFormattedForTheLayoutAndDValuesAreText) {
   Code code;
-  code.builtin("probe", 0, false).op(0x840).bytes(std::string("ab\0", 3));
+  code.builtin("probe", 0, false).op(Op::Text).bytes(std::string("ab\0", 3));
   control(code.pushInt(7), "d");
+  control(code.pushInt(INT32_MIN), "d");
   control(code.pushFloat(1.5f), "d");
   control(code.pushString("x"), "d");
   control(code.pushInt(2).pushInt(-1), "c");  // the first field is on top
@@ -79,7 +80,7 @@ TEST_F(MachineLinksTest, ControlsAreFormattedForTheLayoutAndDValuesAreText) {
   control(code, "pw");  // a letter without fields passes its whole name
   run(code.builtin("probe", 0).ret());
   EXPECT_EQ(layout.calls, (std::vector<std::string>{
-                              "probe@1", "append:ab", "append:7", "append:1.500000", "append:x",
+                              "probe@1", "append:ab", "append:7", "append:-2147483648", "append:1.500000", "append:x",
                               "control:c0xffffffff0x00000002",
                               "control:f0x000000010x000000020x000000030x00000004face", "control:xevt",
                               "control:n", "control:pw", "probe@1"}));
@@ -95,7 +96,7 @@ TEST_F(MachineLinksTest, NewlineInsideAQuotationIsPassedAsTheParagraphKeepingOne
 
 TEST_F(MachineLinksTest, PrintRunsAgainUntilTheLayoutHasTakenAllTheText) {
   layout.fullPages = 2;
-  run(Code().op(0x841).builtin("probe", 0).ret());
+  run(Code().op(Op::Show).builtin("probe", 0).ret());
   EXPECT_EQ(layout.calls, (std::vector<std::string>{"show", "show", "show", "probe@1"}));
 }
 

@@ -1,7 +1,7 @@
-// The interpreter runs common instruction pairs as one (a push consumed at once, a compare
-// feeding a jump, a result feeding an assignment). Each program here runs twice: as written, and
-// with a no-operation after every instruction so that nothing pairs; both must agree with the
-// values worked out by hand.
+// Common instructions run inline in the dispatch loop, each falling back to the general handler
+// for operands it does not take (other types, slots off the stack, targets outside the object).
+// Each program here runs twice: as written, and with a no-operation after every instruction;
+// both must agree with the values worked out by hand.
 
 #include <functional>
 
@@ -14,23 +14,23 @@ using Step = std::function<void(Code&)>;
 
 Step pushInt(int32_t v) { return [=](Code& c) { c.pushInt(v); }; }
 Step pushFloat(float v) { return [=](Code& c) { c.pushFloat(v); }; }
-Step op(uint16_t code) { return [=](Code& c) { c.op(code); }; }
-Step local(uint16_t opcode, int16_t slot, ValueType type = ValueType::Int) {
+Step op(Op code) { return [=](Code& c) { c.op(code); }; }
+Step local(Op opcode, int16_t slot, ValueType type = ValueType::Int) {
   return [=](Code& c) { c.local(opcode, slot, type); };
 }
-Step global(uint16_t opcode) { return [=](Code& c) { c.global(opcode, "@g@GLOBAL"); }; }
-Step jump(uint16_t opcode, const std::string& target) { return [=](Code& c) { c.jump(opcode, target); }; }
+Step global(Op opcode) { return [=](Code& c) { c.global(opcode, "@g@GLOBAL"); }; }
+Step jump(Op opcode, const std::string& target) { return [=](Code& c) { c.jump(opcode, target); }; }
 Step label(const std::string& name) { return [=](Code& c) { c.label(name); }; }
 Step probe() { return [](Code& c) { c.builtin("probe", 1); }; }
 
-constexpr uint16_t kAssign = 0x210, kAddAssign = 0x230, kPushVar = 0x802, kNop = 0x191;
-constexpr uint16_t kJumpIfTrue = 0x82D, kJumpIfFalse = 0x82E, kJump = 0x82C;
+constexpr Op kAssign = Op::SetIntPop, kAddAssign = Op::AddSetIntPop, kPushVar = Op::PushVariable, kNop = Op::Nop;
+constexpr Op kJumpIfTrue = Op::JumpIfTrue, kJumpIfFalse = Op::JumpIfFalse, kJump = Op::Jump;
 
 // Locals: _0 = 7 (int), _1 = 0 (int), _2 = 2.5 (float); @g = 5.
 std::vector<Step> prologue() {
   return {[](Code& c) { c.locals(std::string("\0\0\1", 3)); },
           pushInt(7), local(kAssign, 0), pushInt(5), global(kAssign),
-          pushFloat(2.5f), local(0x211, 2, ValueType::Float)};
+          pushFloat(2.5f), local(Op::SetFloatPop, 2, ValueType::Float)};
 }
 
 Code assemble(const std::vector<Step>& body, bool separated) {
@@ -67,32 +67,33 @@ class PairedInstructions : public MachineTest {
 
 TEST_F(PairedInstructions, OperatorsWithTheRightOperandOnTheStackAVariableOrAConstant) {
   struct Case {
-    uint16_t op;
+    Op op;
     int32_t sevenFive, fiveSeven;  // 7 op 5, 5 op 7
   };
-  const Case cases[] = {{0x118, 12, 12}, {0x120, 2, -2}, {0x100, 35, 35}, {0x138, 0, 1}, {0x140, 0, 1},
-                        {0x148, -1, 0},  {0x150, 1, 0},  {0x158, 0, 0},   {0x160, 1, 1}};
+  const Case cases[] = {{Op::AddInt, 12, 12}, {Op::SubInt, 2, -2}, {Op::MulInt, 35, 35},
+                        {Op::LeInt, 0, 1}, {Op::LtInt, 0, 1},
+                        {Op::GeInt, -1, 0},  {Op::GtInt, 1, 0},  {Op::EqInt, 0, 0},   {Op::NeInt, 1, 1}};
   for (const Case& c : cases) {
     std::vector<int32_t> got = ints({
         local(kPushVar, 0), global(kPushVar), op(c.op), probe(),                             // variable
         local(kPushVar, 0), pushInt(5), op(c.op), probe(),                                   // constant
-        local(kPushVar, 0), pushInt(5), pushInt(0), op(0x118), op(c.op), probe(),            // both stacked
+        local(kPushVar, 0), pushInt(5), pushInt(0), op(Op::AddInt), op(c.op), probe(),            // both stacked
         global(kPushVar), local(kPushVar, 0), op(c.op), probe(),
         pushInt(5), pushInt(7), op(c.op), probe(),
     });
     EXPECT_EQ(got, (std::vector<int32_t>{c.sevenFive, c.sevenFive, c.sevenFive, c.fiveSeven, c.fiveSeven}))
-        << std::hex << c.op;
+        << opcodeInfo(c.op).mnemonic;
   }
 }
 
 TEST_F(PairedInstructions, ResultsFeedJumpsAndAssignments) {
   EXPECT_EQ(ints({
-                local(kPushVar, 0), pushInt(10), op(0x140), jump(kJumpIfFalse, "a"),  // 7 < 10: falls through
+                local(kPushVar, 0), pushInt(10), op(Op::LtInt), jump(kJumpIfFalse, "a"),  // 7 < 10: falls through
                 pushInt(1), probe(), label("a"),
-                local(kPushVar, 0), global(kPushVar), op(0x148), jump(kJumpIfTrue, "b"),  // 7 >= 5 is -1: jumps
+                local(kPushVar, 0), global(kPushVar), op(Op::GeInt), jump(kJumpIfTrue, "b"),  // 7 >= 5 is -1: jumps
                 pushInt(2), probe(), label("b"),
-                local(kPushVar, 0), pushInt(3), op(0x100), global(kAssign),             // @g = 21
-                local(kPushVar, 0), global(kPushVar), op(0x118), local(kAddAssign, 0),  // _0 += 28
+                local(kPushVar, 0), pushInt(3), op(Op::MulInt), global(kAssign),             // @g = 21
+                local(kPushVar, 0), global(kPushVar), op(Op::AddInt), local(kAddAssign, 0),  // _0 += 28
                 pushInt(4), local(kAddAssign, 0),                                       // _0 = 39
                 global(kPushVar), local(kAssign, 1),                                    // _1 = 21
                 local(kPushVar, 1), global(kAddAssign),                                 // @g = 42
@@ -105,8 +106,8 @@ TEST_F(PairedInstructions, CountingLoop) {
   // _1 = 0; _0 = 0; while (_0 < 5) { _1 = _1 + _0; _0 += 1 }
   EXPECT_EQ(ints({
                 pushInt(0), local(kAssign, 1), pushInt(0), local(kAssign, 0), label("loop"),
-                local(kPushVar, 0), pushInt(5), op(0x140), jump(kJumpIfFalse, "end"),
-                local(kPushVar, 1), local(kPushVar, 0), op(0x118), local(kAssign, 1),
+                local(kPushVar, 0), pushInt(5), op(Op::LtInt), jump(kJumpIfFalse, "end"),
+                local(kPushVar, 1), local(kPushVar, 0), op(Op::AddInt), local(kAssign, 1),
                 pushInt(1), local(kAddAssign, 0), jump(kJump, "loop"), label("end"),
                 local(kPushVar, 1), probe(), local(kPushVar, 0), probe(),
             }),
@@ -116,16 +117,16 @@ TEST_F(PairedInstructions, CountingLoop) {
 TEST_F(PairedInstructions, ASecondPushMayReadTheEntryTheFirstFilled) {
   // Slot 3 lies just above the three locals: the entry the push of _0 fills (an old 100 is
   // left there first).
-  EXPECT_EQ(ints({pushInt(100), op(0x82F), local(kPushVar, 0), local(kPushVar, 3), op(0x118), probe()}),
+  EXPECT_EQ(ints({pushInt(100), op(Op::Pop), local(kPushVar, 0), local(kPushVar, 3), op(Op::AddInt), probe()}),
             (std::vector<int32_t>{14}));
 }
 
 TEST_F(PairedInstructions, OperandsOfOtherTypesTakeTheGeneralPath) {
   EXPECT_EQ(ints({
-                local(kPushVar, 0), local(kPushVar, 2, ValueType::Float), op(0x118), probe(),  // 7 + (int)2.5
-                pushFloat(1.5f), pushInt(2), op(0x140), probe(),                              // (int)1.5 < 2
+                local(kPushVar, 0), local(kPushVar, 2, ValueType::Float), op(Op::AddInt), probe(),  // 7 + (int)2.5
+                pushFloat(1.5f), pushInt(2), op(Op::LtInt), probe(),                              // (int)1.5 < 2
                 pushFloat(2.5f), local(kAddAssign, 0), local(kPushVar, 0), probe(),           // _0 += word of 2.5
-                pushFloat(1.0f), op(0x82F), [](Code& c) { c.pushString("dropped"); }, op(0x82F),
+                pushFloat(1.0f), op(Op::Pop), [](Code& c) { c.pushString("dropped"); }, op(Op::Pop),
                 local(kPushVar, 0), probe(),
             }),
             (std::vector<int32_t>{9, 1, 7 + 0x40200000, 7 + 0x40200000}));
@@ -133,20 +134,20 @@ TEST_F(PairedInstructions, OperandsOfOtherTypesTakeTheGeneralPath) {
 
 TEST_F(PairedInstructions, MalformedPairsAreReportedNotExecuted) {
   // A compare feeding a jump out of the object: the jump is reported and not taken.
-  run(Code().pushInt(1).pushInt(2).op(0x140).op(kJumpIfTrue).i32(1000).pushInt(9).builtin("probe", 1).ret());
+  run(Code().pushInt(1).pushInt(2).op(Op::LtInt).op(kJumpIfTrue).i32(1000).pushInt(9).builtin("probe", 1).ret());
   ASSERT_EQ(errors.reports.size(), 1u);
   ASSERT_EQ(probes.size(), 1u);
   EXPECT_EQ(probes[0].i, 9);
 
   // A compare whose jump is cut off by the end of the object (the sanitizers see any read past it).
   errors.reports.clear();
-  run(Code().pushInt(1).pushInt(2).op(0x140).op(kJumpIfFalse).u16(0));
+  run(Code().pushInt(1).pushInt(2).op(Op::LtInt).op(kJumpIfFalse).u16(0));
   EXPECT_EQ(errors.reports.size(), 1u);
 
   // A pop with nothing above entry 0: the frame is abandoned.
   errors.reports.clear();
   probes.clear();
-  run(Code().op(0x82F).pushInt(0).op(0x82F).pushInt(9).builtin("probe", 1).ret());
+  run(Code().op(Op::Pop).pushInt(0).op(Op::Pop).pushInt(9).builtin("probe", 1).ret());
   EXPECT_EQ(errors.reports.size(), 1u);
   EXPECT_TRUE(probes.empty());
 
@@ -162,8 +163,8 @@ TEST_F(PairedInstructions, PushesBeyondTheStackCapacityGrowTheStack) {
   // _0 = 0; while (_0 < 3000) { push _0 * 2; _0 += 1 }: 3000 entries stay on the stack.
   std::vector<Step> body = {
       pushInt(0), local(kAssign, 0), label("loop"),
-      local(kPushVar, 0), pushInt(3000), op(0x140), jump(kJumpIfFalse, "end"),
-      local(kPushVar, 0), pushInt(2), op(0x100), pushInt(1), local(kAddAssign, 0), jump(kJump, "loop"),
+      local(kPushVar, 0), pushInt(3000), op(Op::LtInt), jump(kJumpIfFalse, "end"),
+      local(kPushVar, 0), pushInt(2), op(Op::MulInt), pushInt(1), local(kAddAssign, 0), jump(kJump, "loop"),
       label("end"), [](Code& c) {
         c.builtin("probe", 1, false).builtin("probe", 1, false).builtin("probe", 2998, false);
       }};
@@ -181,7 +182,7 @@ TEST_F(PairedInstructions, PushesBeyondTheStackCapacityGrowTheStack) {
 
 TEST_F(PairedInstructions, LoopsStillYieldWhenTheInstructionBudgetRunsOut) {
   Code loop;
-  loop.label("loop").pushInt(1).pushInt(1).op(0x158).jump(kJumpIfTrue, "loop").ret();
+  loop.label("loop").pushInt(1).pushInt(1).op(Op::EqInt).jump(kJumpIfTrue, "loop").ret();
   ScriptObject& object = load("loop", loop.image());
   m.reset();
   m.frame().position = object.entryAddress();

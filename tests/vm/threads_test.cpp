@@ -96,9 +96,9 @@ Code& hook(Code& c, const std::string& event, const std::string& function, bool 
 
 TEST_F(ThreadTest, NewThreadRunsInTheNextPassAfterTheRunningOnes) {
   Code c;
-  beginThread(c, "$older@GLOBAL").op(0x82F);
+  beginThread(c, "$older@GLOBAL").op(Op::Pop);
   waitMs(c, 1);
-  beginThread(c, "$newer@GLOBAL").op(0x82F);
+  beginThread(c, "$newer@GLOBAL").op(Op::Pop);
   probeInt(c, 1);
   waitMs(c, -1);
   c.ret();
@@ -122,8 +122,8 @@ TEST_F(ThreadTest, NewThreadRunsInTheNextPassAfterTheRunningOnes) {
 TEST_F(ThreadTest, StartingThreadsWithoutEndStopsAtTheThreadLimit) {
   Code c;
   c.label("again");
-  beginThread(c, "$idle@GLOBAL").op(0x82F);
-  c.jump(0x82C, "again");
+  beginThread(c, "$idle@GLOBAL").op(Op::Pop);
+  c.jump(Op::Jump, "again");
   c.label("idle");
   waitMs(c, -1);
   c.ret();
@@ -140,7 +140,8 @@ TEST_F(ThreadTest, HandlersOfOneThreadRunLastRegisteredFirstAndAtOnce) {
   c.pushInt(5).pushString("ev").builtin("event_send", 2).builtin("probe", 1);
   c.ret();
   for (int h = 0; h < 3; ++h) {
-    c.label("h" + std::to_string(h)).local(0x802, -2).pushInt(10 * (h + 1)).op(0x118).builtin("probe", 1);
+    c.label("h" + std::to_string(h)).local(Op::PushVariable, -2).pushInt(10 * (h + 1))
+        .op(Op::AddInt).builtin("probe", 1);
     c.pushInt(77).ret();  // a handler's result is dropped
   }
   begin(c, {{"$h0@GLOBAL", "h0"}, {"$h1@GLOBAL", "h1"}, {"$h2@GLOBAL", "h2"}});
@@ -151,7 +152,7 @@ TEST_F(ThreadTest, HandlersOfOneThreadRunLastRegisteredFirstAndAtOnce) {
 
 TEST_F(ThreadTest, HandlersRunInTheirOwnThreadAndAreDroppedWithIt) {
   Code c;
-  beginThread(c, "$listener@GLOBAL").op(0x82F);
+  beginThread(c, "$listener@GLOBAL").op(Op::Pop);
   waitMs(c, 1);
   c.pushInt(4).pushString("ev").builtin("event_send", 2, false);
   probeInt(c, 1);
@@ -163,7 +164,7 @@ TEST_F(ThreadTest, HandlersRunInTheirOwnThreadAndAreDroppedWithIt) {
   hook(c, "ev", "$h@GLOBAL");
   waitMs(c, 2);
   c.pushInt(0).ret();
-  c.label("h").local(0x802, -2).builtin("probe", 1).pushInt(0).ret();
+  c.label("h").local(Op::PushVariable, -2).builtin("probe", 1).pushInt(0).ret();
   begin(c, {{"$listener@GLOBAL", "listener"}, {"$h@GLOBAL", "h"}});
   passes(2);
   EXPECT_EQ(ints(), (std::vector<int32_t>{1}));  // the handler waits for its own thread's slice
@@ -178,8 +179,9 @@ TEST_F(ThreadTest, StartEventGivesItsValuesFirstArgumentOnTop) {
   Code c;
   waitMs(c, -1);
   c.ret();
-  c.label("h").local(0x802, -2).builtin("probe", 1).local(0x802, -3, ValueType::String).builtin("probe", 1)
-      .local(0x802, -4).builtin("probe", 1).pushInt(0).ret();
+  c.label("h").local(Op::PushVariable, -2).builtin("probe", 1)
+      .local(Op::PushVariable, -3, ValueType::String).builtin("probe", 1)
+      .local(Op::PushVariable, -4).builtin("probe", 1).pushInt(0).ret();
   ScriptObject& o = begin(c, {});
   m.events().append({0, true, kStartEvent, o.base + c.at("h")});
   // As the main loop sends it: loaded flag, "", console state; the console state comes first.
@@ -229,16 +231,16 @@ TEST_F(ThreadTest, EventSentToOneThreadRunsEveryMatchingHandlerThere) {
 
 TEST_F(ThreadTest, ChildEndsInThePassAfterItsParent) {
   Code c;
-  beginThread(c, "$parent@GLOBAL").op(0x82F);
+  beginThread(c, "$parent@GLOBAL").op(Op::Pop);
   waitMs(c, -1);
   c.ret();
   c.label("parent");
-  beginThread(c, "$child@GLOBAL", true).global(0x210, "@child@GLOBAL");
+  beginThread(c, "$child@GLOBAL", true).global(Op::SetIntPop, "@child@GLOBAL");
   waitMs(c, 2);
   c.pushInt(0).ret();
   c.label("child").label("loop");
   waitMs(c, 1000);
-  c.jump(0x82C, "loop");
+  c.jump(Op::Jump, "loop");
   begin(c, {{"$parent@GLOBAL", "parent"}, {"$child@GLOBAL", "child"}});
   passes(2);
   int32_t child = m.globals().find(crc32("@child@GLOBAL"))->asInt();
@@ -253,17 +255,17 @@ TEST_F(ThreadTest, ChildEndsInThePassAfterItsParent) {
 
 TEST_F(ThreadTest, EndingRunsReturnTargetsInnermostFirstThenTheEndFunction) {
   Code c;
-  beginThread(c, "$worker@GLOBAL").global(0x210, "@worker@GLOBAL");
+  beginThread(c, "$worker@GLOBAL").global(Op::SetIntPop, "@worker@GLOBAL");
   waitMs(c, 3);
-  c.global(0x802, "@worker@GLOBAL").builtin("thread_end", 1, false);
+  c.global(Op::PushVariable, "@worker@GLOBAL").builtin("thread_end", 1, false);
   waitMs(c, -1);
   c.ret();
   c.label("worker");
   c.pushInt(static_cast<int32_t>(fn("$atEnd@GLOBAL"))).builtin("thread_set_end_function", 1, false);
-  c.jump(0x847, "outerTarget").call("$inner@GLOBAL", 0, false).pushInt(0).ret();
+  c.jump(Op::ReturnAt, "outerTarget").call("$inner@GLOBAL", 0, false).pushInt(0).ret();
   c.label("outerTarget");
   probeInt(c, 2).ret();
-  c.label("inner").jump(0x847, "innerTarget");
+  c.label("inner").jump(Op::ReturnAt, "innerTarget");
   waitMs(c, -1);
   c.pushInt(0).ret();
   c.label("innerTarget");
@@ -283,7 +285,7 @@ TEST_F(ThreadTest, EndingRunsReturnTargetsInnermostFirstThenTheEndFunction) {
 
 TEST_F(ThreadTest, AThreadAskedToEndEarlierInThePassStillRunsItsSlice) {
   Code c;
-  beginThread(c, "$worker@GLOBAL").global(0x210, "@worker@GLOBAL");
+  beginThread(c, "$worker@GLOBAL").global(Op::SetIntPop, "@worker@GLOBAL");
   waitMs(c, -1);
   c.ret();
   c.label("worker");
@@ -291,7 +293,7 @@ TEST_F(ThreadTest, AThreadAskedToEndEarlierInThePassStillRunsItsSlice) {
   waitMs(c, -1);  // waits until the thread is asked to end
   probeInt(c, 7).pushInt(0).ret();
   c.label("ender");  // newer, so it runs before the worker in the same pass
-  c.global(0x802, "@worker@GLOBAL").builtin("thread_end", 1, false);
+  c.global(Op::PushVariable, "@worker@GLOBAL").builtin("thread_end", 1, false);
   c.pushInt(0).ret();
   begin(c, {{"$worker@GLOBAL", "worker"}, {"$ender@GLOBAL", "ender"}});
   passes(4);
@@ -301,7 +303,7 @@ TEST_F(ThreadTest, AThreadAskedToEndEarlierInThePassStillRunsItsSlice) {
 
 TEST_F(ThreadTest, TheMainThreadsEndFunctionReturningEndsTheScriptInThatPass) {
   Code c;
-  beginThread(c, "$other@GLOBAL").op(0x82F);
+  beginThread(c, "$other@GLOBAL").op(Op::Pop);
   c.pushInt(static_cast<int32_t>(fn("$atEnd@GLOBAL"))).builtin("thread_set_end_function", 1, false);
   waitMs(c, 1);
   c.pushInt(0).ret();
@@ -310,7 +312,7 @@ TEST_F(ThreadTest, TheMainThreadsEndFunctionReturningEndsTheScriptInThatPass) {
   c.pushInt(static_cast<int32_t>(fn("$otherEnd@GLOBAL"))).builtin("thread_set_end_function", 1, false);
   c.label("loop");
   waitMs(c, 1);
-  c.jump(0x82C, "loop");
+  c.jump(Op::Jump, "loop");
   c.label("otherEnd");
   probeInt(c, 9);
   waitMs(c, 50);
@@ -336,7 +338,7 @@ TEST_F(ThreadTest, ThreadEndOfTheMainThreadIsReportedAndIgnored) {
 
 TEST_F(ThreadTest, MainThreadEndingEndsEveryThread) {
   Code c;
-  beginThread(c, "$forever@GLOBAL").op(0x82F);
+  beginThread(c, "$forever@GLOBAL").op(Op::Pop);
   waitMs(c, 2);
   c.pushInt(0).builtin("exit", 1, false);
   probeInt(c, 99).ret();  // exit stops the slice; the thread unwinds without running on
@@ -365,10 +367,10 @@ TEST_P(WaitCases, EndAfterTheirTime) {
   const WaitCase& w = GetParam();
   Code c;
   if (!w.inMainThread) {
-    beginThread(c, "$waiter@GLOBAL").op(0x82F);
+    beginThread(c, "$waiter@GLOBAL").op(Op::Pop);
     c.label("idle");  // stays alive: in skip mode its own waits end
     waitMs(c, -1);
-    c.jump(0x82C, "idle");
+    c.jump(Op::Jump, "idle");
   }
   c.label("waiter");
   waitMs(c, w.ms);
@@ -403,12 +405,12 @@ TEST_P(WaitLoops, YieldOncePerPassWhenEveryLaterCallIsDone) {
   Code c;
   std::map<std::string, std::string> functions;
   if (inReturnTarget) {
-    beginThread(c, "$worker@GLOBAL").global(0x210, "@worker@GLOBAL");
+    beginThread(c, "$worker@GLOBAL").global(Op::SetIntPop, "@worker@GLOBAL");
     waitMs(c, 2);
-    c.global(0x802, "@worker@GLOBAL").builtin("thread_end", 1, false);
+    c.global(Op::PushVariable, "@worker@GLOBAL").builtin("thread_end", 1, false);
     waitMs(c, -1);
     c.ret();
-    c.label("worker").jump(0x847, "loop");
+    c.label("worker").jump(Op::ReturnAt, "loop");
     waitMs(c, -1);
     c.pushInt(0).ret();
     functions["$worker@GLOBAL"] = "worker";
@@ -416,7 +418,7 @@ TEST_P(WaitLoops, YieldOncePerPassWhenEveryLaterCallIsDone) {
   c.label("loop");
   probeInt(c, 1);
   waitMs(c, 100);
-  c.jump(0x82C, "loop");
+  c.jump(Op::Jump, "loop");
   begin(c, functions);
   input.skipMode = !inReturnTarget;
   m.limitInstructions(100'000);  // only a guard: a loop that never yields ends here
@@ -533,8 +535,8 @@ TEST_F(ThreadTest, TimerCompensateTakesBackAtMostOneSecondOfHold) {
 
 TEST_F(ThreadTest, CallAndCallFunctionEnterAnotherObject) {
   Code lib;
-  lib.local(0x802, -2).pushInt(1000).op(0x118).ret();  // entry: argument + 1000
-  lib.label("twice").local(0x802, -2).pushInt(2).op(0x100).ret();
+  lib.local(Op::PushVariable, -2).pushInt(1000).op(Op::AddInt).ret();  // entry: argument + 1000
+  lib.label("twice").local(Op::PushVariable, -2).pushInt(2).op(Op::MulInt).ret();
   load("lib", lib.image({{"$twice@LIB", "twice"}}));
   Code c;
   c.pushInt(5).pushString("lib").builtin("call", 2).builtin("probe", 1);
@@ -554,7 +556,8 @@ TEST_F(ThreadTest, ExecFuncRestartsTheThreadWithItsArguments) {
   Code c;
   c.pushInt(111).pushInt(3).pushInt(static_cast<int32_t>(fn("$fresh@GLOBAL"))).builtin("exec_func", 2, false);
   probeInt(c, 99).ret();
-  c.label("fresh").local(0x802, -1).builtin("probe", 1).local(0x802, -2).builtin("probe", 1).pushInt(0).ret();
+  c.label("fresh").local(Op::PushVariable, -1).builtin("probe", 1)
+      .local(Op::PushVariable, -2).builtin("probe", 1).pushInt(0).ret();
   begin(c, {{"$fresh@GLOBAL", "fresh"}});
   pass();
   EXPECT_TRUE(probes.empty());  // the rest of the slice is given up
@@ -606,7 +609,7 @@ TEST_F(ThreadTest, NativeCallLeavesTheResultOnTheCallersStack) {
   Code c;
   waitMs(c, -1);
   c.ret();
-  c.label("f").local(0x802, -2).pushInt(1).op(0x118).ret();
+  c.label("f").local(Op::PushVariable, -2).pushInt(1).op(Op::AddInt).ret();
   begin(c, {{"$f@GLOBAL", "f"}});
   pass();  // the main thread now waits
   m.makeCurrent(m.mainThread());
@@ -630,7 +633,7 @@ TEST_F(ThreadTest, ClicksAndSkipModeMoveWaitingFramesToTheirSkipTargets) {
                         Case{{false, false, false, false}, 0}}) {
     probes.clear();
     Code c;
-    c.jump(0x83B, "a").jump(0x83D, "b").jump(0x83C, "c");
+    c.jump(Op::SkipA, "a").jump(Op::SkipB, "b").jump(Op::SkipC, "c");
     waitMs(c, -1);
     c.ret();
     c.label("a");

@@ -92,7 +92,7 @@ BuiltinTable<MachineBuiltins> MachineBuiltins::arithmeticTable() {
        }},
       {"atoi", "text$",
        [](MachineBuiltins&, BuiltinCall& call) { call.returnInt(leadingInt(call.stringArgOr(0, ""))); }},
-      {"itoa$", "n", [](MachineBuiltins&, BuiltinCall& call) { call.returnString(format("%d", call.intArgOr(0, 0))); }},
+      {"itoa$", "n", [](MachineBuiltins&, BuiltinCall& call) { call.returnString(decimalText(call.intArgOr(0, 0))); }},
       {"chr$", "values...",
        [](MachineBuiltins&, BuiltinCall& call) {
          std::string text;
