@@ -75,9 +75,10 @@ void RuntimeSound::reset(const ResetRequest& request) {
 }
 
 void RuntimeSound::shutdown(bool) {
+  // The dump holds the run up to its last moment, with whatever still plays then.
+  streams_.finishPulling();
   streams_.stopAll();
   if (dump_) {
-    streams_.finishPulling();
     if (!dump_->finish()) dumpFailed_ = true;
     dump_.reset();
   }

@@ -39,7 +39,7 @@ bool passed(int32_t deadline, int32_t now) { return static_cast<int32_t>(static_
 std::optional<std::string> SoundChannels::resolve(std::string_view name, std::string_view who, bool report) {
   std::string base = baseName(name);
   for (const char* extension : {".wav", ".ogg"})
-    if (!base.empty() && s_.files.resourceExists(base + extension)) return base + extension;
+    if (!base.empty() && s_.files.resourceExists(base + extension)) return sjis::toLower(base + extension);
   if (report) {
     SoundSettings settings = s_.settings();
     std::string text = message("%s : ファイル[%s]が存在しません", std::string(who).c_str(), std::string(name).c_str());

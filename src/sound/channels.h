@@ -114,7 +114,7 @@ class SoundChannels {
   // The operations the built-ins share.
   ChannelServices& services() { return s_; }
   SoundSettings settings() const { return s_.settings(); }
-  // base + ".wav", else base + ".ogg"; reports "<who> : ファイル[name]が存在しません" when neither.
+  // base + ".wav", else base + ".ogg", lower-cased as streams keep names; reports "<who> : ファイル[name]が存在しません" when neither.
   std::optional<std::string> resolve(std::string_view name, std::string_view who, bool report = true);
   void startMusic(std::string_view file, std::string_view loopFile, int32_t loop, std::string_view who);
   void stopMusic();

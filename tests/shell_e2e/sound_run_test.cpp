@@ -5,6 +5,11 @@
 
 #include "game_run.h"
 
+#include <algorithm>
+#include <sstream>
+
+#include "common/sjis.h"
+
 namespace {
 
 using namespace sorven::e2e;
@@ -65,6 +70,20 @@ class SoundRun : public GameRun {
     return samples;
   }
   int runDumped(const std::string& extra = "") { return run("--dump-audio " + (dir / "audio.wav").string() + " " + extra); }
+  // The debug log without its time stamps and call traces.
+  std::string debugLog() {
+    for (const auto& entry : fs::recursive_directory_iterator(dir))
+      if (entry.path().filename() == "debugout.log") {
+        std::ifstream in(entry.path(), std::ios::binary);
+        std::string text(std::istreambuf_iterator<char>(in), {}), entries;
+        stripTimeStamps(text);
+        std::istringstream lines(text);
+        for (std::string line; std::getline(lines, line);)
+          if (!line.starts_with("start.svs(") && !line.starts_with("-----")) entries += line + "\n";
+        return entries;
+      }
+    return {};
+  }
 };
 
 // Where the first sound sample lies, in samples; -1 when all is silence.
@@ -77,6 +96,38 @@ ptrdiff_t firstSound(const std::vector<int16_t>& samples) {
 bool allSilent(const std::vector<int16_t>& samples, size_t from) {
   return std::all_of(samples.begin() + static_cast<ptrdiff_t>(std::min(from, samples.size())), samples.end(),
                      [](int16_t s) { return s == 0; });
+}
+
+// Script lines: push the arguments (ints, or strings in quotes) last first, as the compiler does,
+// call, keep or drop the result.
+std::string arg(const std::string& a) {
+  return a.starts_with("\"") ? "    push.s " + a + "\n" : "    push.i " + a + "\n";
+}
+std::string call(const std::string& name, std::vector<std::string> args = {}) {
+  std::string code;
+  for (auto a = args.rbegin(); a != args.rend(); ++a) code += arg(*a);
+  return code + "    builtin.pop " + name + ", " + std::to_string(args.size()) + "\n";
+}
+// Calls, then writes the result to the debug log as one line.
+std::string logged(const std::string& name, std::vector<std::string> args = {}) {
+  std::string code;
+  for (auto a = args.rbegin(); a != args.rend(); ++a) code += arg(*a);
+  return code + "    builtin " + name + ", " + std::to_string(args.size()) + "\n    builtin.pop debugout, 1\n";
+}
+std::string waitMs(int ms) { return call("wait", {std::to_string(ms)}); }
+
+// `pieces` one after another from `at`, to the sample, as far as the mix goes.
+::testing::AssertionResult playsInOrder(const std::vector<int16_t>& mix, size_t at,
+                                        const std::vector<std::vector<int16_t>>& pieces) {
+  for (size_t p = 0; p < pieces.size(); ++p) {
+    const std::vector<int16_t>& piece = pieces[p];
+    for (size_t i = 0; i < piece.size() && at + i < mix.size(); ++i)
+      if (mix[at + i] != piece[i])
+        return ::testing::AssertionFailure() << "piece " << p << " differs at its sample " << i;
+    at += piece.size();
+    if (at >= mix.size()) return ::testing::AssertionSuccess();
+  }
+  return ::testing::AssertionSuccess();
 }
 
 TEST_F(SoundRun, ASoundPlaysOnceFromItsFirstSampleThenSilence) {
@@ -95,6 +146,189 @@ TEST_F(SoundRun, ASoundPlaysOnceFromItsFirstSampleThenSilence) {
   ASSERT_GE(mix.size(), start + file.size());
   EXPECT_TRUE(std::equal(file.begin(), file.end(), mix.begin() + start));
   EXPECT_TRUE(allSilent(mix, start + file.size()));
+}
+
+}  // namespace
+
+namespace {
+
+// 44,100 stereo frames a second: the samples of `ms` milliseconds.
+size_t samplesOf(int ms) { return static_cast<size_t>(ms) * 441 / 10 * 2; }
+
+TEST_F(SoundRun, ACountedLoopPlaysExactlyItsCountAndANameFindsItsWavWhateverItsFolderAndExtension) {
+  std::vector<int16_t> file = patternFrames(22050);
+  writeWav(soundFile("bell.wav"), file);
+  body(call("sound", {"\"se\\\\bell.mp3\"", std::to_string(0x40000003)}));
+  ASSERT_EQ(runDumped(), 0) << errors;
+  std::vector<int16_t> mix = dumpedAudio();
+  ptrdiff_t start = firstSound(mix);
+  ASSERT_GE(start, 0);
+  ASSERT_GE(mix.size(), start + 3 * file.size());
+  EXPECT_TRUE(playsInOrder(mix, start, {file, file, file}));
+  EXPECT_TRUE(allSilent(mix, start + 3 * file.size()));
+}
+
+TEST_F(SoundRun, AnIntroJoinsItsLoopPartAndAQueuedReplacementWaitsForTheLoopPartsEnd) {
+  std::vector<int16_t> intro = patternFrames(13230, 1), loop = patternFrames(17640, 2), next = patternFrames(22050, 3);
+  writeWav(soundFile("intro.wav"), intro);
+  writeWav(soundFile("loop.wav"), loop);
+  writeWav(soundFile("next.wav"), next);
+  body(call("music_intro", {"\"intro\"", "\"loop\""}) + call("music_replace", {"\"next\""}), 2500);
+  ASSERT_EQ(runDumped(), 0) << errors;
+  std::vector<int16_t> mix = dumpedAudio();
+  ptrdiff_t start = firstSound(mix);
+  ASSERT_GE(start, 0);
+  ASSERT_GE(mix.size(), start + intro.size() + loop.size() + 2 * next.size());
+  // The replacement loops in its turn.
+  EXPECT_TRUE(playsInOrder(mix, start, {intro, loop, next, next}));
+}
+
+TEST_F(SoundRun, StatusIsOneWhilePlayingThenZeroOnceOrMinusOneLooping) {
+  writeWav(soundFile("bell.wav"), patternFrames(22050));
+  body(call("sound", {"\"bell\""}) + call("sound2", {"\"bell\"", "1"}) + waitMs(300) + logged("sound_stat") +
+       logged("sound2_stat") + logged("sound_get_fn$") + logged("sound2_is_loop") + waitMs(1500) +
+       logged("sound_stat") + logged("sound2_stat") + logged("sound_get_fn$") + logged("sound_is_loop") +
+       logged("sound2_get_fn$"));  // a name only while the status is positive
+  ASSERT_EQ(run(), 0) << errors;
+  EXPECT_EQ(debugLog(), "1 \n1 \nbell.wav \n1 \n0 \n-1 \n \n0 \n \n");
+}
+
+TEST_F(SoundRun, AFadeOutOfZeroMillisecondsStopsAtOnce) {
+  writeWav(soundFile("long.wav"), patternFrames(88200));
+  body(call("sound", {"\"long\""}) + waitMs(500) + call("sound_fadeout", {"0"}) + logged("sound_stat"), 1500);
+  ASSERT_EQ(runDumped(), 0) << errors;
+  std::vector<int16_t> mix = dumpedAudio();
+  EXPECT_GE(firstSound(mix), 0);
+  // Gone by the stream's next service, within 100 ms.
+  EXPECT_TRUE(allSilent(mix, samplesOf(610)));
+  EXPECT_EQ(debugLog(), "0 \n");
+}
+
+TEST_F(SoundRun, MusicOfTheSameNameAndAPopAfterAPushGoOnWithoutARestart) {
+  std::vector<int16_t> song = patternFrames(88200, 5);
+  writeWav(soundFile("song.wav"), song);
+  body(call("music", {"\"song\""}) + waitMs(400) + call("music", {"\"SONG.ogg\"", "1"}) + call("music_push") +
+       call("music_pop") + waitMs(400) + logged("music_stat"), 1000);
+  ASSERT_EQ(runDumped(), 0) << errors;
+  std::vector<int16_t> mix = dumpedAudio();
+  ptrdiff_t start = firstSound(mix);
+  ASSERT_GE(start, 0);
+  EXPECT_TRUE(playsInOrder(mix, start, {song}));
+  EXPECT_EQ(debugLog(), "1 \n");
+}
+
+TEST_F(SoundRun, MusicPopPlaysThePushedMusicAgain) {
+  writeWav(soundFile("a.wav"), patternFrames(88200, 1));
+  writeWav(soundFile("b.wav"), patternFrames(88200, 2));
+  std::vector<int16_t> a = patternFrames(88200, 1);
+  body(call("music", {"\"a\""}) + call("music_push") + call("music", {"\"b\""}) + waitMs(500) + call("music_pop"),
+       1500);
+  ASSERT_EQ(runDumped(), 0) << errors;
+  std::vector<int16_t> mix = dumpedAudio();
+  // After the pop, "a" plays again from its first sample.
+  size_t from = samplesOf(500);
+  auto at = std::search(mix.begin() + static_cast<ptrdiff_t>(from), mix.end(), a.begin(), a.begin() + 2000);
+  ASSERT_NE(at, mix.end());
+  EXPECT_TRUE(playsInOrder(mix, static_cast<size_t>(at - mix.begin()), {a}));
+}
+
+TEST_F(SoundRun, NoVoiceLeavesTheCurrentVoicePlaying) {
+  std::vector<int16_t> line = patternFrames(44100, 7);
+  writeWav(soundFile("line.wav"), line);
+  body(call("voice", {"\"line\""}) + waitMs(300) + call("voice", {"\"##nw##\""}) + logged("voice_get_fn$") +
+       logged("voice_stat"), 1500);
+  ASSERT_EQ(runDumped(), 0) << errors;
+  std::vector<int16_t> mix = dumpedAudio();
+  ptrdiff_t start = firstSound(mix);
+  ASSERT_GE(start, 0);
+  ASSERT_GE(mix.size(), start + line.size());
+  EXPECT_TRUE(playsInOrder(mix, start, {line}));
+  EXPECT_TRUE(allSilent(mix, start + line.size()));
+  EXPECT_EQ(debugLog(), "##nw## \n1 \n");
+}
+
+TEST_F(SoundRun, NumberedChannelsStopAtNineteenAndMissingFilesAreLogged) {
+  writeWav(soundFile("bell.wav"), patternFrames(4410));
+  body(call("voice_ch", {"20", "\"bell\""}) + call("sound_ch", {"3", "\"bell\""}) + logged("sound_ch_get_fn$", {"3"}) +
+       logged("sound_ch_stat", {"3"}) + call("sound", {"\"nothing\""}), 300);
+  ASSERT_EQ(run(), 0) << errors;
+  EXPECT_NE(errors.find("voice_ch : chは0～19です"), std::string::npos) << errors;
+  std::string log = debugLog();
+  EXPECT_NE(log.find("bell \n1 \n"), std::string::npos) << log;
+  EXPECT_NE(log.find(sorven::sjis::fromUtf8("sound : ファイル[nothing]が存在しません")), std::string::npos) << log;
+}
+
+// Every sound built-in from a script, with the arguments a game gives; none may be unknown
+// or fail.
+TEST_F(SoundRun, EveryBuiltinRunsFromAScript) {
+  writeWav(soundFile("bell.wav"), patternFrames(4410));
+  std::string code;
+  auto add = [&code](const std::string& name, std::vector<std::string> args = {}) { code += call(name, args); };
+  add("music", {"\"bell\"", "1"});
+  add("music_vol", {"800"});
+  add("music_frequency", {"22050"});
+  add("music_pause");
+  add("music_resume");
+  add("music_fade", {"500", "100"});
+  add("music_stat");
+  add("music_stat_reset");
+  add("music_push");
+  add("music_replace", {"\"bell\"", "0"});
+  add("music_replace_intro", {"\"bell\"", "\"bell\""});
+  add("music_pop");
+  add("music_intro", {"\"bell\"", "\"bell\""});
+  add("music_fadeout", {"50"});
+  add("music", {"\"bell\"", "0"});
+  add("music_wait");
+  add("music", {"\"bell\""});
+  add("music_fadeout_wait", {"50"});
+  add("music_stop");
+  for (std::string prefix : {"sound", "sound2", "sound3", "sound4"}) {
+    add(prefix, {"\"bell\"", "1"});
+    add(prefix + "_vol", {"700"});
+    add(prefix + "_pan", {"-3000"});
+    add(prefix + "_fade", {"300", "50"});
+    add(prefix + "_stat");
+    add(prefix + "_get_fn$");
+    add(prefix + "_is_loop");
+    add(prefix + "_fadeout", {"20"});
+    add(prefix + "_intro", {"\"bell\"", "\"bell\""});
+    add(prefix + "_stop");
+    add(prefix, {"\"bell\""});
+    add(prefix + "_wait");
+  }
+  add("sound_file_exist", {"\"bell\""});
+  add("voice_vol", {"900"});
+  add("voice_pan", {"2000"});
+  add("voice_male");
+  add("voice", {"\"bell\"", "1"});
+  add("voice_fade", {"400", "50"});
+  add("voice_stat");
+  add("voice_get_fn$");
+  add("voice_fadeout", {"10"});
+  add("voice_skip");
+  add("voice", {"\"bell\""});
+  add("voice_direct", {"\"bell\""});
+  add("voice_wait");
+  add("voice_stop");
+  for (std::string prefix : {"sound_ch", "voice_ch"}) {
+    add(prefix + "_vol", {"2", "600"});
+    add(prefix + "_pan", {"2", "-500"});
+    add(prefix, {"2", "\"bell\"", "1"});
+    add(prefix + "_fade", {"2", "300", "50"});
+    add(prefix + "_stat", {"2"});
+    add(prefix + "_get_fn$", {"2"});
+    add(prefix + "_fadeout", {"2", "30"});
+    add(prefix, {"2", "\"bell\""});
+    add(prefix + "_wait", {"2"});
+    add(prefix + "_stop", {"2"});
+  }
+  body(code + logged("sound_file_exist", {"\"bell.ogg\""}) + logged("sound_file_exist", {"\"none\""}), 100);
+  ASSERT_EQ(runDumped(), 0) << errors;
+  EXPECT_EQ(errors.find("定義されていません"), std::string::npos) << errors;
+  EXPECT_EQ(errors.find("ch"), std::string::npos) << errors;
+  EXPECT_EQ(debugLog(), "1 \n0 \n");
+  EXPECT_GE(firstSound(dumpedAudio()), 0);
 }
 
 }  // namespace
