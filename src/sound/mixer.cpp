@@ -13,11 +13,12 @@ namespace {
 constexpr uint64_t kOne = uint64_t{1} << 32;
 }
 
-SoundBuffer::SoundBuffer(Mixer& mixer, PcmFormat format, uint32_t bytes)
+SoundBuffer::SoundBuffer(Mixer& mixer, PcmFormat format, uint32_t bytes, Playback playback)
     : mixer_(mixer),
       format_(format),
       data_(bytes - bytes % format.blockAlign(), format.silenceByte()),
       frames_(static_cast<uint32_t>(data_.size() / format.blockAlign())),
+      playback_(playback),
       frequency_(format.rate) {}
 
 void SoundBuffer::write(uint32_t position, std::span<const uint8_t> bytes) {
@@ -70,6 +71,19 @@ void SoundBuffer::setFrequency(uint32_t hz) {
   frequency_ = std::clamp<uint32_t>(hz, 100, 200'000);
 }
 
+uint64_t SoundBuffer::framesPlayed() const {
+  std::lock_guard lock(mixer_.bufferLock());
+  return framesPlayed_;
+}
+
+void SoundBuffer::passFrame(uint32_t frame) {
+  ++framesPlayed_;
+  if (playback_ == Playback::Consumed) {
+    uint32_t block = format_.blockAlign();
+    std::fill_n(data_.begin() + static_cast<ptrdiff_t>(frame) * block, block, format_.silenceByte());
+  }
+}
+
 float SoundBuffer::sampleAt(uint32_t frame, uint16_t channel) const {
   const uint8_t* at = data_.data() + static_cast<size_t>(frame) * format_.blockAlign();
   if (format_.bits == 8) return static_cast<float>((at[channel] - 128) * 256);
@@ -103,6 +117,8 @@ void SoundBuffer::mixInto(std::span<float> out, const DeviceFormat& device) {
     }
     position_ += step;
     if (position_ >= wrap) position_ -= wrap;
+    for (auto now = static_cast<uint32_t>(position_ >> 32); frame != now; frame = frame + 1 == frames_ ? 0 : frame + 1)
+      passFrame(frame);
   }
 }
 
@@ -111,8 +127,8 @@ void Mixer::setDeviceFormat(DeviceFormat device) {
   device_ = device;
 }
 
-std::shared_ptr<SoundBuffer> Mixer::createBuffer(const PcmFormat& format, uint32_t bytes) {
-  auto buffer = std::make_shared<SoundBuffer>(*this, format, bytes);
+std::shared_ptr<SoundBuffer> Mixer::createBuffer(const PcmFormat& format, uint32_t bytes, Playback playback) {
+  auto buffer = std::make_shared<SoundBuffer>(*this, format, bytes, playback);
   std::lock_guard lock(lock_);
   buffers_.push_back(buffer);
   return buffer;

@@ -34,9 +34,14 @@ struct DeviceFormat {
 
 class Mixer;
 
+// How a buffer treats what it has played: a stream's ring plays round and round; a consumed
+// ring turns each frame into silence once played, so a writer that falls behind is heard as a
+// gap, never as old data (pushed sound, below).
+enum class Playback { Looping, Consumed };
+
 class SoundBuffer {
  public:
-  SoundBuffer(Mixer& mixer, PcmFormat format, uint32_t bytes);
+  SoundBuffer(Mixer& mixer, PcmFormat format, uint32_t bytes, Playback playback = Playback::Looping);
   const PcmFormat& format() const { return format_; }
   uint32_t size() const { return static_cast<uint32_t>(data_.size()); }
 
@@ -52,18 +57,23 @@ class SoundBuffer {
   void setPan(int32_t pan);
   // Hz of the buffer's data; the buffer's own rate when never set.
   void setFrequency(uint32_t hz);
+  // Frames the play position has passed since the buffer was made.
+  uint64_t framesPlayed() const;
 
  private:
   friend class Mixer;
   // Adds this buffer's next `frames` frames into `out` (device channels), under the lock.
   void mixInto(std::span<float> out, const DeviceFormat& device);
   float sampleAt(uint32_t frame, uint16_t channel) const;
+  void passFrame(uint32_t frame);
 
   Mixer& mixer_;
   PcmFormat format_;
   std::vector<uint8_t> data_;
   uint32_t frames_;
+  Playback playback_;
   uint64_t position_ = 0;  // 32.32 fixed point, in frames
+  uint64_t framesPlayed_ = 0;
   bool playing_ = false;
   int32_t attenuation_ = 0;
   bool attenuationSet_ = false;
@@ -78,7 +88,8 @@ class Mixer {
   void setDeviceFormat(DeviceFormat device);
 
   // A silent buffer, kept in the mix until released.
-  std::shared_ptr<SoundBuffer> createBuffer(const PcmFormat& format, uint32_t bytes);
+  std::shared_ptr<SoundBuffer> createBuffer(const PcmFormat& format, uint32_t bytes,
+                                            Playback playback = Playback::Looping);
   void release(const std::shared_ptr<SoundBuffer>& buffer);
 
   // The next `frames` device frames, every playing buffer summed, clamped to 16 bits.

@@ -133,6 +133,11 @@ int32_t SoundStreams::create(std::string_view file, std::string_view loopFile, i
   return lastId_;
 }
 
+std::unique_ptr<PushedSound> SoundStreams::openPushed(const PcmFormat& format, uint32_t seconds) {
+  if (!ensureDevice()) return nullptr;
+  return std::make_unique<PushedSound>(mixer_, format, seconds);
+}
+
 void SoundStreams::stop(int32_t id) {
   change(id, [](Stream& s) { s.alive = false; });
 }

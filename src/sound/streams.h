@@ -17,6 +17,7 @@
 #include "platform/audio_device.h"
 #include "sound/decoder.h"
 #include "sound/mixer.h"
+#include "sound/pushed_sound.h"
 
 namespace sorven::platform {
 class Clock;
@@ -73,6 +74,10 @@ class SoundStreams {
   void clearEnded(int32_t id);
   // Every stream stops; returns once the thread has released them all.
   void stopAll();
+
+  // Sound pushed by a decoder of its own (a movie's audio) into the same mix; nullptr when
+  // audio is unavailable. It must go before this object does.
+  std::unique_ptr<PushedSound> openPushed(const PcmFormat& format, uint32_t seconds = 2);
 
   // Consumed by the next create: the voice channel's fast-voice mark and a voice's pan.
   void setNextFastVoice() { nextFastVoice_ = true; }

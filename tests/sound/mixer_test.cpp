@@ -1,6 +1,7 @@
 // The mixer pulled directly: buffers in their own formats, resampled, attenuated and summed.
 
 #include "sound/mixer.h"
+#include "sound/pushed_sound.h"
 
 #include <gtest/gtest.h>
 
@@ -105,6 +106,38 @@ TEST(Mixer, FrequencyChangesTheStep) {
   buffer->setFrequency(88200);
   buffer->play();
   EXPECT_EQ(pull(mixer, 2), (std::vector<int16_t>{100, 100, 300, 300}));
+}
+
+}  // namespace
+
+namespace {
+
+TEST(PushedSound, PlaysWhatIsPushedInOrderAndAGapAsSilence) {
+  Mixer mixer;
+  PushedSound sound(mixer, {1, 44100, 16}, 1);
+  EXPECT_EQ(sound.push(pcm16({1, 2, 3})), 6u);
+  EXPECT_EQ(sound.framesQueued(), 3u);
+  EXPECT_EQ(pull(mixer, 5), (std::vector<int16_t>{1, 1, 2, 2, 3, 3, 0, 0, 0, 0}));
+  EXPECT_EQ(sound.framesPlayed(), 5u);
+  EXPECT_EQ(sound.framesQueued(), 0u);
+  // Pushed late: it starts where the device is, not where the last push ended.
+  sound.push(pcm16({7, 8}));
+  EXPECT_EQ(pull(mixer, 3), (std::vector<int16_t>{7, 7, 8, 8, 0, 0}));
+  // Once round the ring, the old data is not heard again.
+  std::vector<int16_t> rest(44100 - 8, 0);
+  pull(mixer, rest.size());
+  EXPECT_EQ(pull(mixer, 4), (std::vector<int16_t>{0, 0, 0, 0, 0, 0, 0, 0}));
+}
+
+TEST(PushedSound, TakesNoMoreThanItsRoomAndOnlyWholeFrames) {
+  Mixer mixer;
+  PushedSound sound(mixer, {2, 100, 16}, 1);  // room for 100 frames
+  std::vector<uint8_t> many(150 * 4 + 3, 0x01);
+  EXPECT_EQ(sound.push(many), 400u);
+  EXPECT_EQ(sound.push(many), 0u);
+  pull(mixer, 10);  // the device at 44,100 Hz plays a 100 Hz sound slowly
+  EXPECT_EQ(sound.framesPlayed(), 0u);
+  EXPECT_EQ(sound.framesQueued(), 100u);
 }
 
 }  // namespace
