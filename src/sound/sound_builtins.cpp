@@ -18,9 +18,12 @@ template <void (*F)(C&, BuiltinCall&)>
 void guarded(C& c, BuiltinCall& call) {
   if (streams(c).ensureDevice()) F(c, call);
 }
+// A finished wait leaves the frame's wait fields clear for the next waiting call.
 template <bool (*F)(C&, BuiltinCall&)>
 bool guardedWait(C& c, BuiltinCall& call) {
-  return !streams(c).ensureDevice() || F(c, call);
+  bool done = !streams(c).ensureDevice() || F(c, call);
+  if (done) call.waitDeadline() = 0;
+  return done;
 }
 
 // Music.

@@ -6,6 +6,7 @@
 #include "game_run.h"
 
 #include <algorithm>
+#include <cmath>
 #include <sstream>
 
 #include "common/sjis.h"
@@ -329,6 +330,96 @@ TEST_F(SoundRun, EveryBuiltinRunsFromAScript) {
   EXPECT_EQ(errors.find("ch"), std::string::npos) << errors;
   EXPECT_EQ(debugLog(), "1 \n0 \n");
   EXPECT_GE(firstSound(dumpedAudio()), 0);
+}
+
+}  // namespace
+
+namespace {
+
+// The demo game's music (an Ogg intro and loop part) and its voice line (Microsoft ADPCM, mono
+// 22,050 Hz), against the same files decoded by oggdec and sox.
+class DemoSound : public SoundRun {
+ protected:
+  void SetUp() override {
+    SoundRun::SetUp();
+    fs::remove_all(dir / "game");
+    fs::copy(fs::path(SORVEN_BINARY_DIR) / "examples" / "demo", dir / "game", fs::copy_options::recursive);
+  }
+  // Samples of a file decoded by an outside tool into raw 16-bit little-endian.
+  std::vector<int16_t> decoded(const std::string& command) {
+    fs::path raw = dir / "decoded.raw";
+    EXPECT_EQ(std::system((command + " " + raw.string()).c_str()), 0) << command;
+    std::ifstream in(raw, std::ios::binary);
+    std::vector<char> bytes(std::istreambuf_iterator<char>(in), {});
+    std::vector<int16_t> samples(bytes.size() / 2);
+    std::memcpy(samples.data(), bytes.data(), samples.size() * 2);
+    return samples;
+  }
+};
+
+TEST_F(DemoSound, MusicWithItsLoopPartAndAVoiceLinePlayAsTheirFilesDecode) {
+  if (std::system("command -v oggdec >/dev/null && command -v sox >/dev/null") != 0)
+    GTEST_SKIP() << "oggdec and sox are needed";
+  fs::path update = dir / "game" / "update";
+  std::vector<int16_t> intro = decoded("oggdec -Q -R " + (update / "theme_intro.ogg").string() + " -o");
+  std::vector<int16_t> loop = decoded("oggdec -Q -R " + (update / "theme_loop.ogg").string() + " -o");
+  std::vector<int16_t> voice = decoded("sox -q " + (update / "hello.wav").string() + " -t raw -e signed -b 16 -L");
+  ASSERT_EQ(runDumped(), 0) << errors;
+  std::vector<int16_t> mix = dumpedAudio();
+
+  // The music at the default music volume 650 (-3.74 dB); oggdec scales by 32,768 where the
+  // engine scales by 32,767. Intro, then the loop part over and over.
+  const double musicGain = std::pow(10.0, -374 / 2000.0);
+  std::vector<double> music;
+  while (music.size() < mix.size()) {
+    const std::vector<int16_t>& part = music.empty() ? intro : loop;
+    for (int16_t s : part) music.push_back(s * 32767.0 / 32768.0 * musicGain);
+  }
+  auto loud = [](double s) { return std::abs(s) > 200; };
+  size_t musicFirst = static_cast<size_t>(std::find_if(music.begin(), music.end(), loud) - music.begin());
+  size_t mixFirst = static_cast<size_t>(std::find_if(mix.begin(), mix.end(), loud) - mix.begin());
+  ASSERT_GE(mixFirst, musicFirst);
+  size_t start = mixFirst - musicFirst;
+  ASSERT_EQ(start % 2, 0u);
+
+  // The voice, mono at half the device rate: each frame on both sides, every other device
+  // frame halfway to the next. It starts at a stream service, on the 100 ms grid of the music.
+  std::vector<double> voiceMix;
+  for (size_t i = 0; i < voice.size(); ++i) {
+    double next = i + 1 < voice.size() ? voice[i + 1] : 0.0;
+    for (double s : {double(voice[i]), (voice[i] + next) / 2}) voiceMix.insert(voiceMix.end(), 2, s);
+  }
+  auto deviation = [&](size_t voiceAt, size_t from, size_t to) {
+    double worst = 0;
+    for (size_t i = from; i < to && i < mix.size(); ++i) {
+      double expected = music[i - start] + (i >= voiceAt && i - voiceAt < voiceMix.size() ? voiceMix[i - voiceAt] : 0);
+      worst = std::max(worst, std::abs(mix[i] - expected));
+    }
+    return worst;
+  };
+  size_t voiceAt = 0;
+  double best = 1e9;
+  for (size_t k = 30; k <= 45; ++k) {
+    size_t at = start + k * samplesOf(100);
+    double d = deviation(at, at, at + voiceMix.size());
+    if (d < best) best = d, voiceAt = at;
+  }
+  ASSERT_GT(voiceAt, 0u);
+  ASSERT_GE(mix.size(), voiceAt + voiceMix.size());
+  // Three and a half seconds of music alone, then music and voice together, each to within the
+  // rounding of the two scalings.
+  EXPECT_LE(deviation(SIZE_MAX, start, voiceAt), 2.0);
+  EXPECT_LE(deviation(voiceAt, voiceAt, voiceAt + voiceMix.size()), 3.0);
+  EXPECT_GE(voiceAt - start, samplesOf(3500));
+  EXPECT_LE(voiceAt - start, samplesOf(3700));
+  // Once voice_wait has ended, the music fades out over the last second of the run.
+  ASSERT_GE(mix.size(), voiceAt + voiceMix.size() + samplesOf(1000));
+  auto peak = [&](size_t from, size_t to) {
+    return std::abs(*std::max_element(mix.begin() + from, mix.begin() + to,
+                                      [](int16_t a, int16_t b) { return std::abs(a) < std::abs(b); }));
+  };
+  EXPECT_GT(peak(start, voiceAt), 8000);
+  EXPECT_LT(peak(mix.size() - samplesOf(100), mix.size()), 2000);
 }
 
 }  // namespace
