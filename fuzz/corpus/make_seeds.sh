@@ -62,3 +62,12 @@ seed fuzz_picture_png grey_trns.png < "$pictures/grey_trns.png"
 seed fuzz_picture_png a.png < "$work/a.png"
 seed fuzz_picture_loader d.rct < "$work/d.rct"
 seed fuzz_picture_loader a.png < "$work/a.png"
+
+# Sounds: the demo's ADPCM voice and Ogg music, and a small 8-bit PCM file.
+demo=$root/examples/demo/update
+seed fuzz_sound_wav adpcm.wav < "$demo/hello.wav"
+seed fuzz_sound_ogg intro.ogg < "$demo/theme_intro.ogg"
+if command -v sox >/dev/null; then
+  sox -q -n -r 11025 -c 1 -b 8 "$work/pcm8.wav" synth 0.05 sine 440
+  seed fuzz_sound_wav pcm8.wav < "$work/pcm8.wav"
+fi

@@ -134,3 +134,27 @@ TEST_F(StreamsTest, PushedSoundJoinsTheMix) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(FastVoice, DropsAndKeepsPiecesCutWhereTheWaveCrossesZeroDownwards) {
+  // No downward crossing: pieces of 256, dropped and kept in turn while 512 samples remain.
+  std::vector<int16_t> flat(1024);
+  for (size_t i = 0; i < flat.size(); ++i) flat[i] = static_cast<int16_t>(i);
+  std::vector<int16_t> expected(flat.begin() + 256, flat.begin() + 512);
+  expected.insert(expected.end(), flat.begin() + 768, flat.end());
+  EXPECT_EQ(shortenForFastVoice(flat), expected);
+
+  // Crossings after samples 299 (a drop of 2,000) and 400 (1,000): the larger one cuts, so 300
+  // samples go; from there no crossing lies 256…510 ahead, so 256 are kept; 468 remain, fewer
+  // than 512, and the rest of the block goes too.
+  std::vector<int16_t> wave(1024, 7);
+  wave[299] = 1000, wave[300] = -1000;
+  wave[400] = 500, wave[401] = -500;
+  std::vector<int16_t> kept = shortenForFastVoice(wave);
+  EXPECT_EQ(kept, std::vector<int16_t>(wave.begin() + 300, wave.begin() + 556));
+
+  EXPECT_TRUE(shortenForFastVoice(std::vector<int16_t>(511, 1)).empty());
+}
+
+}  // namespace
