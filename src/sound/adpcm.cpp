@@ -1,6 +1,8 @@
 #include "sound/adpcm.h"
 
 #include <algorithm>
+#include <climits>
+#include <cstdint>
 
 #include "common/little_endian.h"
 
@@ -9,24 +11,26 @@ namespace {
 
 constexpr int kAdaptation[16] = {230, 230, 230, 230, 307, 409, 512, 614, 768, 614, 512, 409, 307, 230, 230, 230};
 constexpr int kMinimumDelta = 16;
+// A hostile file can grow the step without end; beyond this every sample is clamped anyway.
+constexpr int64_t kMaximumDelta = INT32_MAX / 768;
 
 struct ChannelState {
-  int coefficient1 = 0, coefficient2 = 0;
-  int delta = 0;
-  int sample1 = 0, sample2 = 0;
+  int64_t coefficient1 = 0, coefficient2 = 0;
+  int64_t delta = 0;
+  int64_t sample1 = 0, sample2 = 0;
 
   int16_t next(int code) {
-    int predicted = (sample1 * coefficient1 + sample2 * coefficient2) >> 8;
+    int64_t predicted = (sample1 * coefficient1 + sample2 * coefficient2) >> 8;
     int signedCode = code >= 8 ? code - 16 : code;
-    int sample = std::clamp(predicted + signedCode * delta, -32768, 32767);
+    int64_t sample = std::clamp<int64_t>(predicted + signedCode * delta, -32768, 32767);
     sample2 = sample1;
     sample1 = sample;
-    delta = std::max(kAdaptation[code] * delta >> 8, kMinimumDelta);
+    delta = std::clamp<int64_t>(kAdaptation[code] * delta >> 8, kMinimumDelta, kMaximumDelta);
     return static_cast<int16_t>(sample);
   }
 };
 
-void appendSample(std::vector<uint8_t>& out, int sample) { appendLe16(out, static_cast<uint16_t>(sample)); }
+void appendSample(std::vector<uint8_t>& out, int64_t sample) { appendLe16(out, static_cast<uint16_t>(sample)); }
 
 }  // namespace
 
