@@ -30,8 +30,6 @@ struct ChannelState {
   }
 };
 
-void appendSample(std::vector<uint8_t>& out, int64_t sample) { appendLe16(out, static_cast<uint16_t>(sample)); }
-
 }  // namespace
 
 std::optional<AdpcmFormat> parseAdpcmFormat(std::span<const uint8_t> fmt) {
@@ -68,15 +66,26 @@ void decodeAdpcmBlock(const AdpcmFormat& format, std::span<const uint8_t> block,
     state[c].sample1 = static_cast<int16_t>(loadLe16(block.data() + 3 * channels + 2 * c));
     state[c].sample2 = static_cast<int16_t>(loadLe16(block.data() + 5 * channels + 2 * c));
   }
-  for (size_t c = 0; c < channels; ++c) appendSample(out, state[c].sample2);
-  for (size_t c = 0; c < channels; ++c) appendSample(out, state[c].sample1);
+  size_t start = out.size();
+  out.resize(start + frames * channels * 2);
+  uint8_t* at = out.data() + start;
+  auto put = [&at](int64_t sample) {
+    storeLe16(at, static_cast<uint16_t>(sample));
+    at += 2;
+  };
+  for (size_t c = 0; c < channels; ++c) put(state[c].sample2);
+  for (size_t c = 0; c < channels; ++c) put(state[c].sample1);
   // Codes run high nibble first and alternate between the channels of a stereo block.
+  const uint8_t* code = block.data() + 7 * channels;
   size_t used = codes - codes % channels;
-  for (size_t i = 0; i < used; ++i) {
-    uint8_t byte = block[7 * channels + i / 2];
-    int code = i % 2 == 0 ? byte >> 4 : byte & 0x0F;
-    appendSample(out, state[i % channels].next(code));
+  if (channels == 2) {
+    for (size_t i = 0; i < used / 2; ++i) {
+      put(state[0].next(code[i] >> 4));
+      put(state[1].next(code[i] & 0x0F));
+    }
+    return;
   }
+  for (size_t i = 0; i < used; ++i) put(state[0].next(i % 2 == 0 ? code[i / 2] >> 4 : code[i / 2] & 0x0F));
 }
 
 }  // namespace sorven::sound

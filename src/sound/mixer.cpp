@@ -84,41 +84,87 @@ void SoundBuffer::passFrame(uint32_t frame) {
   }
 }
 
-float SoundBuffer::sampleAt(uint32_t frame, uint16_t channel) const {
-  const uint8_t* at = data_.data() + static_cast<size_t>(frame) * format_.blockAlign();
-  if (format_.bits == 8) return static_cast<float>((at[channel] - 128) * 256);
-  return static_cast<float>(static_cast<int16_t>(loadLe16(at + channel * 2)));
+
+void SoundBuffer::mixInto(std::span<float> out, const DeviceFormat& device) {
+  if (!playing_ || frames_ == 0) return;
+  bool wide = format_.bits != 8, stereo = format_.channels > 1;
+  if (wide && stereo) return mixFrames<16, 2>(out, device);
+  if (wide) return mixFrames<16, 1>(out, device);
+  if (stereo) return mixFrames<8, 2>(out, device);
+  mixFrames<8, 1>(out, device);
 }
+
+namespace {
+
+template <int Bits>
+float sampleOf(const uint8_t* frame, int channel) {
+  if constexpr (Bits == 8) return static_cast<float>((frame[channel] - 128) * 256);
+  return static_cast<float>(static_cast<int16_t>(loadLe16(frame + channel * 2)));
+}
+
+}  // namespace
 
 // Linear interpolation between neighbouring frames; a buffer at the device rate steps whole
 // frames and is copied exactly.
-void SoundBuffer::mixInto(std::span<float> out, const DeviceFormat& device) {
-  if (!playing_ || frames_ == 0) return;
-  float gain = gainOf(attenuation_);
-  PanGains pan = panGainsOf(pan_);
-  uint64_t step = (static_cast<uint64_t>(frequency_) << 32) / device.rate;
-  uint64_t wrap = static_cast<uint64_t>(frames_) << 32;
-  size_t frames = out.size() / device.channels;
+template <int Bits, int Channels>
+void SoundBuffer::mixFrames(std::span<float> out, const DeviceFormat& device) {
+  constexpr uint32_t kBlock = Channels * Bits / 8;
+  const float gain = gainOf(attenuation_);
+  const PanGains pan = panGainsOf(pan_);
+  const float leftGain = gain * pan.left, rightGain = gain * pan.right;
+  const uint64_t step = (static_cast<uint64_t>(frequency_) << 32) / device.rate;
+  const uint64_t wrap = static_cast<uint64_t>(frames_) << 32;
+  const uint8_t* data = data_.data();
+  const size_t frames = out.size() / device.channels;
+  if (step == kOne && (position_ & (kOne - 1)) == 0 && device.channels == 2)
+    return copyFrames<Bits, Channels>(out, leftGain, rightGain);
   for (size_t i = 0; i < frames; ++i) {
     auto frame = static_cast<uint32_t>(position_ >> 32);
-    uint32_t next = frame + 1 == frames_ ? 0 : frame + 1;
-    float t = static_cast<float>(position_ & (kOne - 1)) / static_cast<float>(kOne);
-    auto at = [&](uint16_t channel) {
-      float a = sampleAt(frame, channel);
-      return t == 0 ? a : a + (sampleAt(next, channel) - a) * t;
-    };
-    float left = at(0);
-    float right = format_.channels > 1 ? at(1) : left;
+    const uint8_t* at = data + static_cast<size_t>(frame) * kBlock;
+    float left = sampleOf<Bits>(at, 0);
+    float right = Channels == 2 ? sampleOf<Bits>(at, 1) : left;
+    if (uint64_t fraction = position_ & (kOne - 1)) {
+      float t = static_cast<float>(fraction) / static_cast<float>(kOne);
+      const uint8_t* next = frame + 1 == frames_ ? data : at + kBlock;
+      float nextLeft = sampleOf<Bits>(next, 0);
+      float nextRight = Channels == 2 ? sampleOf<Bits>(next, 1) : nextLeft;
+      left += (nextLeft - left) * t;
+      right += (nextRight - right) * t;
+    }
     if (device.channels == 2) {
-      out[i * 2] += left * gain * pan.left;
-      out[i * 2 + 1] += right * gain * pan.right;
+      out[i * 2] += left * leftGain;
+      out[i * 2 + 1] += right * rightGain;
     } else {
-      out[i] += (left * pan.left + right * pan.right) * 0.5f * gain;
+      out[i] += (left * leftGain + right * rightGain) * 0.5f;
     }
     position_ += step;
     if (position_ >= wrap) position_ -= wrap;
     for (auto now = static_cast<uint32_t>(position_ >> 32); frame != now; frame = frame + 1 == frames_ ? 0 : frame + 1)
       passFrame(frame);
+  }
+}
+
+// At the device rate, frame for frame into a stereo device: runs up to the ring's end.
+template <int Bits, int Channels>
+void SoundBuffer::copyFrames(std::span<float> out, float leftGain, float rightGain) {
+  constexpr uint32_t kBlock = Channels * Bits / 8;
+  size_t done = 0, frames = out.size() / 2;
+  while (done < frames) {
+    auto frame = static_cast<uint32_t>(position_ >> 32);
+    size_t run = std::min<size_t>(frames - done, frames_ - frame);
+    uint8_t* at = data_.data() + static_cast<size_t>(frame) * kBlock;
+    float* to = out.data() + done * 2;
+    for (size_t i = 0; i < run; ++i) {
+      float left = sampleOf<Bits>(at + i * kBlock, 0);
+      float right = Channels == 2 ? sampleOf<Bits>(at + i * kBlock, 1) : left;
+      to[i * 2] += left * leftGain;
+      to[i * 2 + 1] += right * rightGain;
+    }
+    if (playback_ == Playback::Consumed) std::fill_n(at, run * kBlock, format_.silenceByte());
+    framesPlayed_ += run;
+    done += run;
+    frame = static_cast<uint32_t>((frame + run) % frames_);
+    position_ = static_cast<uint64_t>(frame) << 32;
   }
 }
 

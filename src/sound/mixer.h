@@ -64,7 +64,10 @@ class SoundBuffer {
   friend class Mixer;
   // Adds this buffer's next `frames` frames into `out` (device channels), under the lock.
   void mixInto(std::span<float> out, const DeviceFormat& device);
-  float sampleAt(uint32_t frame, uint16_t channel) const;
+  template <int Bits, int Channels>
+  void mixFrames(std::span<float> out, const DeviceFormat& device);
+  template <int Bits, int Channels>
+  void copyFrames(std::span<float> out, float leftGain, float rightGain);
   void passFrame(uint32_t frame);
 
   Mixer& mixer_;

@@ -5,6 +5,7 @@
 #include <vorbis/codec.h>
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstring>
 
@@ -18,6 +19,14 @@ constexpr uint32_t kOggUnit = 70'560;
 constexpr size_t kReadBlock = 4096;
 // Pages a search may read without finding the next packet: a stream that holds none ends.
 constexpr int kMaxEmptyReads = 64;
+
+// floor(x × 32,767 + 0.5), clamped to 16 bits (a NaN gives the lowest value): truncation
+// corrected downwards for negative values, branch-free so that the loop vectorises.
+inline int16_t toSample(float x) {
+  float scaled = std::max(-32768.0f, std::min(x * 32767.0f + 0.5f, 32767.0f));
+  auto truncated = static_cast<int32_t>(scaled);
+  return static_cast<int16_t>(truncated - static_cast<int32_t>(static_cast<float>(truncated) > scaled));
+}
 
 class OggDecoder final : public Decoder {
  public:
@@ -48,6 +57,7 @@ class OggDecoder final : public Decoder {
     while (carry_.size() < want && !ended_) decodeMore();
     size_t take = std::min(want, carry_.size());
     out.insert(out.end(), carry_.begin(), carry_.begin() + static_cast<ptrdiff_t>(take));
+    // What is left over is less than one PCM-out call: moving it costs little.
     carry_.erase(carry_.begin(), carry_.begin() + static_cast<ptrdiff_t>(take));
     return !(ended_ && carry_.empty());
   }
@@ -126,11 +136,14 @@ class OggDecoder final : public Decoder {
     int limit = static_cast<int>(kReadBlock) / channels;
     for (int frames; (frames = vorbis_synthesis_pcmout(&dsp_, &pcm)) > 0;) {
       frames = std::min(frames, limit);
-      for (int i = 0; i < frames; ++i)
-        for (int c = 0; c < channels; ++c) {
-          auto value = static_cast<int>(std::floor(pcm[c][i] * 32767.0f + 0.5f));
-          appendLe16(carry_, static_cast<uint16_t>(std::clamp(value, -32768, 32767)));
-        }
+      samples_.resize(static_cast<size_t>(frames) * channels);
+      for (int c = 0; c < channels; ++c)
+        for (int i = 0; i < frames; ++i) samples_[static_cast<size_t>(i) * channels + c] = toSample(pcm[c][i]);
+      // Little-endian 16-bit PCM is the host's own layout.
+      static_assert(std::endian::native == std::endian::little);
+      size_t start = carry_.size();
+      carry_.resize(start + samples_.size() * 2);
+      std::memcpy(carry_.data() + start, samples_.data(), samples_.size() * 2);
       vorbis_synthesis_read(&dsp_, frames);
     }
   }
@@ -146,6 +159,7 @@ class OggDecoder final : public Decoder {
   uint64_t read_ = 0;
   PcmFormat format_;
   std::vector<uint8_t> carry_;
+  std::vector<int16_t> samples_;  // one PCM-out call, interleaved
 };
 
 }  // namespace
