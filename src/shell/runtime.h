@@ -7,9 +7,12 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "platform/clock.h"
 #include "platform/message_box.h"
+#include "shell/input/input_script.h"
 #include "shell/script_clock.h"
 
 namespace sorven::shell {
@@ -22,6 +25,8 @@ struct RuntimeOptions {
   bool answerNo = false;
   std::optional<int64_t> maxMs;  // end with exit status 3 once the script clock passes it
   std::string dumpScreen;
+  std::vector<input::ScriptedEvent> scriptedInput;  // --input: the player's events by virtual-clock time
+  std::vector<std::pair<int64_t, std::filesystem::path>> dumpScreenAt;  // --dump-screen-at MS:FILE
   std::string dumpAudio;  // --dump-audio: what the device would have played, as a WAV file
 };
 

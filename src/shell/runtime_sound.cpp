@@ -15,7 +15,7 @@ constexpr platform::AudioFormat kCardFormats[] = {{44'100, 2}, {22'050, 2}, {22'
 
 }  // namespace
 
-RuntimeSound::RuntimeSound(const RuntimeServices& services, RuntimeMachine& machine, SoundRunSetup setup)
+RuntimeSound::RuntimeSound(const RuntimeServices& services, RuntimeInput& input, SoundRunSetup setup)
     : services_(services),
       settings_(services.env, services.registry),
       setup_(std::move(setup)),
@@ -23,7 +23,7 @@ RuntimeSound::RuntimeSound(const RuntimeServices& services, RuntimeMachine& mach
                 [this](const std::string& text) { services_.boxes.error(services_.title, text); },
                 services.headless || !setup_.dumpAudio.empty()}),
       channels_({streams_, services.files, services.report, [this] { return readSettings(); },
-                 [&machine] { return machine.input().skipMode; }, [this] { return jumpSkip_; },
+                 [&input] { return input.skipping(); }, [this] { return jumpSkip_; },
                  [&clock = services.scriptClock] { return clock.now(); }}) {}
 
 RuntimeSound::~RuntimeSound() { streams_.shutdown(); }

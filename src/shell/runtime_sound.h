@@ -8,7 +8,7 @@
 #include <memory>
 
 #include "shell/config_settings.h"
-#include "shell/runtime_machine.h"
+#include "shell/runtime_input.h"
 #include "shell/runtime_services.h"
 #include "shell/subsystem.h"
 #include "sound/channels.h"
@@ -23,7 +23,8 @@ struct SoundRunSetup {
 
 class RuntimeSound final : public Subsystem {
  public:
-  RuntimeSound(const RuntimeServices& services, RuntimeMachine& machine, SoundRunSetup setup);
+  // Skip mode is what `input` found in this pass.
+  RuntimeSound(const RuntimeServices& services, RuntimeInput& input, SoundRunSetup setup);
   ~RuntimeSound() override;
 
   sound::SoundChannels& channels() { return channels_; }

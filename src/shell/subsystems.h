@@ -7,8 +7,12 @@
 //   2. graphics  pages, pictures and drawing; paints into the window, resizes it
 //   3. storage   the set built-ins; a set change empties the picture cache
 //   4. machine   the script machine, its loader and the built-ins of threads, waits, variables
-//                and the machine itself
-//   5. sound     streams, device and channels; reads the machine's skip mode
+//                and the machine itself; its waits read the input state
+//   5. input     window, --input and gamepad input into the input state, the input built-ins,
+//                and the frame loop's input step (snapshot, click flags, skip targets)
+//   6. persist   snapshots, the save and system files, the load path; the objects a save names
+//                come from the machine's loader
+//   7. sound     streams, device and channels; reads the input state's skip mode
 // Every step walks this order, except shutdown, which walks it backwards: the machine writes
 // its read marks before the pages go, and the window is hidden last.
 
@@ -19,8 +23,12 @@
 #include <utility>
 #include <vector>
 
+#include "shell/input/input_script.h"
+#include "shell/input/input_state.h"
 #include "shell/runtime_graphics.h"
+#include "shell/runtime_input.h"
 #include "shell/runtime_machine.h"
+#include "shell/runtime_persist.h"
 #include "shell/runtime_services.h"
 #include "shell/runtime_sound.h"
 #include "shell/runtime_storage.h"
@@ -36,7 +44,9 @@ struct SubsystemSetup {
   bool repaintWindow = true;  // headless runs show nothing and skip the repaints
   uint64_t pictureCacheCapacity = 0;
   std::filesystem::path dumpScreen;  // --dump-screen
+  std::vector<std::pair<int64_t, std::filesystem::path>> dumpScreenAt;  // --dump-screen-at
   MachineSetup machine;
+  std::vector<input::ScriptedEvent> scriptedInput;  // --input
   SoundRunSetup sound;
 };
 
@@ -51,6 +61,8 @@ class Subsystems {
   RuntimeWindow& window() { return *window_; }
   RuntimeGraphics& graphics() { return *graphics_; }
   RuntimeMachine& machine() { return *machine_; }
+  RuntimeInput& input() { return *input_; }
+  RuntimePersist& persist() { return *persist_; }
   RuntimeSound& sound() { return *sound_; }
 
   // Every subsystem's built-ins into the machine (`system_end` ends the run through `end`).
@@ -66,6 +78,11 @@ class Subsystems {
   void pollInput();
   void applyInput();
   void serviceMedia();
+
+  // The main loop's load point, after the reset: the requested save into the machine, and each
+  // subsystem's part of it to that subsystem. The console state it holds, or nothing when it
+  // could not be loaded (the game goes back to its title).
+  std::optional<int32_t> loadRequestedSave();
 
   // Runs once; a later call does nothing.
   void shutdown(bool normal);
@@ -84,11 +101,15 @@ class Subsystems {
     for (const auto& subsystem : order_) step(*subsystem);
   }
 
+  // Shared by the machine's waits and the input adapter, so it outlives both.
+  std::unique_ptr<input::InputState> inputState_;
   std::vector<std::unique_ptr<Subsystem>> order_;
   // The ones the runtime and other subsystems reach by type.
   RuntimeWindow* window_ = nullptr;
   RuntimeGraphics* graphics_ = nullptr;
   RuntimeMachine* machine_ = nullptr;
+  RuntimeInput* input_ = nullptr;
+  RuntimePersist* persist_ = nullptr;
   RuntimeSound* sound_ = nullptr;
   bool shutDown_ = false;
 };
