@@ -2,6 +2,7 @@
 
 #include "common/sjis.h"
 #include "platform/clock.h"
+#include "persist/save_file.h"
 #include "platform/message_box.h"
 #include "shell/config_keys.h"
 #include "shell/script_clock.h"
@@ -72,6 +73,35 @@ void RuntimeSound::reset(const ResetRequest& request) {
   // The first reset starts the device, as the first sound operation would.
   if (request.kind == ResetKind::Startup) streams_.ensureDevice();
   channels_.reset(request.keepSound);
+}
+
+void RuntimeSound::save(SaveRecord& record) {
+  const sound::SoundChannels::Music& music = channels_.music;
+  record.musicName = music.file;
+  record.musicSecond = music.loopFile;
+  record.musicVolume = music.currentVolume;
+  record.musicArgument = music.loop;
+  record.voiceVolume = channels_.voice.currentVolume;
+  for (int k = 0; k < sound::kEffectChannels; ++k) {
+    const sound::SoundChannels::Effect& effect = channels_.effects[k];
+    bool looping = effect.loop != 0 && streams_.status(effect.id) != 0;
+    record.loops[k] = looping ? persist::SavedSound{effect.file, effect.loopFile, effect.currentVolume}
+                              : persist::SavedSound{};
+  }
+}
+
+void RuntimeSound::load(const SaveRecord& record) {
+  if (!streams_.ensureDevice()) return;
+  if (!record.musicName.empty()) {
+    channels_.music.pendingVolume = record.musicVolume;
+    channels_.startMusic(record.musicName, record.musicSecond, record.musicArgument, "music");
+  }
+  for (int k = 0; k < sound::kEffectChannels; ++k) {
+    const persist::SavedSound& saved = record.loops[k];
+    if (saved.name.empty()) continue;
+    channels_.effects[k].pendingVolume = saved.volume;
+    channels_.startEffect(k, saved.name, saved.second, 1);
+  }
 }
 
 void RuntimeSound::shutdown(bool) {

@@ -40,6 +40,10 @@ class RuntimeSound final : public Subsystem {
   void reset(const ResetRequest& request) override;
   // The sound thread's boxes, and in pulled runs the device and the stream service.
   void serviceMedia() override { streams_.step(); }
+  // The music and the looping sounds of the four effect channels, with their volumes.
+  void save(SaveRecord& record) override;
+  // After a load: the saved music and looping sounds start again at their saved volumes.
+  void load(const SaveRecord& record) override;
   // Every stream stops, the device closes and a dump is written.
   void shutdown(bool normal) override;
 

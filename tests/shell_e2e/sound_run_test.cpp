@@ -423,3 +423,41 @@ TEST_F(DemoSound, MusicWithItsLoopPartAndAVoiceLinePlayAsTheirFilesDecode) {
 }
 
 }  // namespace
+
+namespace {
+
+// A save point while music and a looping sound play, beside a sound played once: after the
+// load, the music and the looping sound play again at their volumes, the other does not.
+TEST_F(SoundRun, ALoadedSaveStartsItsMusicAndLoopingSoundsAgain) {
+  writeWav(soundFile("song.wav"), patternFrames(44100, 1));
+  writeWav(soundFile("rain.wav"), patternFrames(22050, 2));
+  writeWav(soundFile("bell.wav"), patternFrames(22050, 3));
+  script(R"(
+.entry main
+.function $init@GLOBAL
+    push.i 0
+    return
+main:
+)" + call("music_vol", {"500"}) + call("music", {"\"song\"", "1"}) + call("sound_vol", {"300"}) +
+         call("sound", {"\"rain\"", "1"}) + call("sound2", {"\"bell\""}) + R"(
+    line 2
+    builtin.pop save_point, 0
+    push.var #passes@GLOBAL pre++
+    push.i 1
+    eq.i
+    jf loaded
+    push.i 1
+    builtin.pop do_save, 1
+)" + call("music_stop") + call("sound_stop") + call("sound2_stop") + R"(
+    push.i 1
+    builtin.pop do_load, 1
+    push.i 0
+    return
+loaded:
+)" + waitMs(300) + logged("music_stat") + logged("sound_stat") + logged("sound_get_fn$") + logged("sound_is_loop") +
+         logged("sound2_stat") + "    builtin.pop system_end, 0\n    push.i 0\n    return\n");
+  ASSERT_EQ(run(), 0) << errors;
+  EXPECT_EQ(debugLog(), "1 \n1 \nrain.wav \n1 \n0 \n");
+}
+
+}  // namespace
