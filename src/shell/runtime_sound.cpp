@@ -24,7 +24,7 @@ RuntimeSound::RuntimeSound(const RuntimeServices& services, RuntimeInput& input,
                 [this](const std::string& text) { services_.boxes.error(services_.title, text); },
                 services.headless || !setup_.dumpAudio.empty()}),
       channels_({streams_, services.files, services.report, [this] { return readSettings(); },
-                 [&input] { return input.skipping(); }, [this] { return jumpSkip_; },
+                 [&input] { return input.skipping(); }, [&input] { return input.state().modes().jumpSkip; },
                  [&clock = services.scriptClock] { return clock.now(); }}) {}
 
 RuntimeSound::~RuntimeSound() { streams_.shutdown(); }

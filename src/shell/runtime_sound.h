@@ -23,14 +23,13 @@ struct SoundRunSetup {
 
 class RuntimeSound final : public Subsystem {
  public:
-  // Skip mode is what `input` found in this pass.
+  // Skip mode is what `input` found in this pass; while its jump skip is on, streams are not
+  // started (names are still recorded).
   RuntimeSound(const RuntimeServices& services, RuntimeInput& input, SoundRunSetup setup);
   ~RuntimeSound() override;
 
   sound::SoundChannels& channels() { return channels_; }
   sound::SoundStreams& streams() { return streams_; }
-  // Jump skip (the input layer's): streams are not started while it is on.
-  void setJumpSkip(bool on) { jumpSkip_ = on; }
   // The player changed the settings.
   void settingsChanged() { channels_.settingsChanged(); }
   bool audioDumpFailed() const { return dumpFailed_; }
@@ -56,7 +55,6 @@ class RuntimeSound final : public Subsystem {
   SoundRunSetup setup_;
   std::unique_ptr<sound::WavWriter> dump_;
   bool dumpFailed_ = false;
-  bool jumpSkip_ = false;
   sound::SoundStreams streams_;
   sound::SoundChannels channels_;
 };

@@ -461,3 +461,20 @@ loaded:
 }
 
 }  // namespace
+
+namespace {
+
+// Skip mode: waits stop their stream and end at once, fade-outs take no time, and a voice plays
+// only when it loops.
+TEST_F(SoundRun, SkipModeStopsWaitsAndFadesAtOnceAndSkipsVoicesThatDoNotLoop) {
+  writeWav(soundFile("long.wav"), patternFrames(88200));
+  body(call("set_fast_mode_force") + waitMs(20) + call("sound", {"\"long\""}) + call("music", {"\"long\""}) +
+           call("sound_wait") + logged("sound_stat") + call("music_fadeout_wait", {"1500"}) + logged("music_stat") +
+           call("voice", {"\"long\""}) + logged("voice_stat") + call("voice", {"\"long\"", "1"}) +
+           logged("voice_stat") + logged("get_play_mode_bits"),
+       10);
+  ASSERT_EQ(run("--max-ms 1000"), 0) << errors;
+  EXPECT_EQ(debugLog(), "0 \n0 \n0 \n1 \n1 \n");
+}
+
+}  // namespace
