@@ -158,3 +158,71 @@ TEST(FastVoice, DropsAndKeepsPiecesCutWhereTheWaveCrossesZeroDownwards) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(SoundDevice, AFailedDeviceIsReportedOnceAndEverySoundIsThenANoOp) {
+  sorven::testing::TempFolder folder;
+  sorven::testing::ScriptedBoxes boxes;
+  storage::FileAccess files{boxes, folder.path, sorven::testing::throwRuntimeEnded};
+  platform::VirtualClock clock;
+  std::vector<std::string> shown;
+  int attempts = 0;
+  SoundStreams streams{{files, clock,
+                        [&attempts](platform::AudioPull, std::string& error) -> std::unique_ptr<platform::AudioDevice> {
+                          ++attempts;
+                          error = "no card";
+                          return nullptr;
+                        },
+                        [&shown](const std::string& text) { shown.push_back(text); }, true}};
+  EXPECT_EQ(streams.create("a.wav", "", 1000, 0), 0);
+  EXPECT_EQ(streams.create("a.wav", "", 1000, 0), 0);
+  EXPECT_FALSE(streams.openPushed({2, 44100, 16}));
+  streams.stopAll();
+  EXPECT_EQ(attempts, 1);
+  EXPECT_EQ(shown, std::vector<std::string>{sjis::fromUtf8("DirectSoundのイニシャライズに失敗しました")});
+}
+
+// The sound thread on the machine's clock: it opens, fills and releases streams by itself,
+// hands its boxes to the script thread, and stop all waits for it.
+TEST(SoundThread, ServicesStreamsOnItsOwnThread) {
+  sorven::testing::TempFolder folder;
+  std::filesystem::create_directories(folder.path / "data");
+  writeWav(folder.path / "data" / "tone.wav", pattern(88200, 1));
+  sorven::testing::ScriptedBoxes boxes;
+  storage::FileAccess files{boxes, folder.path, sorven::testing::throwRuntimeEnded};
+  files.registerSet("data", false);
+  std::unique_ptr<platform::Clock> clock = platform::makeSystemClock();
+  platform::PulledAudioDevice* device = nullptr;
+  std::vector<std::string> shown;
+  SoundStreams streams{{files, *clock,
+                        [&device](platform::AudioPull pull, std::string&) {
+                          auto made = std::make_unique<platform::PulledAudioDevice>(platform::AudioFormat{44100, 2},
+                                                                                   std::move(pull));
+                          device = made.get();
+                          return made;
+                        },
+                        [&shown](const std::string& text) { shown.push_back(text); }, false}};
+  int32_t missing = streams.create("gone.wav", "", 1000, 1);
+  int32_t tone = streams.create("tone.wav", "", 1000, 1);
+  for (int i = 0; i < 300 && streams.status(missing) != 0; ++i) clock->sleepMs(10);
+  EXPECT_EQ(streams.status(missing), 0);
+  EXPECT_EQ(streams.status(tone), 1);
+  streams.step();  // the script thread shows what the sound thread found
+  EXPECT_EQ(shown, std::vector<std::string>{sjis::fromUtf8("ファイル[gone.wav]が発見できませんでした。")});
+
+  // The opened stream plays: pull a little of the device's time.
+  ASSERT_TRUE(device);
+  for (int i = 0; i < 300; ++i) {
+    clock->sleepMs(10);
+    std::vector<int16_t> frames(2 * 441);
+    streams.mixer().mix(frames.data(), 441);
+    if (std::any_of(frames.begin(), frames.end(), [](int16_t s) { return s != 0; })) break;
+    ASSERT_LT(i, 299) << "the thread never filled the stream";
+  }
+  streams.stopAll();
+  EXPECT_EQ(streams.status(tone), 0);
+  streams.shutdown();
+}
+
+}  // namespace
