@@ -48,9 +48,9 @@ std::optional<AdpcmFormat> parseAdpcmFormat(std::span<const uint8_t> fmt) {
   return format;
 }
 
-void decodeAdpcmBlock(const AdpcmFormat& format, std::span<const uint8_t> block, std::vector<uint8_t>& out) {
+bool decodeAdpcmBlock(const AdpcmFormat& format, std::span<const uint8_t> block, std::vector<uint8_t>& out) {
   const size_t channels = format.channels;
-  if (block.size() < 7 * channels) return;
+  if (block.size() < 7 * channels) return true;
   size_t codes = (block.size() - 7 * channels) * 2;
   size_t frames = 2 + codes / channels;
   ChannelState state[2];
@@ -58,7 +58,7 @@ void decodeAdpcmBlock(const AdpcmFormat& format, std::span<const uint8_t> block,
     uint8_t predictor = block[c];
     if (predictor >= format.coefficients.size()) {
       out.insert(out.end(), frames * channels * 2, 0);
-      return;
+      return false;
     }
     state[c].coefficient1 = format.coefficients[predictor][0];
     state[c].coefficient2 = format.coefficients[predictor][1];
@@ -83,9 +83,10 @@ void decodeAdpcmBlock(const AdpcmFormat& format, std::span<const uint8_t> block,
       put(state[0].next(code[i] >> 4));
       put(state[1].next(code[i] & 0x0F));
     }
-    return;
+    return true;
   }
   for (size_t i = 0; i < used; ++i) put(state[0].next(i % 2 == 0 ? code[i / 2] >> 4 : code[i / 2] & 0x0F));
+  return true;
 }
 
 }  // namespace sorven::sound

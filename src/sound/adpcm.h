@@ -22,7 +22,7 @@ std::optional<AdpcmFormat> parseAdpcmFormat(std::span<const uint8_t> fmt);
 
 // Appends the block's samples as 16-bit little-endian interleaved PCM. A block shorter than
 // its full size gives the samples it holds; a predictor index beyond the coefficients gives a
-// block of silence.
-void decodeAdpcmBlock(const AdpcmFormat& format, std::span<const uint8_t> block, std::vector<uint8_t>& out);
+// block of silence and false.
+bool decodeAdpcmBlock(const AdpcmFormat& format, std::span<const uint8_t> block, std::vector<uint8_t>& out);
 
 }  // namespace sorven::sound

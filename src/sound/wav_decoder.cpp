@@ -89,10 +89,14 @@ class AdpcmWav final : public Decoder {
     uint64_t want = std::min<uint64_t>(static_cast<uint64_t>(units) * readUnit_, dataSize_ - read_);
     std::vector<uint8_t> bytes = file_.read(dataOffset_ + read_, static_cast<size_t>(want));
     read_ += bytes.size();
+    size_t start = out.size();
+    bool valid = true;
     for (size_t at = 0; at < bytes.size(); at += adpcm_.blockAlign) {
       size_t length = std::min<size_t>(adpcm_.blockAlign, bytes.size() - at);
-      decodeAdpcmBlock(adpcm_, std::span(bytes).subspan(at, length), out);
+      valid = decodeAdpcmBlock(adpcm_, std::span(bytes).subspan(at, length), out) && valid;
     }
+    // A block that names no coefficient pair silences its whole unit.
+    if (!valid) std::fill(out.begin() + static_cast<ptrdiff_t>(start), out.end(), uint8_t{0});
     return bytes.size() == want && read_ < dataSize_;
   }
   void rewind() override { read_ = 0; }

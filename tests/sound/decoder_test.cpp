@@ -134,6 +134,57 @@ std::vector<uint8_t> wavHeader(uint16_t tag, uint16_t channels, uint32_t rate, u
   return h;
 }
 
+// A mono Microsoft ADPCM file of 32-byte blocks with the seven standard coefficient pairs;
+// each block: predictor, delta 16, first sample 100, second sample 50, 25 bytes of code 0.
+std::vector<uint8_t> adpcmFile(const std::vector<uint8_t>& predictors) {
+  std::vector<uint8_t> h;
+  auto text = [&h](const char* four) { h.insert(h.end(), four, four + 4); };
+  text("RIFF");
+  sorven::appendLe32(h, 0);
+  text("WAVE");
+  text("fmt ");
+  sorven::appendLe32(h, 50);
+  for (uint32_t v : {2u, 1u}) sorven::appendLe16(h, v);  // tag, channels
+  sorven::appendLe32(h, 22050);
+  sorven::appendLe32(h, 22050 * 32 / 52);
+  for (uint32_t v : {32u, 4u, 32u, 52u, 7u}) sorven::appendLe16(h, v);  // align, bits, extra, per block, pairs
+  const int16_t pairs[7][2] = {{256, 0}, {512, -256}, {0, 0}, {192, 64}, {240, 0}, {460, -208}, {392, -232}};
+  for (const auto& pair : pairs)
+    for (int16_t c : pair) sorven::appendLe16(h, static_cast<uint16_t>(c));
+  text("data");
+  sorven::appendLe32(h, static_cast<uint32_t>(predictors.size() * 32));
+  for (uint8_t predictor : predictors) {
+    h.push_back(predictor);
+    for (uint32_t v : {16u, 100u, 50u}) sorven::appendLe16(h, v);
+    h.insert(h.end(), 25, 0);
+  }
+  return h;
+}
+
+TEST_F(DecoderTest, AdpcmBlocksAsWorkedByHandAndABadPredictorSilencesItsUnit) {
+  // Pair 0 predicts the first sample again: (100 × 256 + 50 × 0) >> 8 = 100; code 0 adds
+  // nothing, and the step stays at the minimum of 16. Each block is 50, 100, then 50 × 100.
+  std::vector<int16_t> block = {50};
+  block.insert(block.end(), 51, 100);
+  struct Case {
+    std::vector<uint8_t> predictors;
+    std::vector<int16_t> expected;
+  } cases[] = {
+      {{0, 0}, {}},
+      {{0, 7}, std::vector<int16_t>(104, 0)},  // pair 7 does not exist
+  };
+  cases[0].expected = block;
+  cases[0].expected.insert(cases[0].expected.end(), block.begin(), block.end());
+  for (const Case& c : cases) {
+    std::vector<uint8_t> file = adpcmFile(c.predictors);
+    std::ofstream(at("adpcm.wav"), std::ios::binary).write(reinterpret_cast<const char*>(file.data()), file.size());
+    std::unique_ptr<Decoder> decoder = openWav(containerOf(at("adpcm.wav")));
+    ASSERT_TRUE(decoder);
+    EXPECT_EQ(decoder->outputUnit(), 17632u * 4);  // 17,640 rounded down to whole blocks
+    EXPECT_EQ(samplesOf(decodeAll(*decoder)), c.expected);
+  }
+}
+
 TEST_F(DecoderTest, DamagedWavFilesNeverReadBeyondWhatTheyHold) {
   struct Case {
     const char* what;
