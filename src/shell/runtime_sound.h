@@ -30,6 +30,12 @@ class RuntimeSound final : public Subsystem {
 
   sound::SoundChannels& channels() { return channels_; }
   sound::SoundStreams& streams() { return streams_; }
+  // For movies: the sound reset before one plays, and its audio track pushed into the mix
+  // (nullptr when audio is unavailable; released before this subsystem shuts down).
+  void soundReset() { channels_.reset(false); }
+  std::unique_ptr<sound::PushedSound> openPushedSound(const sound::PcmFormat& format) {
+    return streams_.openPushed(format);
+  }
   // The player changed the settings.
   void settingsChanged() { channels_.settingsChanged(); }
   bool audioDumpFailed() const { return dumpFailed_; }

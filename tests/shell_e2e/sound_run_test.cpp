@@ -478,3 +478,31 @@ TEST_F(SoundRun, SkipModeStopsWaitsAndFadesAtOnceAndSkipsVoicesThatDoNotLoop) {
 }
 
 }  // namespace
+
+namespace {
+
+// `restart` keeps the sound through the reset it asks for: the music started before it still
+// plays after it, and the channel still knows it.
+TEST_F(SoundRun, RestartKeepsTheSoundPlaying) {
+  writeWav(soundFile("song.wav"), patternFrames(88200, 1));
+  script(R"(
+.entry main
+.function $init@GLOBAL
+    push.i 0
+    return
+main:
+    push.var #passes@GLOBAL pre++
+    push.i 1
+    eq.i
+    jf second
+)" + call("music", {"\"song\"", "1"}) + waitMs(200) + call("restart", {"\"start\""}) + R"(
+    push.i 0
+    return
+second:
+)" + logged("music_stat") + call("music_stop") + logged("music_stat") +
+         "    builtin.pop system_end, 0\n    push.i 0\n    return\n");
+  ASSERT_EQ(run(), 0) << errors;
+  EXPECT_EQ(debugLog(), "1 \n0 \n");
+}
+
+}  // namespace
