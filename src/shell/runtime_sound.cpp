@@ -16,7 +16,20 @@ constexpr platform::AudioFormat kCardFormats[] = {{44'100, 2}, {22'050, 2}, {22'
 
 }  // namespace
 
-RuntimeSound::RuntimeSound(const RuntimeServices& services, RuntimeInput& input, SoundRunSetup setup)
+// The console's voice records, played on the voice channel.
+class RuntimeSound::Voices final : public text::VoiceOutput {
+ public:
+  explicit Voices(sound::SoundChannels& channels) : channels_(channels) {}
+  void play(const text::VoiceRequest& v) override {
+    if (channels_.services().streams.ensureDevice()) channels_.playVoice({v.file, v.loop, v.live, v.male, v.skip});
+  }
+
+ private:
+  sound::SoundChannels& channels_;
+};
+
+RuntimeSound::RuntimeSound(const RuntimeServices& services, RuntimeInput& input, RuntimeText& text,
+                           SoundRunSetup setup)
     : services_(services),
       settings_(services.env, services.registry),
       setup_(std::move(setup)),
@@ -25,7 +38,13 @@ RuntimeSound::RuntimeSound(const RuntimeServices& services, RuntimeInput& input,
                 services.headless || !setup_.dumpAudio.empty()}),
       channels_({streams_, services.files, services.report, [this] { return readSettings(); },
                  [&input] { return input.skipping(); }, [&input] { return input.state().modes().jumpSkip; },
-                 [&clock = services.scriptClock] { return clock.now(); }}) {}
+                 [&clock = services.scriptClock] { return clock.now(); }}) {
+  voices_ = std::make_unique<Voices>(channels_);
+  text.connectVoices(*voices_);
+  text::MessageConsole& console = text.console();
+  channels_.connectConsole({[&console](const std::string& record) { console.execute(record, false); },
+                            [&console] { console.voiceMale(); }, [&console] { console.voiceSkip(); }});
+}
 
 RuntimeSound::~RuntimeSound() { streams_.shutdown(); }
 

@@ -10,6 +10,7 @@
 #include "shell/config_settings.h"
 #include "shell/runtime_input.h"
 #include "shell/runtime_services.h"
+#include "shell/runtime_text.h"
 #include "shell/subsystem.h"
 #include "sound/channels.h"
 #include "sound/streams.h"
@@ -25,7 +26,8 @@ class RuntimeSound final : public Subsystem {
  public:
   // Skip mode is what `input` found in this pass; while its jump skip is on, streams are not
   // started (names are still recorded).
-  RuntimeSound(const RuntimeServices& services, RuntimeInput& input, SoundRunSetup setup);
+  // The console of `text` plays its voice records here, and the voice built-in's go through it.
+  RuntimeSound(const RuntimeServices& services, RuntimeInput& input, RuntimeText& text, SoundRunSetup setup);
   ~RuntimeSound() override;
 
   sound::SoundChannels& channels() { return channels_; }
@@ -63,6 +65,8 @@ class RuntimeSound final : public Subsystem {
   bool dumpFailed_ = false;
   sound::SoundStreams streams_;
   sound::SoundChannels channels_;
+  class Voices;
+  std::unique_ptr<Voices> voices_;
 };
 
 }  // namespace sorven::shell

@@ -12,7 +12,11 @@
 //                and the frame loop's input step (snapshot, click flags, skip targets)
 //   6. persist   snapshots, the save and system files, the load path; the objects a save names
 //                come from the machine's loader
-//   7. sound     streams, device and channels; reads the input state's skip mode
+//   7. text      fonts, the glyph cache, the text built-ins and the message console the
+//                machine's text instructions lay their text out in; draws into graphics' pages,
+//                fires the console's events through the machine and reads the play modes
+//   8. sound     streams, device and channels; reads the input state's skip mode and jump
+//                skip, plays the console's voice records and sends the voice built-in's through it
 // Every step walks this order, except shutdown, which walks it backwards: the machine writes
 // its read marks before the pages go, and the window is hidden last.
 
@@ -32,6 +36,7 @@
 #include "shell/runtime_services.h"
 #include "shell/runtime_sound.h"
 #include "shell/runtime_storage.h"
+#include "shell/runtime_text.h"
 #include "shell/runtime_window.h"
 #include "shell/subsystem.h"
 
@@ -63,6 +68,7 @@ class Subsystems {
   RuntimeMachine& machine() { return *machine_; }
   RuntimeInput& input() { return *input_; }
   RuntimePersist& persist() { return *persist_; }
+  RuntimeText& text() { return *text_; }
   RuntimeSound& sound() { return *sound_; }
 
   // Every subsystem's built-ins into the machine (`system_end` ends the run through `end`).
@@ -110,6 +116,7 @@ class Subsystems {
   RuntimeMachine* machine_ = nullptr;
   RuntimeInput* input_ = nullptr;
   RuntimePersist* persist_ = nullptr;
+  RuntimeText* text_ = nullptr;
   RuntimeSound* sound_ = nullptr;
   bool shutDown_ = false;
 };

@@ -99,8 +99,18 @@ void SoundChannels::startEffect(int index, std::string_view file, std::string_vi
   e.pendingPan = 0;
 }
 
+void SoundChannels::markNextVoiceMale() {
+  if (console_) return console_->markMale();
+  voice.nextMale = true;
+}
+
+void SoundChannels::markNextVoiceSkipped() {
+  if (console_) return console_->markSkip();
+  voice.nextSkip = true;
+}
+
 void SoundChannels::playVoiceRecordText(const std::string& record) {
-  if (voiceSink_) return voiceSink_(record);
+  if (console_) return console_->execute(record);
   // "v", one loop digit, the file name.
   VoiceRecord r;
   r.loopDigit = record.size() > 1 && record[1] >= '0' && record[1] <= '9' ? record[1] - '0' : 0;

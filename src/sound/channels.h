@@ -59,9 +59,16 @@ class SoundChannels {
  public:
   explicit SoundChannels(ChannelServices services) : s_(std::move(services)) {}
 
-  // Where `voice` hands its record ("v%01d%s"). Until a message layout takes it, the record is
-  // played at once with the voice_male and voice_skip marks of the channel.
-  void setVoiceRecordSink(std::function<void(const std::string& record)> sink) { voiceSink_ = std::move(sink); }
+  // The message console, where `voice` sends its record ("v%01d%s") so that it is logged for
+  // the backlog, and where voice_male and voice_skip mark the next record; the console plays
+  // it through playVoice. Without one, the record plays at once with the channel's own marks.
+  struct VoiceConsole {
+    std::function<void(const std::string& record)> execute;
+    std::function<void()> markMale, markSkip;
+  };
+  void connectConsole(VoiceConsole console) { console_ = std::move(console); }
+  void markNextVoiceMale();
+  void markNextVoiceSkipped();
   // The message layout's entry: a voice record reached in the text.
   void playVoice(const VoiceRecord& record);
 
@@ -129,7 +136,7 @@ class SoundChannels {
 
  private:
   ChannelServices s_;
-  std::function<void(const std::string&)> voiceSink_;
+  std::optional<VoiceConsole> console_;
 };
 
 void registerSoundBuiltins(vm::BuiltinRegistry& registry, SoundChannels& channels);

@@ -186,8 +186,8 @@ void voicePan(C& c, BuiltinCall& call) {
 bool voiceWait(C& c, BuiltinCall& call) { return c.waitWhilePlaying(call.waitDeadline(), c.voice.id); }
 void voiceStat(C& c, BuiltinCall& call) { call.returnInt(streams(c).status(c.voice.id)); }
 void voiceFileName(C& c, BuiltinCall& call) { call.returnString(c.voice.lastName); }
-void voiceMale(C& c, BuiltinCall&) { c.voice.nextMale = true; }
-void voiceSkip(C& c, BuiltinCall&) { c.voice.nextSkip = true; }
+void voiceMale(C& c, BuiltinCall&) { c.markNextVoiceMale(); }
+void voiceSkip(C& c, BuiltinCall&) { c.markNextVoiceSkipped(); }
 
 // The numbered channels: sound_ch (Voice = false) and voice_ch (Voice = true).
 template <bool Voice>

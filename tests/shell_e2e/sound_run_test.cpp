@@ -506,3 +506,21 @@ second:
 }
 
 }  // namespace
+
+namespace {
+
+// Voices go through the message console: a voice record in the text plays on the voice
+// channel, and voice_male marks the next record, which the player's TalkMale setting mutes.
+TEST_F(SoundRun, VoiceRecordsOfTheTextPlayAndAMaleVoiceFollowsTalkMale) {
+  writeWav(soundFile("line.wav"), patternFrames(22050, 4));
+  fs::create_directories(settingsFile().parent_path());
+  std::ofstream(settingsFile()) << "[General]\nTalkMale=0\nTalkFemale=1\n";
+  body("    textctl \"v0line\"\n" + logged("voice_stat") + call("voice_stop") + call("voice_male") +
+           call("voice", {"\"line\""}) + logged("voice_stat") + call("voice", {"\"line\""}) + logged("voice_stat") +
+           logged("voice_get_fn$"),
+       10);
+  ASSERT_EQ(run(), 0) << errors;
+  EXPECT_EQ(debugLog(), "1 \n0 \n1 \nline \n");
+}
+
+}  // namespace
