@@ -147,6 +147,7 @@ void Runtime::State::createSubsystems() {
   setup.scriptedInput = options.scriptedInput;
   setup.dumpScreenAt = options.dumpScreenAt;
   setup.sound.dumpAudio = options.dumpAudio;
+  setup.sound.onRunClock = options.virtualClock;
   if (development) {
     setup.machine.compiler = vm::makeProcessScriptCompiler();
     setup.machine.installedCompilers = vm::installedCompilers(options.executableFolder.string());

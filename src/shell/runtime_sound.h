@@ -1,7 +1,7 @@
 #pragma once
 // Sound: the streams with their device and thread, and the channels with their built-ins.
-// Headless runs (and runs that dump their audio) pull a device on the run's clock and service
-// the streams in the frame loop, so what they play is the same every time; otherwise SDL's
+// Headless and virtual-clock runs, and runs that dump their audio, pull a device on the run's clock and
+// service the streams in the frame loop, so what they play is the same every time; otherwise SDL's
 // device plays and the sound thread services the streams.
 
 #include <filesystem>
@@ -20,6 +20,8 @@ namespace sorven::shell {
 
 struct SoundRunSetup {
   std::filesystem::path dumpAudio;  // --dump-audio: 44,100 Hz stereo 16-bit from clock 0
+  // --virtual-clock: the streams follow the run's clock, which only the frame loop may read.
+  bool onRunClock = false;
 };
 
 class RuntimeSound final : public Subsystem {
@@ -57,6 +59,8 @@ class RuntimeSound final : public Subsystem {
  private:
   sound::SoundSettings readSettings();
   sound::AudioDeviceMaker deviceMaker(bool pulled);
+  // Headless, dumped and virtual-clock runs pull the device in the frame loop.
+  bool pulled() const { return services_.headless || setup_.onRunClock || !setup_.dumpAudio.empty(); }
 
   RuntimeServices services_;
   Settings settings_;
