@@ -226,3 +226,22 @@ TEST(SoundThread, ServicesStreamsOnItsOwnThread) {
 }
 
 }  // namespace
+
+namespace {
+
+// Volume 500 is 2,000 × log10(0.5) = −602.06, truncated to −602 hundredths of a decibel:
+// 30,000 × 10^(−602 / 2,000) = 15,001.0; set again it becomes −603: 14,983.7, so 14,984.
+TEST_F(StreamsTest, TheSameVolumeSetAgainIsHeardOneHundredthLower) {
+  addFile("flat.wav", std::vector<int16_t>(2 * 88200, 30000));
+  int32_t id = streams.create("flat.wav", "", 1000, 1);
+  runFor(150);  // opened and playing
+  std::vector<int16_t> heard;
+  for (int i = 0; i < 3; ++i) {
+    streams.setVolume(id, 500);
+    runFor(100);  // the next service applies it
+    heard.push_back(played.back());
+  }
+  EXPECT_EQ(heard, (std::vector<int16_t>{15001, 14984, 15001}));
+}
+
+}  // namespace
