@@ -59,6 +59,8 @@ class Compositor final : public Invalidation {
   // Is a frame due at `nowMs` (the millisecond clock)? `force` ignores the frame-rate limit.
   bool frameDue(int32_t nowMs, bool force);
   void setMaxFps(int32_t fps);
+  // The frame counts as made at `nowMs` for the frame-rate limit.
+  void restampFrame(int32_t nowMs) { lastFrame_ = nowMs; }
 
   // The update lock: while above 0 nothing is invalidated, composited or shown.
   int32_t& updateLock() { return updateLock_; }

@@ -10,6 +10,7 @@
 #include <QPixmap>
 
 #include "common/sjis.h"
+#include "platform/qt_gl_view.h"
 #include "platform/qt_image.h"
 
 namespace sorven::platform {
@@ -38,6 +39,7 @@ void ScreenWidget::closeEvent(QCloseEvent* event) {
 
 void ScreenWidget::resizeEvent(QResizeEvent* event) {
   QWidget::resizeEvent(event);
+  if (cover_) cover_->setGeometry(rect());
   if (onResized_) onResized_();
 }
 
@@ -66,7 +68,12 @@ ClientSize sizeOf(const QScreen* screen) {
 
 class QtScreenWindow final : public ScreenWindow {
  public:
-  explicit QtScreenWindow(FrameSource frame) : widget_(std::move(frame)) {}
+  QtScreenWindow(FrameSource frame, bool accelerated) : widget_(frame) {
+    // Without a context the software path paints.
+    if (!accelerated || !openGlAvailable()) return;
+    gl_ = new GlView(&widget_, std::move(frame));
+    widget_.setCover(gl_);
+  }
   void onClose(std::function<void()> handler) override { widget_.onClose(std::move(handler)); }
   void setTitle(const std::string& sjisTitle) override {
     widget_.setWindowTitle(QString::fromStdString(sjis::toUtf8(sjisTitle)));
@@ -81,7 +88,10 @@ class QtScreenWindow final : public ScreenWindow {
   WindowPosition position() const override { return {widget_.pos().x(), widget_.pos().y()}; }
   void show() override { widget_.show(); }
   void hide() override { widget_.hide(); }
-  void repaint() override { widget_.update(); }
+  void repaint() override {
+    widget_.update();
+    if (gl_) gl_->update();
+  }
   ClientSize clientSize() const override { return {widget_.width(), widget_.height()}; }
   void onResized(std::function<void()> handler) override { widget_.onResized(std::move(handler)); }
   void onFullScreenKey(std::function<void()> handler) override { widget_.onFullScreenKey(std::move(handler)); }
@@ -124,6 +134,7 @@ class QtScreenWindow final : public ScreenWindow {
   }
 
   ScreenWidget widget_;
+  GlView* gl_ = nullptr;  // owned by the widget
   bool fixed_ = false;
   ClientSize minimum_;
   QRect normal_;
@@ -151,8 +162,8 @@ void QtScreenWindow::applyCursor() { widget_.setCursor(cursorHidden_ ? QCursor(Q
 
 }  // namespace
 
-std::unique_ptr<ScreenWindow> makeScreenWindow(FrameSource frame) {
-  return std::make_unique<QtScreenWindow>(std::move(frame));
+std::unique_ptr<ScreenWindow> makeScreenWindow(FrameSource frame, bool accelerated) {
+  return std::make_unique<QtScreenWindow>(std::move(frame), accelerated);
 }
 
 }  // namespace sorven::platform

@@ -25,6 +25,8 @@ class ScreenWidget final : public QWidget {
   PicturePoint toPicture(QPointF window) const;
   // Alt+Enter goes to the full-screen handler, not to the game.
   bool fullScreenKey(const QKeyEvent& event);
+  // A child that paints in the widget's place and follows its size (the OpenGL view).
+  void setCover(QWidget* cover) { cover_ = cover; }
 
  protected:
   void paintEvent(QPaintEvent* event) override;
@@ -45,6 +47,7 @@ class ScreenWidget final : public QWidget {
   FrameSource frame_;
   std::function<void()> onClose_, onResized_, onFullScreenKey_;
   InputSink* input_ = nullptr;
+  QWidget* cover_ = nullptr;
 };
 
 }  // namespace sorven::platform

@@ -84,8 +84,9 @@ class ScreenWindow {
 // What to show at each paint; nothing paints black.
 using FrameSource = std::function<std::optional<ScreenFrame>()>;
 
-// A Qt window; needs a platform::Application.
-std::unique_ptr<ScreenWindow> makeScreenWindow(FrameSource frame);
+// A Qt window; needs a platform::Application. `accelerated` paints through OpenGL when a
+// context can be made (the picture then always stretches smoothly), else in software.
+std::unique_ptr<ScreenWindow> makeScreenWindow(FrameSource frame, bool accelerated = false);
 
 // The window's in-memory twin, for runs without a toolkit: it keeps what it is told and paints
 // only when asked.

@@ -87,8 +87,12 @@ void RuntimeGraphics::updateGeometry() {
     g.sx *= zoom_, g.sy *= zoom_;
     g.half = false;
   }
-  // The accelerated path stretches the front page itself.
-  presentation_.setGeometry(g, compositor_.screen(), !setup_.accelerated);
+  // The accelerated path stretches the front page itself. The new scaled page is made at once,
+  // so the repaint shows it complete.
+  graphics::ScreenGrid& grid = compositor_.screen();
+  presentation_.setGeometry(g, grid, !setup_.accelerated);
+  if (const graphics::Page* page = front()) presentation_.refresh(*page, grid);
+  grid.clear();
   window_.repaint();
 }
 
@@ -163,6 +167,8 @@ void RuntimeGraphics::composeFrame() {
   bool updates = !skipping || dueFrames_++ % (setup_.aggSkip + 1) == 0;
   if (!skipping) dueFrames_ = 0;
   compositor_.frame(setup_.scriptNow(), updates);
+  // The accelerated path times the frame from the end of its sprite updates.
+  if (setup_.accelerated) compositor_.restampFrame(setup_.frameClock());
 }
 
 void RuntimeGraphics::presentFrame() {

@@ -83,6 +83,8 @@ class RuntimeGraphics final : public Subsystem,
   bool screenDumpFailed() const { return screenDumpFailed_; }
 
   graphics::PageRegistry& pages() { return pages_; }
+  // Where other subsystems that draw into pages report the changed areas.
+  graphics::Invalidation& invalidation() { return *this; }
   graphics::PictureCache& cache() { return cache_; }
   // How other subsystems (text) reach pages and report what they changed.
   graphics::PageLookup& pageLookup() { return *this; }

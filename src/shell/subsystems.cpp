@@ -93,6 +93,13 @@ TextSetup textSetup(const RuntimeServices& s, std::function<bool()> skipMode) {
   t.development = s.files.developmentMode();
   t.console = consoleSettings(s.env, t.vertical);
   t.skipping = std::move(skipMode);  // antialias mode 2 draws at 1x while skipping
+  // Prebuilt caches hold horizontal glyphs: vertical writing draws its own as it goes.
+  if (!t.vertical) {
+    t.prebuild.push_back({s.env.getString(env::FC_NAME.name, ""), envInt(s.env, env::FC_HEIGHT),
+                          envInt(s.env, env::FC_WIDTH), envInt(s.env, env::FC_PROPORTIONAL) != 0});
+    t.prebuild.push_back({s.env.getString(env::FC_NAME2.name, ""), envInt(s.env, env::FC_HEIGHT2),
+                          envInt(s.env, env::FC_WIDTH2), envInt(s.env, env::FC_PROPORTIONAL2) != 0});
+  }
   return t;
 }
 
@@ -129,7 +136,7 @@ Subsystems::Subsystems(const RuntimeServices& s, SubsystemSetup setup, RunEnd& e
   inputState_ = makeInputState(s);
   machine_ = &add<RuntimeMachine>(s, std::move(setup.machine), *inputState_);
   input_ = &add<RuntimeInput>(s, *inputState_, *machine_, *window_, std::move(setup.scriptedInput));
-  persist_ = &add<RuntimePersist>(s, *machine_, [this](persist::SaveRecord& record) {
+  persist_ = &add<RuntimePersist>(s, *machine_, *graphics_, [this](persist::SaveRecord& record) {
     walk([&record](Subsystem& subsystem) { subsystem.save(record); });
   });
   text_ = &add<RuntimeText>(s.files, s.report, TextLinks{*window_, *graphics_, *machine_, *input_, s.scriptClock},

@@ -610,12 +610,16 @@ void Interpreter::runObject() {
   uint8_t* const code = obj->code.data();
   const uint8_t* const kinds = obj->instructions.data();
   const uint32_t size = static_cast<uint32_t>(obj->code.size());
+  const uint32_t codeBase = obj->base;
+  auto inObject = [&](uint32_t address) __attribute__((always_inline)) {
+    return address >= codeBase && address - codeBase < size;
+  };
   Value* stack = t->stack.data();
   Value* first = stack + 1;  // entry 0 stays below everything
   Value* sp = stack + f->top;
   Value* room = stack + t->stack.size() - 9;  // a push below it needs no growth
   Value* base = stack + f->base;
-  uint32_t pc = f->position - obj->base;  // offset of the instruction
+  uint32_t pc = f->position - codeBase;  // offset of the instruction
 
   const bool marksRead = t->id == 0;  // read marks follow the main thread only
 
@@ -1158,9 +1162,9 @@ handleCall:
 handleCallPop: {
   int16_t argc = static_cast<int16_t>(rd16(code + pc + 10));
   uint32_t cache = rd32(code + pc + 6);
-  if (argc < 0 || sp - first < argc || !obj->contains(cache)) goto general;
+  if (argc < 0 || sp - first < argc || !inObject(cache)) goto general;
   bool discardResult = kinds[pc] == static_cast<uint8_t>(OpOrdinal::CallPop);
-  f->position = obj->base + pc + fixedLength(Op::Call);
+  f->position = codeBase + pc + fixedLength(Op::Call);
   if (t->depth + 1 >= kMaxFrames || sp >= room) {
     f->top = static_cast<int32_t>(sp - stack);
     m.enterFunction(cache, argc, discardResult);
@@ -1177,16 +1181,16 @@ handleCallPop: {
   f->top = std::max(calleeBase - (argc + 1), 1);
   f = callee;
   base = sp;
-  pc = cache - obj->base;
+  pc = cache - codeBase;
   SORVEN_DISPATCH();
 }
   // A return into a caller in this object goes on here; the others (the thread's last frame, a
   // return target, another object) go through `Machine::returnFromFrame`.
 handleReturn: {
   Frame* caller = t->depth > 0 ? &t->frames[static_cast<size_t>(t->depth - 1)] : nullptr;
-  if (!caller || f->returnTarget || !obj->contains(caller->position)) {
+  if (!caller || f->returnTarget || !inObject(caller->position)) {
     f->top = static_cast<int32_t>(sp - stack);
-    f->position = obj->base + pc + kPlainLength;
+    f->position = codeBase + pc + kPlainLength;
     m.returnFromFrame();
     goto reload;
   }
@@ -1194,14 +1198,14 @@ handleReturn: {
   f = caller;
   sp = stack + caller->top;
   base = stack + caller->base;
-  pc = caller->position - obj->base;
+  pc = caller->position - codeBase;
   SORVEN_DISPATCH();
 }
 handleBuiltin:
 handleBuiltinPop: {
   int16_t argc = static_cast<int16_t>(rd16(code + pc + 6));
   f->top = static_cast<int32_t>(sp - stack);
-  f->position = obj->base + pc + fixedLength(Op::Builtin);
+  f->position = codeBase + pc + fixedLength(Op::Builtin);
   m.dispatch(rd32(code + pc + 2), argc < 0 ? 0 : argc, kinds[pc] == static_cast<uint8_t>(OpOrdinal::Builtin));
   goto reload;
 }
@@ -1297,7 +1301,7 @@ handleNop3:
 handleUndefined:
   // Reported, then execution goes on with the next two bytes.
   f->top = static_cast<int32_t>(sp - stack);
-  f->position = obj->base + pc + 2;
+  f->position = codeBase + pc + 2;
   m.scriptError(message("コード[%04X]は定義されていません", rd16(code + pc)));
   goto reload;
 
@@ -1308,33 +1312,33 @@ handleCut:
 
 handleEndOfCode:
   f->top = static_cast<int32_t>(sp - stack);
-  f->position = obj->base + pc;
+  f->position = codeBase + pc;
   return;  // `run` reports the position outside every object
 
 general:
   f->top = static_cast<int32_t>(sp - stack);
-  f->position = obj->base + pc;
+  f->position = codeBase + pc;
   faulted = false;
   this->at = pc + kPlainLength;
   execute(*opcodes[kinds[pc]]);
 
 reload:
   // The handler may have stopped the slice, switched threads or frames, grown the stack or moved
-  // the position anywhere.
+  // the position anywhere, or even loaded the object again (which gives it new code at a new base).
   if (m.stop_ != kContinue || m.current() != t) return;
   f = &t->frame();
-  if (!obj->contains(f->position)) return;
+  if (obj->base != codeBase || !inObject(f->position)) return;
   stack = t->stack.data();
   first = stack + 1;
   sp = stack + f->top;
   room = stack + t->stack.size() - 9;
   base = stack + f->base;
-  pc = f->position - obj->base;
+  pc = f->position - codeBase;
   SORVEN_DISPATCH();
 
 spill:
   f->top = static_cast<int32_t>(sp - stack);
-  f->position = obj->base + pc;
+  f->position = codeBase + pc;
 #undef SORVEN_NEXT
 #undef SORVEN_DISPATCH
 }

@@ -173,6 +173,31 @@ TEST_F(FreeWindowTest, ZoomAndViewRectanglesPlaceThePictureDirectly) {
   EXPECT_EQ(placeOf(window), (std::vector<int>{10, 20, 960, 480, 960, 480}));
 }
 
+// While the player skips, AGGSKIP 2 lets sprites move on every third frame only.
+TEST(AggSkipTest, SkippingThinsTheSpriteUpdates) {
+  testing::AssembledRun run{{}, "CLIENT_WIDTH\t64\nCLIENT_HEIGHT\t48\nAGGSKIP\t2\n"};
+  IntBuiltins builtins;
+  run.subsystems->graphics().registerBuiltins(builtins.machine);
+  const int32_t page = builtins.call("page_create", {4, 4});
+  const int32_t sprite = builtins.call("sprite_create", {page});
+  builtins.call("sprite_move", {sprite, 0, 0, 600});
+  auto movesIn = [&](int frames) {
+    int moves = 0;
+    for (int i = 0; i < frames; ++i) {
+      run.subsystems->applyInput();
+      int32_t before = run.subsystems->graphics().sprites().find(sprite)->x;
+      run.scriptClock.update(run.scriptClock.now() + 12);
+      run.subsystems->composeFrame();
+      moves += run.subsystems->graphics().sprites().find(sprite)->x != before;
+    }
+    return moves;
+  };
+  builtins.call("sprite_move", {sprite, 600, 0, 600});
+  EXPECT_EQ(movesIn(6), 6);
+  run.subsystems->input().state().modes().forcedSkip = true;
+  EXPECT_EQ(movesIn(6), 2);
+}
+
 TEST(FixedWindowTest, TheClientAreaStaysTheScreenSize) {
   testing::AssembledRun run;
   EXPECT_TRUE(run.window->fixed);

@@ -2,7 +2,12 @@
 
 #include "game_run.h"
 
+#include <cstdlib>
+#include <optional>
+#include <utility>
+
 #include "common/sjis.h"
+#include "graphics/picture_formats.h"
 
 namespace {
 
@@ -476,6 +481,41 @@ TEST_F(DemoRun, DumpedScreenShowsTheScene) {
   // The effect's frames are red, yellow and white: cross-fades between them keep full red.
   EXPECT_EQ(pixel(505, 105)[2], 255);
   EXPECT_NE(pixel(505, 105), (std::vector<int>{96, 64, 32, 0}));
+}
+
+
+// The demo's message window: a speech with its speaker's name, a page of narration, and the
+// first page again as the backlog, each compared with a picture made once and checked by eye
+// (tests/shell_e2e/data). Edges of glyphs may differ a little between FreeType versions; a
+// missing or moved line changes thousands of pixels.
+TEST_F(DemoRun, MessageWindowShowsTwoPagesAndTheBacklogAsTheReferencesDo) {
+  const fs::path page1 = dir / "page1.bmp", page2 = dir / "page2.bmp";
+  ASSERT_EQ(run("--dump-screen " + screenFile().string() + " --dump-screen-at 1000:" + page1.string() +
+                " --dump-screen-at 3500:" + page2.string()),
+            0)
+      << errors;
+  const fs::path data = fs::path(SORVEN_SOURCE_DIR) / "tests" / "shell_e2e" / "data";
+  for (auto [shot, reference] : {std::pair{page1, "demo_page1.png"}, std::pair{page2, "demo_page2.png"},
+                                 std::pair{screenFile(), "demo_backlog.png"}}) {
+    SCOPED_TRACE(reference);
+    std::ifstream in(shot, std::ios::binary);
+    std::vector<uint8_t> bmp(std::istreambuf_iterator<char>(in), {});
+    ASSERT_EQ(bmp.size(), 54u + 640u * 480u * 4u + 2u);
+    std::ifstream png(data / reference, std::ios::binary);
+    std::vector<uint8_t> file(std::istreambuf_iterator<char>(png), {});
+    std::optional<sorven::graphics::Picture> expected = sorven::graphics::decodePng(file);
+    ASSERT_TRUE(expected && expected->colour->bpp == 32);
+    int differing = 0;
+    for (int y = 0; y < 480; ++y)
+      for (int x = 0; x < 640; ++x) {
+        std::vector<int> got = dumpedPixel(bmp, x, y, 3);
+        const uint8_t* want = expected->colour->row(y) + 4 * x;
+        bool near = true;
+        for (int c = 0; c < 3; ++c) near = near && std::abs(got[c] - want[c]) <= 48;
+        differing += !near;
+      }
+    EXPECT_LT(differing, 300);
+  }
 }
 
 }  // namespace

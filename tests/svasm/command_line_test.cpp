@@ -125,8 +125,13 @@ TEST(DemoGame, BuiltCopyHoldsNoSources) {
   std::vector<uint8_t> file{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
   auto image = vm::parseObject(file);
   ASSERT_TRUE(image.has_value());
-  ASSERT_EQ(image->functions.size(), 1u);
-  EXPECT_EQ(image->functions[0].hash, 0xB1BB8ADCu);  // "$init@GLOBAL"
+  // "$init@GLOBAL", then the message window's event handlers "$demo_window@GLOBAL",
+  // "$demo_name@GLOBAL" and "$demo_wait@GLOBAL".
+  ASSERT_EQ(image->functions.size(), 4u);
+  EXPECT_EQ(image->functions[0].hash, 0xB1BB8ADCu);
+  EXPECT_EQ(image->functions[1].hash, 0x49475BD4u);
+  EXPECT_EQ(image->functions[2].hash, 0xB0526907u);
+  EXPECT_EQ(image->functions[3].hash, 0x8814F3F0u);
   ASSERT_GE(image->entry, 0);
   // The entry point's line is followed by the call of get_frontbuffer ("$get_frontbuffer@SORVEN_INTER").
   auto entry = std::span(image->code).subspan(static_cast<size_t>(image->entry));
