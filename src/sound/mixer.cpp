@@ -78,9 +78,19 @@ uint64_t SoundBuffer::framesPlayed() const {
 
 void SoundBuffer::passFrame(uint32_t frame) {
   ++framesPlayed_;
-  if (playback_ == Playback::Consumed) {
-    uint32_t block = format_.blockAlign();
-    std::fill_n(data_.begin() + static_cast<ptrdiff_t>(frame) * block, block, format_.silenceByte());
+  silencePlayed(frame, 1);
+}
+
+// A consumed ring silences what it has played once the filter's taps have left it behind.
+void SoundBuffer::silencePlayed(uint32_t first, size_t count) {
+  if (playback_ != Playback::Consumed) return;
+  const uint32_t block = format_.blockAlign();
+  size_t at = (first + frames_ - kHistoryFrames % frames_) % frames_;
+  for (size_t done = 0; done < count;) {
+    size_t run = std::min<size_t>(count - done, frames_ - at);
+    std::fill_n(data_.begin() + static_cast<ptrdiff_t>(at * block), run * block, format_.silenceByte());
+    done += run;
+    at = (at + run) % frames_;
   }
 }
 
@@ -104,11 +114,12 @@ float sampleOf(const uint8_t* frame, int channel) {
 
 }  // namespace
 
-// Linear interpolation between neighbouring frames; a buffer at the device rate steps whole
-// frames and is copied exactly.
+// A buffer at the device rate steps whole frames and is copied exactly; any other rate goes
+// through the resampling filter around the play position.
 template <int Bits, int Channels>
 void SoundBuffer::mixFrames(std::span<float> out, const DeviceFormat& device) {
   constexpr uint32_t kBlock = Channels * Bits / 8;
+  constexpr int kTaps = ResamplingKernel::kTaps, kBefore = ResamplingKernel::kBefore;
   const float gain = gainOf(attenuation_);
   const PanGains pan = panGainsOf(pan_);
   const float leftGain = gain * pan.left, rightGain = gain * pan.right;
@@ -118,18 +129,26 @@ void SoundBuffer::mixFrames(std::span<float> out, const DeviceFormat& device) {
   const size_t frames = out.size() / device.channels;
   if (step == kOne && (position_ & (kOne - 1)) == 0 && device.channels == 2)
     return copyFrames<Bits, Channels>(out, leftGain, rightGain);
+  kernel_.prepare(step);
   for (size_t i = 0; i < frames; ++i) {
     auto frame = static_cast<uint32_t>(position_ >> 32);
-    const uint8_t* at = data + static_cast<size_t>(frame) * kBlock;
-    float left = sampleOf<Bits>(at, 0);
-    float right = Channels == 2 ? sampleOf<Bits>(at, 1) : left;
-    if (uint64_t fraction = position_ & (kOne - 1)) {
-      float t = static_cast<float>(fraction) / static_cast<float>(kOne);
-      const uint8_t* next = frame + 1 == frames_ ? data : at + kBlock;
-      float nextLeft = sampleOf<Bits>(next, 0);
-      float nextRight = Channels == 2 ? sampleOf<Bits>(next, 1) : nextLeft;
-      left += (nextLeft - left) * t;
-      right += (nextRight - right) * t;
+    auto fraction = static_cast<uint32_t>(position_ & (kOne - 1));
+    float left = 0, right = 0;
+    if (step == kOne && fraction == 0) {
+      const uint8_t* at = data + static_cast<size_t>(frame) * kBlock;
+      left = sampleOf<Bits>(at, 0);
+      right = Channels == 2 ? sampleOf<Bits>(at, 1) : left;
+    } else {
+      const float* taps = kernel_.taps(fraction);
+      bool inside = frame >= static_cast<uint32_t>(kBefore) && frame + (kTaps - kBefore) <= frames_;
+      for (int k = 0; k < kTaps; ++k) {
+        int64_t tap = static_cast<int64_t>(frame) - kBefore + k;
+        if (!inside) tap = ((tap % frames_) + frames_) % frames_;
+        const uint8_t* at = data + static_cast<size_t>(tap) * kBlock;
+        left += taps[k] * sampleOf<Bits>(at, 0);
+        if (Channels == 2) right += taps[k] * sampleOf<Bits>(at, 1);
+      }
+      if (Channels == 1) right = left;
     }
     if (device.channels == 2) {
       out[i * 2] += left * leftGain;
@@ -160,7 +179,7 @@ void SoundBuffer::copyFrames(std::span<float> out, float leftGain, float rightGa
       to[i * 2] += left * leftGain;
       to[i * 2 + 1] += right * rightGain;
     }
-    if (playback_ == Playback::Consumed) std::fill_n(at, run * kBlock, format_.silenceByte());
+    silencePlayed(frame, run);
     framesPlayed_ += run;
     done += run;
     frame = static_cast<uint32_t>((frame + run) % frames_);

@@ -13,6 +13,8 @@
 #include <span>
 #include <vector>
 
+#include "sound/resampling_kernel.h"
+
 namespace sorven::sound {
 
 // A PCM layout: 8-bit unsigned or 16-bit signed little-endian samples, interleaved.
@@ -59,6 +61,9 @@ class SoundBuffer {
   void setFrequency(uint32_t hz);
   // Frames the play position has passed since the buffer was made.
   uint64_t framesPlayed() const;
+  // Played frames that a consumed ring keeps for the resampling filter before silencing them;
+  // a writer leaves them alone.
+  static constexpr uint32_t kHistoryFrames = ResamplingKernel::kBefore + 1;
 
  private:
   friend class Mixer;
@@ -69,6 +74,7 @@ class SoundBuffer {
   template <int Bits, int Channels>
   void copyFrames(std::span<float> out, float leftGain, float rightGain);
   void passFrame(uint32_t frame);
+  void silencePlayed(uint32_t first, size_t count);
 
   Mixer& mixer_;
   PcmFormat format_;
@@ -82,6 +88,7 @@ class SoundBuffer {
   bool attenuationSet_ = false;
   int32_t pan_ = 0;
   uint32_t frequency_;
+  ResamplingKernel kernel_;
 };
 
 class Mixer {

@@ -26,9 +26,10 @@ uint64_t PushedSound::framesQueued() const {
 size_t PushedSound::push(std::span<const uint8_t> pcm) {
   const uint32_t block = format_.blockAlign();
   const uint64_t capacity = buffer_->size() / block;
+  const uint64_t room = capacity - SoundBuffer::kHistoryFrames;
   // Late: what should have played already is silence; go on from where the device is.
   framesWritten_ = std::max(framesWritten_, buffer_->framesPlayed());
-  uint64_t frames = std::min<uint64_t>(pcm.size() / block, capacity - framesQueued());
+  uint64_t frames = std::min<uint64_t>(pcm.size() / block, room - std::min(room, framesQueued()));
   if (frames == 0) return 0;
   size_t bytes = static_cast<size_t>(frames * block);
   buffer_->write(static_cast<uint32_t>(framesWritten_ % capacity * block), pcm.first(bytes));

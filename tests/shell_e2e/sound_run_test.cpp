@@ -363,7 +363,9 @@ TEST_F(DemoSound, MusicWithItsLoopPartAndAVoiceLinePlayAsTheirFilesDecode) {
   fs::path update = dir / "game" / "update";
   std::vector<int16_t> intro = decoded("oggdec -Q -R " + (update / "theme_intro.ogg").string() + " -o");
   std::vector<int16_t> loop = decoded("oggdec -Q -R " + (update / "theme_loop.ogg").string() + " -o");
-  std::vector<int16_t> voice = decoded("sox -q " + (update / "hello.wav").string() + " -t raw -e signed -b 16 -L");
+  // The voice as sox resamples it to the device's 44,100 Hz stereo, without dither.
+  std::vector<int16_t> voice =
+      decoded("sox -q -D " + (update / "hello.wav").string() + " -r 44100 -c 2 -t raw -e signed -b 16 -L");
   ASSERT_EQ(runDumped(), 0) << errors;
   std::vector<int16_t> mix = dumpedAudio();
 
@@ -382,13 +384,8 @@ TEST_F(DemoSound, MusicWithItsLoopPartAndAVoiceLinePlayAsTheirFilesDecode) {
   size_t start = mixFirst - musicFirst;
   ASSERT_EQ(start % 2, 0u);
 
-  // The voice, mono at half the device rate: each frame on both sides, every other device
-  // frame halfway to the next. It starts at a stream service, on the 100 ms grid of the music.
-  std::vector<double> voiceMix;
-  for (size_t i = 0; i < voice.size(); ++i) {
-    double next = i + 1 < voice.size() ? voice[i + 1] : 0.0;
-    for (double s : {double(voice[i]), (voice[i] + next) / 2}) voiceMix.insert(voiceMix.end(), 2, s);
-  }
+  // The voice starts at a stream service, on the 100 ms grid of the music.
+  std::vector<double> voiceMix(voice.begin(), voice.end());
   auto deviation = [&](size_t voiceAt, size_t from, size_t to) {
     double worst = 0;
     for (size_t i = from; i < to && i < mix.size(); ++i) {
@@ -406,10 +403,17 @@ TEST_F(DemoSound, MusicWithItsLoopPartAndAVoiceLinePlayAsTheirFilesDecode) {
   }
   ASSERT_GT(voiceAt, 0u);
   ASSERT_GE(mix.size(), voiceAt + voiceMix.size());
-  // Three and a half seconds of music alone, then music and voice together, each to within the
-  // rounding of the two scalings.
+  // Three and a half seconds of music alone, to within the rounding of the two scalings; then
+  // music and voice together, to within what two resampling filters differ by (a few steps,
+  // some 0.15 % of the voice's peak at worst).
   EXPECT_LE(deviation(SIZE_MAX, start, voiceAt), 2.0);
-  EXPECT_LE(deviation(voiceAt, voiceAt, voiceAt + voiceMix.size()), 3.0);
+  EXPECT_LE(deviation(voiceAt, voiceAt, voiceAt + voiceMix.size()), 48.0);
+  double squares = 0;
+  for (size_t i = 0; i < voiceMix.size(); ++i) {
+    double d = mix[voiceAt + i] - music[voiceAt + i - start] - voiceMix[i];
+    squares += d * d;
+  }
+  EXPECT_LE(std::sqrt(squares / static_cast<double>(voiceMix.size())), 6.0);
   EXPECT_GE(voiceAt - start, samplesOf(3500));
   EXPECT_LE(voiceAt - start, samplesOf(3700));
   // Once voice_wait has ended, the music fades out over the last second of the run.

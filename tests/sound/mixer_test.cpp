@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
 #include <vector>
 
@@ -48,15 +49,51 @@ TEST(Mixer, AStoppedBufferIsSilentAndKeepsItsPosition) {
   EXPECT_EQ(pull(mixer, 1), (std::vector<int16_t>{2, 2}));
 }
 
-TEST(Mixer, AHalfRateMonoBufferIsInterpolatedBetweenItsFrames) {
+// A 16-bit mono buffer at `rate` holding `seconds` of a sine of `hz` with amplitude 10,000.
+std::shared_ptr<SoundBuffer> sineBuffer(Mixer& mixer, uint32_t rate, double hz, int seconds = 1) {
+  std::vector<int16_t> samples;
+  for (uint32_t i = 0; i < rate * seconds; ++i)
+    samples.push_back(static_cast<int16_t>(std::lround(10000 * std::sin(2 * M_PI * hz * i / rate))));
+  auto buffer = mixer.createBuffer({1, rate, 16}, static_cast<uint32_t>(samples.size() * 2));
+  buffer->write(0, pcm16(samples));
+  return buffer;
+}
+
+// The amplitude of the tone of `hz` in the left channel of `stereo` at 44,100 Hz, over whole
+// seconds.
+double amplitudeAt(const std::vector<int16_t>& stereo, double hz) {
+  double re = 0, im = 0;
+  size_t n = stereo.size() / 2;
+  for (size_t i = 0; i < n; ++i) {
+    re += stereo[i * 2] * std::cos(2 * M_PI * hz * i / 44100);
+    im += stereo[i * 2] * std::sin(2 * M_PI * hz * i / 44100);
+  }
+  return 2 * std::hypot(re, im) / static_cast<double>(n);
+}
+
+TEST(Mixer, ResamplingUpKeepsTheToneAndLeavesNoImage) {
+  // 5 kHz at 22,050 Hz: played at 44,100 Hz its image would lie at 17,050 Hz. Linear
+  // interpolation leaves it at 7 % of the tone; the filter below 0.1 %.
   Mixer mixer;
-  auto buffer = mixer.createBuffer({1, 22050, 16}, 8);
-  buffer->write(0, pcm16({0, 1000, -1000, 3000}));
+  auto buffer = sineBuffer(mixer, 22050, 5000);
   buffer->play();
-  // Every second device frame lies halfway between two source frames; the last one between
-  // the ring's end and its start.
-  EXPECT_EQ(pull(mixer, 8), (std::vector<int16_t>{0, 0, 500, 500, 1000, 1000, 0, 0, -1000, -1000, 1000, 1000, 3000,
-                                                  3000, 1500, 1500}));
+  std::vector<int16_t> out = pull(mixer, 44100);
+  EXPECT_NEAR(amplitudeAt(out, 5000), 10000, 100);
+  EXPECT_LT(amplitudeAt(out, 17050), 10);
+  // In time as well: the filter is centred on the play position.
+  for (size_t i = 100; i < 200; ++i)
+    EXPECT_NEAR(out[i * 2], 10000 * std::sin(2 * M_PI * 5000 * i / 44100), 150) << i;
+}
+
+TEST(Mixer, ResamplingDownLeavesNoAlias) {
+  // 15 kHz played twice as fast lies at 30 kHz, above what the device plays: its alias at
+  // 14.1 kHz must not be heard.
+  Mixer mixer;
+  auto buffer = sineBuffer(mixer, 44100, 15000, 2);
+  buffer->setFrequency(88200);
+  buffer->play();
+  std::vector<int16_t> out = pull(mixer, 44100);
+  EXPECT_LT(amplitudeAt(out, 14100), 10);
 }
 
 TEST(Mixer, EightBitSamplesAreCentredOn0x80) {
@@ -99,13 +136,14 @@ TEST(Mixer, SettingTheSameVolumeTwiceAlternatesByOneHundredth) {
   EXPECT_EQ(applied, (std::vector<int32_t>{-602, -603, -602, -603}));
 }
 
-TEST(Mixer, FrequencyChangesTheStep) {
+TEST(Mixer, FrequencyChangesThePitch) {
   Mixer mixer;
-  auto buffer = mixer.createBuffer({1, 44100, 16}, 8);
-  buffer->write(0, pcm16({100, 200, 300, 400}));
-  buffer->setFrequency(88200);
+  auto buffer = sineBuffer(mixer, 44100, 441);
+  buffer->setFrequency(22050);
   buffer->play();
-  EXPECT_EQ(pull(mixer, 2), (std::vector<int16_t>{100, 100, 300, 300}));
+  std::vector<int16_t> out = pull(mixer, 88200);
+  EXPECT_NEAR(amplitudeAt(out, 220.5), 10000, 100);
+  EXPECT_LT(amplitudeAt(out, 441), 10);
 }
 
 }  // namespace
@@ -131,13 +169,13 @@ TEST(PushedSound, PlaysWhatIsPushedInOrderAndAGapAsSilence) {
 
 TEST(PushedSound, TakesNoMoreThanItsRoomAndOnlyWholeFrames) {
   Mixer mixer;
-  PushedSound sound(mixer, {2, 100, 16}, 1);  // room for 100 frames
+  PushedSound sound(mixer, {2, 100, 16}, 1);  // a ring of 100 frames, 16 kept for the filter
   std::vector<uint8_t> many(150 * 4 + 3, 0x01);
-  EXPECT_EQ(sound.push(many), 400u);
+  EXPECT_EQ(sound.push(many), 84u * 4);
   EXPECT_EQ(sound.push(many), 0u);
   pull(mixer, 10);  // the device at 44,100 Hz plays a 100 Hz sound slowly
   EXPECT_EQ(sound.framesPlayed(), 0u);
-  EXPECT_EQ(sound.framesQueued(), 100u);
+  EXPECT_EQ(sound.framesQueued(), 84u);
 }
 
 }  // namespace
