@@ -93,6 +93,8 @@ class ScreenWindow {
   virtual void setMenuItemState(int command, bool checked, bool enabled) = 0;
   // The bar shows or is taken off the window (the picture keeps its size).
   virtual void showMenuBar(bool shown) = 0;
+  // A popup of the bar is about to open: its states can still change.
+  virtual void onMenuOpening(std::function<void()> handler) = 0;
 };
 
 // What to show at each paint; nothing paints black.
@@ -137,6 +139,7 @@ class MemoryScreenWindow final : public ScreenWindow {
   }
   void setMenuItemState(int command, bool checked, bool enabled) override;
   void showMenuBar(bool shown) override { menuBarShown = shown; }
+  void onMenuOpening(std::function<void()> handler) override { menuOpening_ = std::move(handler); }
 
   // What a paint would show now.
   std::optional<ScreenFrame> paint() const { return frame_(); }
@@ -172,6 +175,7 @@ class MemoryScreenWindow final : public ScreenWindow {
   FrameSource frame_;
   std::function<void()> closeHandler_, resized_, fullScreenKey_;
   std::function<void(int)> commandHandler_;
+  std::function<void()> menuOpening_;
 };
 
 }  // namespace sorven::platform

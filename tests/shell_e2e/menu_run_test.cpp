@@ -147,6 +147,20 @@ TEST_F(MenuRun, ScreenModeRequestsGoToTheGameWithIgnoreScreenMode) {
   EXPECT_EQ(logged(), (Values{"enter_full", "leave_full"})) << errors;
 }
 
+// The joystick command turns it on with the game's JOYUSE value and off again; the difficulty
+// and speed items store their values.
+TEST_F(MenuRun, SettingCommandsStoreThePlayersChoice) {
+  settings("JOYUSE\t2\nTAVIMENU\t1\n");
+  ASSERT_EQ(playHooked(logOf("joystick_use") + waitMs(200) + logOf("joystick_use") + waitMs(200) +
+                           logOf("joystick_use") + "    builtin.pop system_end, 0\n",
+                       "100 menu 40039\n300 menu 40039\n310 menu 40021\n320 menu 40026\n"),
+            0)
+      << errors;
+  EXPECT_EQ(logged(), (Values{"0", "2", "0"})) << errors;
+  EXPECT_NE(settingsText().find("NANIDO=3"), std::string::npos) << settingsText();
+  EXPECT_NE(settingsText().find("GameSpeed=3"), std::string::npos) << settingsText();
+}
+
 // F5 and the menu's 画面の保存 write the screen as a BMP under the name offered (the headless
 // dialog takes it), the title and the time; with CAPTUREDISABLE, F5 does nothing and the item is
 // greyed.
