@@ -191,6 +191,13 @@ class QtScreenWindow final : public ScreenWindow {
   void setMenu(const MenuBarItems& items, std::function<void(int command)> onCommand) override;
   void setMenuItemState(int command, bool checked, bool enabled) override;
   void onMenuOpening(std::function<void()> handler) override { menuOpening_ = std::move(handler); }
+  // Changing the flag hides a shown window; it comes back as it was.
+  void setTopmost(bool topmost) override {
+    if (frame_.windowFlags().testFlag(Qt::WindowStaysOnTopHint) == topmost) return;
+    bool shown = frame_.isVisible();
+    frame_.setWindowFlag(Qt::WindowStaysOnTopHint, topmost);
+    if (shown) frame_.show();
+  }
   // The picture keeps its size: the window grows or shrinks by the bar.
   void showMenuBar(bool shown) override {
     shown = shown && !bar_->actions().isEmpty();

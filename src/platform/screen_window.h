@@ -95,6 +95,8 @@ class ScreenWindow {
   virtual void showMenuBar(bool shown) = 0;
   // A popup of the bar is about to open: its states can still change.
   virtual void onMenuOpening(std::function<void()> handler) = 0;
+  // Kept above the other windows.
+  virtual void setTopmost(bool topmost) = 0;
 };
 
 // What to show at each paint; nothing paints black.
@@ -140,6 +142,7 @@ class MemoryScreenWindow final : public ScreenWindow {
   void setMenuItemState(int command, bool checked, bool enabled) override;
   void showMenuBar(bool shown) override { menuBarShown = shown; }
   void onMenuOpening(std::function<void()> handler) override { menuOpening_ = std::move(handler); }
+  void setTopmost(bool on) override { topmost = on; }
 
   // What a paint would show now.
   std::optional<ScreenFrame> paint() const { return frame_(); }
@@ -170,6 +173,7 @@ class MemoryScreenWindow final : public ScreenWindow {
   bool cursorHidden = false;
   MenuBarItems menu;
   bool menuBarShown = true;
+  bool topmost = false;
 
  private:
   FrameSource frame_;

@@ -78,6 +78,7 @@ RuntimeMenus::RuntimeMenus(const RuntimeServices& services, RuntimeWindow& windo
   choices_.difficulty = std::clamp(regInt(services.registry, reg::NANIDO), reg::NANIDO.min, reg::NANIDO.max);
   choices_.gameSpeed = std::clamp(regInt(services.registry, reg::GameSpeed), reg::GameSpeed.min, reg::GameSpeed.max);
   choices_.topmost = regInt(services.registry, reg::TOPMOST) != 0;
+  window_.setTopmost(choices_.topmost);
   items_ = buildMenu(settings_);
   window_.setMenu(items_, [this](int id) { pendingCommands_.push_back(id); });
   if (keptMenu_) window_.showMenuBar(false);
@@ -240,7 +241,10 @@ void RuntimeMenus::command(int id) {
     case cmd::LoadByName: request(request::LoadByName); break;
     case cmd::ReturnToTitle: askReturnToTitle(); break;
     case cmd::Help: openHelp(); break;
-    case cmd::Topmost: choices_.topmost = !choices_.topmost; break;
+    case cmd::Topmost:
+      choices_.topmost = !choices_.topmost;
+      window_.setTopmost(choices_.topmost);
+      break;
     case cmd::Config:
       if (settings_.noConfig) request(request::Config);
       break;
