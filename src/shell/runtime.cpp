@@ -317,6 +317,10 @@ void Runtime::State::storeWindowRecord() {
     platform::WindowPosition position = subsystems->window().position();
     windowRecord.winPosX = position.x;
     windowRecord.winPosY = position.y;
+    const RuntimeMenus::Choices& chosen = subsystems->menus().choices();
+    windowRecord.nanido = chosen.difficulty;
+    windowRecord.gameSpeed = chosen.gameSpeed;
+    windowRecord.topmost = chosen.topmost;
   }
   endRun(*registry, windowRecord, envInt(env::DELETEREGISTORYATEXIST) == 1);
 }

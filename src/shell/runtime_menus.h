@@ -45,6 +45,11 @@ class RuntimeMenus final : public Subsystem, public menus::MenuControls {
   // Re-applies every check mark and greyed state.
   void updateMenuState();
   menus::MenuRequests& requests() { return requests_; }
+  // What the player chose in the menu, stored with the window's record at the end of the run.
+  struct Choices {
+    int difficulty = 1, gameSpeed = 1, topmost = 0;  // NANIDO, GameSpeed, TOPMOST
+  };
+  const Choices& choices() const { return choices_; }
   bool lockMenu() override;
   void unlockMenu() override;
   bool enableChoice(int id, bool enable) override;
@@ -108,6 +113,7 @@ class RuntimeMenus final : public Subsystem, public menus::MenuControls {
   int joystickSetting_ = 0;        // JOYUSE
   // What the menu state last showed of the window and the saves, to update it when they change.
   bool shownFullScreen_ = false, shownSaveAvailable_ = false;
+  Choices choices_;
   bool altHeld_ = false;
   bool exitQuestionOpen_ = false;
   bool returnToTitle_ = false;
