@@ -45,7 +45,7 @@ class RuntimeText::Host final : public text::ConsoleHost {
   }
 
   int32_t advance(const text::FontRecord& record, uint16_t code) override {
-    return t_.renderer_.advanceOf(record, code);
+    return t_.renderer_.breakingAdvance(record, code);
   }
 
   int32_t draw(const text::FontRecord& record, std::string_view line, graphics::Rect& out) override {
