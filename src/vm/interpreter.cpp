@@ -688,6 +688,11 @@ void Interpreter::runObject() {
   auto inObject = [&](uint32_t address) __attribute__((always_inline)) {
     return address >= codeBase && address - codeBase < size;
   };
+  // The machine, thread and frame in locals, which the compiler keeps apart from the members the
+  // general handler works on: `general` hands the frame over, `reload` takes it back.
+  Machine& m = this->m;
+  Thread* const t = this->t;
+  Frame* f = this->f;
   Value* stack = t->stack.data();
   Value* first = stack + 1;  // entry 0 stays below everything
   Value* sp = stack + f->top;
@@ -1315,6 +1320,16 @@ handleCallPop: {
   f = callee;
   base = sp;
   pc = cache - codeBase;
+  // A function begins with its parameter check: when the arguments pass it, it is taken here.
+  if (!counting && kinds[pc] == static_cast<uint8_t>(OpOrdinal::Params)) {
+    int16_t n = static_cast<int16_t>(rd16(code + pc + 2));
+    const uint8_t* types = code + pc + 4;
+    if (argc >= n && sp - 1 - n >= first) {
+      const uint8_t *type = types, *end = types + n;
+      for (const Value* arg = sp - 2; type != end && static_cast<uint8_t>(arg->type) == *type; --arg) ++type;
+      if (type == end) SORVEN_NEXT(fixedLength(Op::Params) + static_cast<uint32_t>(n));
+    }
+  }
   SORVEN_DISPATCH();
 }
   // A return into a caller in this object goes on here; the others (the thread's last frame, a
@@ -1453,13 +1468,14 @@ general:
   f->position = codeBase + pc;
   faulted = false;
   this->at = pc + kPlainLength;
+  this->f = f;
   execute(*opcodes[kinds[pc]]);
 
 reload:
   // The handler may have stopped the slice, switched threads or frames, grown the stack or moved
   // the position anywhere, or even loaded the object again (which gives it new code at a new base).
   if (m.stop_ != kContinue || m.current() != t) return;
-  f = &t->frame();
+  f = this->f = &t->frame();
   if (obj->base != codeBase || !inObject(f->position)) return;
   stack = t->stack.data();
   first = stack + 1;
