@@ -63,8 +63,10 @@ constexpr int kNotBuilt[] = {cmd::SpeedSetup, cmd::SoundSetup, cmd::ScreenOption
 }  // namespace
 
 RuntimeMenus::RuntimeMenus(const RuntimeServices& services, RuntimeWindow& window, RuntimeMachine& machine,
-                           RuntimeInput& input, RuntimePersist& persist, RuntimeGraphics& graphics, RunEnd& end)
+                           RuntimeInput& input, RuntimePersist& persist, RuntimeGraphics& graphics, RuntimeMovie& movie,
+                           RunEnd& end)
     : services_(services), window_(window), machine_(machine), input_(input), persist_(persist), graphics_(graphics),
+      movie_(movie),
       dialogs_(services.headless ? platform::makeHeadlessInputDialogs() : platform::makeQtInputDialogs()), end_(end),
       settings_(menuSettings(services)),
       fullScreenBar_(services.env.getInt(env::DISABLEFSMENUMOUSE.name, 0)) {
@@ -302,8 +304,9 @@ void RuntimeMenus::askToExit() {
 }
 
 void RuntimeMenus::askReturnToTitle() {
-  if (services_.boxes.askYesNo(services_.title, sjis::fromUtf8("タイトルに戻ります。よろしいですか？")))
-    returnToTitle_ = true;
+  if (!services_.boxes.askYesNo(services_.title, sjis::fromUtf8("タイトルに戻ります。よろしいですか？"))) return;
+  movie_.player().stop();
+  returnToTitle_ = true;
 }
 
 void RuntimeMenus::setScreenMode(bool fullScreen) {
@@ -423,6 +426,16 @@ void RuntimeMenus::reset(const ResetRequest&) {
   returnToTitle_ = false;
   previousChoiceEnabled_ = nextChoiceEnabled_ = false;
   updateMenuState();
+}
+
+void RuntimeMenus::beginScriptCommand() {
+  requests_.beginScriptCommand();
+  movie_.player().setHidden(true);
+}
+
+void RuntimeMenus::endScriptCommand() {
+  requests_.endScriptCommand();
+  movie_.player().setHidden(false);
 }
 
 void RuntimeMenus::load(const persist::SaveRecord&) {

@@ -22,6 +22,7 @@
 #include "shell/runtime_graphics.h"
 #include "shell/runtime_input.h"
 #include "shell/runtime_machine.h"
+#include "shell/runtime_movie.h"
 #include "shell/runtime_persist.h"
 #include "shell/runtime_services.h"
 #include "shell/runtime_window.h"
@@ -32,7 +33,7 @@ namespace sorven::shell {
 class RuntimeMenus final : public Subsystem, public menus::MenuControls {
  public:
   RuntimeMenus(const RuntimeServices& services, RuntimeWindow& window, RuntimeMachine& machine, RuntimeInput& input,
-               RuntimePersist& persist, RuntimeGraphics& graphics, RunEnd& end);
+               RuntimePersist& persist, RuntimeGraphics& graphics, RuntimeMovie& movie, RunEnd& end);
   // The window and the input outlive the menus: their hooks go first.
   ~RuntimeMenus() override;
 
@@ -47,8 +48,9 @@ class RuntimeMenus final : public Subsystem, public menus::MenuControls {
   bool lockMenu() override;
   void unlockMenu() override;
   bool enableChoice(int id, bool enable) override;
-  void beginScriptCommand() override { requests_.beginScriptCommand(); }
-  void endScriptCommand() override { requests_.endScriptCommand(); }
+  // The game's own screen for a menu command hides a movie window until it ends.
+  void beginScriptCommand() override;
+  void endScriptCommand() override;
   int setWallpaper(const std::string& sjisFile, int style) override;
 
   void registerBuiltins(vm::BuiltinRegistry& registry) override;
@@ -91,6 +93,7 @@ class RuntimeMenus final : public Subsystem, public menus::MenuControls {
   RuntimeInput& input_;
   RuntimePersist& persist_;
   RuntimeGraphics& graphics_;
+  RuntimeMovie& movie_;
   std::unique_ptr<platform::InputDialogs> dialogs_;
   RunEnd& end_;
   menus::MenuSettings settings_;
