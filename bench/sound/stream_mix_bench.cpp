@@ -34,7 +34,9 @@ struct Files {
     std::string wav = (folder / "tone.wav").string();
     ok = std::system(("sox -q -n -r 44100 -c 2 -b 16 " + wav + " synth 10 sine 300-900 sine 1250 gain -6").c_str()) == 0 &&
          std::system(("oggenc -Q -o " + (folder / "data" / "music.ogg").string() + " " + wav).c_str()) == 0 &&
-         std::system(("sox -q " + wav + " -e ms-adpcm " + (folder / "data" / "voice.wav").string()).c_str()) == 0;
+         std::system(("sox -q " + wav + " -e ms-adpcm " + (folder / "data" / "voice.wav").string()).c_str()) == 0 &&
+         std::system(("sox -q " + wav + " -r 22050 -c 1 -e ms-adpcm " + (folder / "data" / "voice22.wav").string())
+                         .c_str()) == 0;
   }
   ~Files() {
     std::error_code ignored;
@@ -61,9 +63,10 @@ void mixFortyStreams(benchmark::State& state) {
                                                                                       std::move(pull));
                                },
                                [](const std::string&) {}, true});
+  // Argument 1: the ADPCM streams are 22,050 Hz mono voices, resampled to the device's rate.
   for (int i = 0; i < kStreamsPerFormat; ++i) {
     streams.create("music.ogg", "", 50, 1);
-    streams.create("voice.wav", "", 50, 1);
+    streams.create(state.range(0) == 1 ? "voice22.wav" : "voice.wav", "", 50, 1);
   }
   for (auto _ : state) {
     // One second in the frame loop's steps; the streams are serviced every 100 ms of it.
@@ -73,7 +76,7 @@ void mixFortyStreams(benchmark::State& state) {
     }
   }
 }
-BENCHMARK(mixFortyStreams)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(mixFortyStreams)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // Argument: 3 both formats (the peer), 1 the Ogg streams only, 2 the ADPCM streams only.
 void decodeFortyStreams(benchmark::State& state) {

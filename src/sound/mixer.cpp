@@ -140,13 +140,19 @@ void SoundBuffer::mixFrames(std::span<float> out, const DeviceFormat& device) {
       right = Channels == 2 ? sampleOf<Bits>(at, 1) : left;
     } else {
       const float* taps = kernel_.taps(fraction);
-      bool inside = frame >= static_cast<uint32_t>(kBefore) && frame + (kTaps - kBefore) <= frames_;
-      for (int k = 0; k < kTaps; ++k) {
-        int64_t tap = static_cast<int64_t>(frame) - kBefore + k;
-        if (!inside) tap = ((tap % frames_) + frames_) % frames_;
-        const uint8_t* at = data + static_cast<size_t>(tap) * kBlock;
-        left += taps[k] * sampleOf<Bits>(at, 0);
-        if (Channels == 2) right += taps[k] * sampleOf<Bits>(at, 1);
+      if (frame >= static_cast<uint32_t>(kBefore) && frame + (kTaps - kBefore) <= frames_) {
+        const uint8_t* first = data + static_cast<size_t>(frame - kBefore) * kBlock;
+        for (int k = 0; k < kTaps; ++k) {
+          left += taps[k] * sampleOf<Bits>(first + k * kBlock, 0);
+          if (Channels == 2) right += taps[k] * sampleOf<Bits>(first + k * kBlock, 1);
+        }
+      } else {  // the taps wrap round the ring
+        for (int k = 0; k < kTaps; ++k) {
+          int64_t tap = ((static_cast<int64_t>(frame) - kBefore + k) % frames_ + frames_) % frames_;
+          const uint8_t* at = data + static_cast<size_t>(tap) * kBlock;
+          left += taps[k] * sampleOf<Bits>(at, 0);
+          if (Channels == 2) right += taps[k] * sampleOf<Bits>(at, 1);
+        }
       }
       if (Channels == 1) right = left;
     }
