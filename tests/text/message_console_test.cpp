@@ -145,6 +145,13 @@ TEST_F(Console, OverflowReportsClearsTheAreaAndGoesOn) {
   EXPECT_EQ(host.lines.size(), 1u);
 }
 
+TEST_F(Console, AnAreaLowerThanOneLineDrawsItsLineInsteadOfOverflowingForever) {
+  console.setArea(1, 100, 50, 100, 10);
+  say("あいうえおかき");
+  EXPECT_EQ(host.errorsOut.reports.size(), 1u) << "the second line overflows once";
+  EXPECT_EQ(host.lineTexts(), (std::vector<std::string>{"あいうえお", "かき"}));
+}
+
 TEST_F(Console, ControlStringsChangeTheRecordAndFireTheirEvents) {
   console.execute(controlString('c', {0xFF, 0x05000000}), true);
   EXPECT_EQ(console.record().color, 0xFFu);
