@@ -50,6 +50,8 @@ void MessageConsole::reset() {
   skipTopNewline_ = false;
   logSuppression_ = 0;
   skipNextVoice_ = settings_.voiceSkipDefault;
+  // A replay cut off by the reset is over: its position lived in a frame that is gone.
+  replayState_ = 0;
 }
 
 // --- text in -------------------------------------------------------------------------------

@@ -255,6 +255,13 @@ TEST_F(Console, ReplayShowsALoggedPageWithItsVoicesAndIgnoresLiveControls) {
   EXPECT_FALSE(console.replaying());
   EXPECT_EQ(position, 0);
 
+  // A reset in the middle of a replay ends it: live controls count again.
+  position = 0;
+  console.replay(page, false, position);
+  console.reset();
+  EXPECT_FALSE(console.replaying());
+  console.turnOn(0, 0);
+
   // Without waits, no voices are played.
   host.voiceOut.played.clear();
   position = 0;
