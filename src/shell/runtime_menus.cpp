@@ -103,8 +103,6 @@ RuntimeMenus::~RuntimeMenus() {
   input_.onMenuCommand(nullptr);
 }
 
-// Commands and keys wait for the pump to return, so that what they do (a question, the end
-// of the run) never runs inside the toolkit's event handling.
 void RuntimeMenus::placeMenuBar() {
   if (!window_.fullScreen()) return;
   bool show = fullScreenBar_.follow(input_.state().liveMouse().y, services_.clock.nowMs());
@@ -119,6 +117,8 @@ void RuntimeMenus::keepScreenAwake() {
   screenSaver_->set(playing);
 }
 
+// Commands and keys wait for the pump to return, so that what they do (a question, the end
+// of the run) never runs inside the toolkit's event handling.
 void RuntimeMenus::pollInput() {
   keepScreenAwake();
   placeMenuBar();
