@@ -103,8 +103,6 @@ RuntimeMenus::~RuntimeMenus() {
   input_.onMenuCommand(nullptr);
 }
 
-// Commands and keys wait for the pump to return, so that what they do (a question, the end
-// of the run) never runs inside the toolkit's event handling.
 void RuntimeMenus::placeMenuBar() {
   if (!window_.fullScreen()) return;
   bool show = fullScreenBar_.follow(input_.state().liveMouse().y, services_.clock.nowMs());
@@ -119,6 +117,8 @@ void RuntimeMenus::keepScreenAwake() {
   screenSaver_->set(playing);
 }
 
+// Commands and keys wait for the pump to return, so that what they do (a question, the end
+// of the run) never runs inside the toolkit's event handling.
 void RuntimeMenus::pollInput() {
   keepScreenAwake();
   placeMenuBar();
@@ -348,7 +348,17 @@ void RuntimeMenus::openErrorLog() {
     services_.boxes.warn(services_.title, message("エラーログ %s はまだありません。", sjis::fromUtf8(log.string()).c_str()));
 }
 
+// With Control held the box tells how the run is doing instead.
+std::string RuntimeMenus::diagnostics() {
+  return message("Build %s %s\nスプライト %d  ページ %d  キャッシュのページ %d\nキャッシュ %d MB  ヒット率 %d%%\nスレッド %d",
+                 __DATE__, __TIME__, static_cast<int>(graphics_.sprites().count()),
+                 static_cast<int>(graphics_.pages().count()), static_cast<int>(graphics_.cache().entryCount()),
+                 static_cast<int>(graphics_.cache().totalSize() >> 20), graphics_.cache().hitRate(),
+                 static_cast<int>(machine_.vm().threads().size()));
+}
+
 void RuntimeMenus::showAbout() {
+  if (input_.state().liveHeld(input::vk::Control)) return services_.boxes.inform(services_.title, diagnostics());
   std::string text = "\n" + envText(services_.env, env::APPNAME) + "\n" + envText(services_.env, env::VERSION) +
                      "\n\n" + envText(services_.env, env::COPYRIGHT);
   std::string url = envText(services_.env, env::URL);

@@ -88,6 +88,7 @@ class RuntimeMenus final : public Subsystem, public menus::MenuControls {
   void openHelp();
   void openErrorLog();
   void showAbout();
+  std::string diagnostics();
   void showUserSupport();
   // The screen to a BMP file the player names, in the folder of the last capture.
   void captureScreen();
