@@ -88,7 +88,8 @@ TextSetup textSetup(const RuntimeServices& s, std::function<bool()> skipMode) {
   t.render.shadow = settings.get(reg::FontShadow) != 0;
   t.render.fuchidori = settings.get(reg::Fuchidori) != 0;
   t.savingDisabled = envInt(s.env, env::LOADSAVEDISABLE) != 0;
-  t.vertical = envInt(s.env, env::TATEGAKI) != 0;
+  t.vertical = t.render.vertical = envInt(s.env, env::TATEGAKI) != 0;
+  t.render.clientHeight = std::max(envInt(s.env, env::CLIENT_HEIGHT), 1);
   t.antialias = settings.get(reg::FontAnti);
   t.development = s.files.developmentMode();
   t.console = consoleSettings(s.env, t.vertical);
