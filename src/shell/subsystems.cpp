@@ -94,13 +94,10 @@ TextSetup textSetup(const RuntimeServices& s, std::function<bool()> skipMode) {
   t.development = s.files.developmentMode();
   t.console = consoleSettings(s.env, t.vertical);
   t.skipping = std::move(skipMode);  // antialias mode 2 draws at 1x while skipping
-  // Prebuilt caches hold horizontal glyphs: vertical writing draws its own as it goes.
-  if (!t.vertical) {
-    t.prebuild.push_back({s.env.getString(env::FC_NAME.name, ""), envInt(s.env, env::FC_HEIGHT),
-                          envInt(s.env, env::FC_WIDTH), envInt(s.env, env::FC_PROPORTIONAL) != 0});
-    t.prebuild.push_back({s.env.getString(env::FC_NAME2.name, ""), envInt(s.env, env::FC_HEIGHT2),
-                          envInt(s.env, env::FC_WIDTH2), envInt(s.env, env::FC_PROPORTIONAL2) != 0});
-  }
+  t.prebuild.push_back({s.env.getString(env::FC_NAME.name, ""), envInt(s.env, env::FC_HEIGHT),
+                        envInt(s.env, env::FC_WIDTH), envInt(s.env, env::FC_PROPORTIONAL) != 0});
+  t.prebuild.push_back({s.env.getString(env::FC_NAME2.name, ""), envInt(s.env, env::FC_HEIGHT2),
+                        envInt(s.env, env::FC_WIDTH2), envInt(s.env, env::FC_PROPORTIONAL2) != 0});
   return t;
 }
 
