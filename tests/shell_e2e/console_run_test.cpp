@@ -1,6 +1,6 @@
 // The message console driven by a real script through the real runtime: the text instructions,
 // every console built-in, the script events with their handlers, the message log's pages and
-// replay, and voice records reported while no sound is connected.
+// replay, and voice records handed to sound.
 
 #include "game_run.h"
 
