@@ -151,7 +151,7 @@ void RuntimeText::reset(const ResetRequest& request) {
   if (request.kind == ResetKind::Startup) {
     for (const text::PrebuildSpec& spec : setup_.prebuild) {
       try {
-        text::prebuildGlyphCache(fonts_, cacheFiles_, spec, setup_.fontCacheSmart);
+        text::prebuildGlyphCache(fonts_, cacheFiles_, spec, setup_.fontCacheSmart, setup_.vertical);
       } catch (const std::runtime_error& e) {
         errors_.reportAlways(message("%s", e.what()));  // no font file at all
       }

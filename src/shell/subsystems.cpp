@@ -90,18 +90,16 @@ TextSetup textSetup(const RuntimeServices& s, std::function<bool()> skipMode) {
   t.render.shadow = settings.get(reg::FontShadow) != 0;
   t.render.fuchidori = settings.get(reg::Fuchidori) != 0;
   t.savingDisabled = envInt(s.env, env::LOADSAVEDISABLE) != 0;
-  t.vertical = envInt(s.env, env::TATEGAKI) != 0;
+  t.vertical = t.render.vertical = envInt(s.env, env::TATEGAKI) != 0;
+  t.render.clientHeight = std::max(envInt(s.env, env::CLIENT_HEIGHT), 1);
   t.antialias = settings.get(reg::FontAnti);
   t.development = s.files.developmentMode();
   t.console = consoleSettings(s.env, t.vertical);
   t.skipping = std::move(skipMode);  // antialias mode 2 draws at 1x while skipping
-  // Prebuilt caches hold horizontal glyphs: vertical writing draws its own as it goes.
-  if (!t.vertical) {
-    t.prebuild.push_back({s.env.getString(env::FC_NAME.name, ""), envInt(s.env, env::FC_HEIGHT),
-                          envInt(s.env, env::FC_WIDTH), envInt(s.env, env::FC_PROPORTIONAL) != 0});
-    t.prebuild.push_back({s.env.getString(env::FC_NAME2.name, ""), envInt(s.env, env::FC_HEIGHT2),
-                          envInt(s.env, env::FC_WIDTH2), envInt(s.env, env::FC_PROPORTIONAL2) != 0});
-  }
+  t.prebuild.push_back({s.env.getString(env::FC_NAME.name, ""), envInt(s.env, env::FC_HEIGHT),
+                        envInt(s.env, env::FC_WIDTH), envInt(s.env, env::FC_PROPORTIONAL) != 0});
+  t.prebuild.push_back({s.env.getString(env::FC_NAME2.name, ""), envInt(s.env, env::FC_HEIGHT2),
+                        envInt(s.env, env::FC_WIDTH2), envInt(s.env, env::FC_PROPORTIONAL2) != 0});
   return t;
 }
 
