@@ -1,9 +1,10 @@
 // The bytecode interpreter: one threaded dispatch loop over the instructions of the current
 // object. Objects are decoded when they are loaded (decodeInstructions), so the loop dispatches
-// on the instruction kind stored for each offset and never checks an operand again; stack
+// on the handler stored for each offset and never checks an operand size again; stack
 // accesses, jump targets and variable slots are still checked as each instruction runs. The
-// common instructions run inline with the stack pointer and code offset in registers; the rest,
-// and every unusual case of the common ones, run through `execute` without leaving the loop.
+// common instructions, and short sequences of them (see sequenceAt), run inline with the stack
+// pointer and code offset in registers; the rest, and every unusual case of the common ones, run
+// through `execute` without leaving the loop.
 
 #include <cmath>
 #include <cstring>
