@@ -62,3 +62,57 @@ seed fuzz_picture_png grey_trns.png < "$pictures/grey_trns.png"
 seed fuzz_picture_png a.png < "$work/a.png"
 seed fuzz_picture_loader d.rct < "$work/d.rct"
 seed fuzz_picture_loader a.png < "$work/a.png"
+
+# A glyph cache file: header for "MS Gothic" at 40 x 80, one 2 x 20 glyph for "A" in a 44-byte pool.
+{
+  printf 'MS Gothic'; head -c 251 /dev/zero
+  printf '\x28\x00\x00\x00\x50\x00\x00\x00'
+  head -c 65 /dev/zero; printf '\x02'; head -c $((65536 - 66)) /dev/zero
+  head -c $((65 * 4)) /dev/zero; printf '\x04\x00\x00\x00'; head -c $((262144 - 66 * 4)) /dev/zero
+  printf '\x00\x00\x08\x00\x2c\x00\x00\x00\x00\x00\x00\x00'
+  head -c 4 /dev/zero; head -c 40 /dev/zero | tr '\0' '\200'
+} | seed fuzz_glyph_cache gothic.fcd
+
+# Save and system files by their layout: one frame in FUZZ.SVO, a global string and an int
+# array shared by two records, a string array with one element never assigned.
+le32() { printf "\\x$(printf %02x $(($1 & 255)))\\x$(printf %02x $(($1 >> 8 & 255)))\\x$(printf %02x $(($1 >> 16 & 255)))\\x$(printf %02x $(($1 >> 24 & 255)))"; }
+zeros() { head -c "$1" /dev/zero; }
+pool() {  # string "x" at 0, int array [7] at 14, string array of 2 at 42 with "y" at 74
+  le32 1; le32 0; le32 2; printf 'x\0'
+  le32 2; le32 14; le32 1; le32 1; le32 1; le32 7; le32 0
+  le32 1; le32 42; le32 2; le32 1; le32 1; le32 0; le32 0xFFFFFFFF; le32 74
+  le32 1; le32 74; le32 2; printf 'y\0'
+}
+{
+  printf 'SorvenSavV1.105\0'; printf 'chapter\0'; zeros 504
+  le32 0; le32 0; le32 0; le32 4; le32 0; le32 2; le32 88
+  zeros $((42336 - 556))
+  printf 'FUZZ.SVO'; zeros 120; le32 6; le32 1; le32 2; le32 0; le32 3; le32 12; zeros 16
+  le32 1; le32 2; le32 0; le32 0; le32 2; le32 3; le32 14; le32 0; le32 3; le32 3; le32 14; le32 0
+  le32 4; le32 5; le32 42; le32 0
+  le32 0; le32 0; le32 0; le32 0; le32 5; le32 0; le32 0; le32 9
+  pool
+} | seed fuzz_save_file frame_and_pool.sav
+{
+  printf 'SorvenSysV1.100\0'; le32 4; le32 88; le32 0x8587C95A; zeros 39996
+  le32 1; le32 2; le32 0; le32 0; le32 2; le32 3; le32 14; le32 0; le32 3; le32 3; le32 14; le32 0
+  le32 4; le32 5; le32 42; le32 0
+  pool
+} | seed fuzz_system_file seen_and_pool.svd
+
+# Sounds: the demo's ADPCM voice and Ogg music, and a small 8-bit PCM file.
+demo=$root/examples/demo/update
+seed fuzz_sound_wav adpcm.wav < "$demo/hello.wav"
+seed fuzz_sound_ogg intro.ogg < "$demo/theme_intro.ogg"
+if command -v sox >/dev/null; then
+  sox -q -n -r 11025 -c 1 -b 8 "$work/pcm8.wav" synth 0.05 sine 440
+  seed fuzz_sound_wav pcm8.wav < "$work/pcm8.wav"
+fi
+
+# Movies: a few frames of 32 x 24 with a tone, as MPEG-1 program stream, H.264 in MP4 and MJPEG in AVI.
+for movie in "mpg|-c:v mpeg1video -c:a mp2 -f mpeg" "mp4|-c:v libx264 -preset ultrafast -c:a aac" \
+             "avi|-c:v mjpeg -c:a mp2"; do
+  ffmpeg -hide_banner -loglevel error -y -f lavfi -i testsrc2=size=32x24:rate=25:duration=0.2 \
+    -f lavfi -i sine=frequency=440:duration=0.2 ${movie#*|} "$work/seed.${movie%%|*}"
+  seed fuzz_movie_decoder "seed.${movie%%|*}" < "$work/seed.${movie%%|*}"
+done

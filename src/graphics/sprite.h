@@ -56,6 +56,13 @@ struct Sprite {
   KeyTrack anim, fade, zx, zy;
   bool catch_up = false;
 
+  // Cross-fade: the current animation frame blended towards the next one in `smooth_page`.
+  bool smooth = false;
+  int32_t smooth_time = 0;  // ms of the last refresh
+  bool frame_changed = false;
+  int32_t next_x = 0, next_y = 0;
+  PageHandle smooth_page = 0;
+
   bool transformed = false;
   PageHandle image = 0;
   int32_t image_valid = 0;  // 0: must be rebuilt
@@ -72,5 +79,12 @@ struct Sprite {
     return {x, y, width, height};
   }
 };
+
+// Where the movement ends, with the engine's 32-bit wrap-around.
+inline int32_t wrappedSum(int32_t a, int32_t b) {
+  return static_cast<int32_t>(static_cast<uint32_t>(a) + static_cast<uint32_t>(b));
+}
+inline int32_t moveTargetX(const Sprite& s) { return wrappedSum(s.move_from_x, s.move_dx); }
+inline int32_t moveTargetY(const Sprite& s) { return wrappedSum(s.move_from_y, s.move_dy); }
 
 }  // namespace sorven::graphics

@@ -134,6 +134,7 @@ class SpriteBuiltins {
   void free(Sprite& target) {
     s_.compositor.removeUser(target.dest);
     dropImage(target, s_.pages);
+    dropSmoothAnimation(target, s_.pages);
     s_.sprites.erase(target);
   }
 
@@ -200,12 +201,13 @@ class SpriteBuiltins {
     Sprite* target = sprite(call, 0, "sprite_move : スプライトが存在しません");
     if (!target) return;
     bool pendingJump = target->move_state == 1 && target->move_time == 0;
-    int32_t fromX = pendingJump ? target->move_from_x + target->move_dx : target->x;
-    int32_t fromY = pendingJump ? target->move_from_y + target->move_dy : target->y;
+    int32_t fromX = pendingJump ? moveTargetX(*target) : target->x;
+    int32_t fromY = pendingJump ? moveTargetY(*target) : target->y;
     invalidateArea(*target, context());
     int32_t time = call.intArgOr(3, 0);
-    target->move_dx = call.intArg(1) - fromX;
-    target->move_dy = call.intArg(2) - fromY;
+    // 32-bit words as the engine keeps them: a distance beyond their range wraps.
+    target->move_dx = static_cast<int32_t>(static_cast<uint32_t>(call.intArg(1)) - static_cast<uint32_t>(fromX));
+    target->move_dy = static_cast<int32_t>(static_cast<uint32_t>(call.intArg(2)) - static_cast<uint32_t>(fromY));
     target->move_time = time & ~kEaseBits;
     target->move_ease = time & kEaseBits;
     target->move_from_x = fromX, target->move_from_y = fromY;
@@ -425,9 +427,9 @@ constexpr vm::BuiltinDef<SpriteBuiltins> kSpriteBuiltins[] = {
     SPRITE_QUERY("sprite_len_x", "sprite_len_x : スプライトが存在しません", s.width),
     SPRITE_QUERY("sprite_len_y", "sprite_len_x : スプライトが存在しません", s.height),
     SPRITE_QUERY("sprite_get_pos_x", "sprite_get_pos_x : スプライトが存在しません",
-                 s.move_time != 0 ? s.x : s.move_from_x + s.move_dx),
+                 s.move_time != 0 ? s.x : moveTargetX(s)),
     SPRITE_QUERY("sprite_get_pos_y", "sprite_get_pos_y : スプライトが存在しません",
-                 s.move_time != 0 ? s.y : s.move_from_y + s.move_dy),
+                 s.move_time != 0 ? s.y : moveTargetY(s)),
     SPRITE_QUERY("sprite_is_move", "is_sprite_move : スプライトが存在しません", s.move_state == 1 ? s.move_time : 0),
     {"sprite_page_auto_release", "sprite",
      [](SpriteBuiltins& b, BuiltinCall& c) {
@@ -475,6 +477,11 @@ constexpr vm::BuiltinDef<SpriteBuiltins> kSpriteBuiltins[] = {
      [](SpriteBuiltins& b, BuiltinCall& c) { b.setValue(c, Track::ZoomY, "sprite_ymodify_set : スプライトが存在しません"); }},
     {"sprite_tl_set", "sprite, value", [](SpriteBuiltins& b, BuiltinCall& c) { b.tlSet(c); }},
     {"sprite_rotate", "sprite, angle% [, time, endless]", [](SpriteBuiltins& b, BuiltinCall& c) { b.rotate(c); }},
+    {"sprite_set_smooth_animation", "sprite",
+     [](SpriteBuiltins& b, BuiltinCall& c) {
+       if (Sprite* s = b.sprite(c, 0, "ps_sprite_set_smooth_animation: スプライトが存在しません"))
+         startSmoothAnimation(*s, b.services().pages);
+     }},
     {"sprite_paste", "sprite, page [, x, y]", [](SpriteBuiltins& b, BuiltinCall& c) { b.paste(c); }},
     {"invalidate_rect", "page [, x, y, xl, yl]", [](SpriteBuiltins& b, BuiltinCall& c) { b.invalidateRect(c); }},
     {"grp_update_lock", "",
@@ -502,6 +509,7 @@ void resetSprites(const SpriteServices& s) {
     sprite->anim.state = sprite->fade.state = sprite->zx.state = sprite->zy.state = 0;
     sprite->hidden = 0;
     dropImage(*sprite, s.pages);
+    dropSmoothAnimation(*sprite, s.pages);
     sprite->x = sprite->y = sprite->move_from_x = sprite->move_from_y = kOffPage;
     sprite->move_dx = sprite->move_dy = 0;
     if (sprite->system) continue;

@@ -3,6 +3,9 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <optional>
+#include <tuple>
+#include <utility>
 
 #include "graphics/draw_ops.h"
 #include "graphics/draw_transform.h"
@@ -68,16 +71,20 @@ void invalidateOnce(Sprite& sprite, const SpriteContext& context) {
   sprite.touched = true;
 }
 
+// Where frame `frame` lies on the source: a grid of sprite-sized cells row by row; -2 is the
+// rectangle the sprite was made with.
+std::pair<int32_t, int32_t> framePosition(const Sprite& sprite, int32_t frame, const SpriteContext& context) {
+  const Page* source = context.pages.find(sprite.source);
+  if (frame == -2 || !source) return {sprite.origin_x, sprite.origin_y};
+  int32_t perRow = std::max(source->width / sprite.width, 1);
+  return {static_cast<int32_t>(int64_t{sprite.width} * (frame % perRow)),
+          static_cast<int32_t>(int64_t{frame / perRow} * sprite.height)};
+}
+
 void showFrame(Sprite& sprite, int32_t frame, const SpriteContext& context) {
   int32_t oldX = sprite.src_x, oldY = sprite.src_y;
-  if (frame == -2) {
-    sprite.src_x = sprite.origin_x;
-    sprite.src_y = sprite.origin_y;
-  } else if (const Page* source = context.pages.find(sprite.source)) {
-    int32_t perRow = std::max(source->width / sprite.width, 1);
-    sprite.src_x = static_cast<int32_t>(int64_t{sprite.width} * (frame % perRow));
-    sprite.src_y = static_cast<int32_t>(int64_t{frame / perRow} * sprite.height);
-  }
+  if (frame == -2 || context.pages.find(sprite.source))
+    std::tie(sprite.src_x, sprite.src_y) = framePosition(sprite, frame, context);
   if (sprite.src_x == oldX && sprite.src_y == oldY) return;
   sprite.image_valid = 0;
   invalidateOnce(sprite, context);
@@ -85,8 +92,53 @@ void showFrame(Sprite& sprite, int32_t frame, const SpriteContext& context) {
 
 void updateAnimation(Sprite& sprite, int32_t now, const SpriteContext& context) {
   if (sprite.anim.state == 0) return;
-  stepTrack(sprite.anim, now, sprite.catch_up, false);
+  if (stepTrack(sprite.anim, now, sprite.catch_up, false)) {
+    sprite.frame_changed = true;
+    sprite.smooth_time = now;
+  }
   if (sprite.anim.index >= 0) showFrame(sprite, static_cast<int32_t>(sprite.anim.table[sprite.anim.index].value), context);
+}
+
+// Copies `rect` of the source (and its alpha page) into the cross-fade page, plainly or blended
+// with transparency `t`.
+void drawIntoSmoothPage(const Page& source, const Rect& rect, Page& smooth, std::optional<int> t) {
+  auto draw = [&](const Page& from, Page& to) {
+    auto area = clipCopy(from, rect, to, 0, 0);
+    if (!area) return;
+    if (t) uniformBlend(from, *area, to, *t);
+    else plainCopy(from, *area, to);
+  };
+  draw(source, smooth);
+  if (source.alpha && smooth.alpha) draw(*source.alpha, *smooth.alpha);
+}
+
+// The cross-fade page: the current frame, then the next one over it as the entry's time runs.
+void updateSmooth(Sprite& sprite, int32_t now, const SpriteContext& context) {
+  if (!sprite.smooth) return;
+  bool stepped = sprite.frame_changed;
+  if (!stepped && elapsed(now, sprite.smooth_time) < 50) return;
+  sprite.smooth_time = now;
+  if (stepped) {
+    sprite.frame_changed = false;
+    const KeyTrack& anim = sprite.anim;
+    int32_t next = anim.index + 1 >= anim.count ? 0 : anim.index + 1;
+    if (anim.count > 0)
+      std::tie(sprite.next_x, sprite.next_y) = framePosition(sprite, static_cast<int32_t>(anim.table[next].value), context);
+    else
+      sprite.next_x = sprite.src_x, sprite.next_y = sprite.src_y;
+    sprite.image_valid = 0;
+  }
+  if (!stepped && sprite.src_x == sprite.next_x && sprite.src_y == sprite.next_y) return;
+  const Page* source = context.pages.find(sprite.source);
+  Page* smooth = context.pages.find(sprite.smooth_page);
+  if (!source || !smooth) return;
+  drawIntoSmoothPage(*source, sprite.sourceRect(), *smooth, std::nullopt);
+  if (sprite.anim.state != 0) {
+    int64_t e = std::clamp<int64_t>(elapsed(now, sprite.anim.start), 0, 255);
+    int k = static_cast<int>(std::clamp<int64_t>(255 - e * 255 / std::max(sprite.anim.step, 1), 0, 255));
+    drawIntoSmoothPage(*source, {sprite.next_x, sprite.next_y, sprite.width, sprite.height}, *smooth, k);
+  }
+  invalidateOnce(sprite, context);
 }
 
 void updateFade(Sprite& sprite, int32_t now, const SpriteContext& context) {
@@ -149,11 +201,13 @@ void updateMovement(Sprite& sprite, int32_t now, const SpriteContext& context) {
     t = sprite.move_time;
     sprite.move_state = 2;
   }
-  int32_t x = sprite.move_from_x + sprite.move_dx, y = sprite.move_from_y + sprite.move_dy;
+  int32_t x = moveTargetX(sprite), y = moveTargetY(sprite);
   if (sprite.move_time != 0) {
     int32_t ease = sprite.move_ease;
-    x = sprite.move_from_x + static_cast<int32_t>(eased(sprite.move_dx, t, sprite.move_time, ease & 0x40000000, ease & 0x20000000));
-    y = sprite.move_from_y + static_cast<int32_t>(eased(sprite.move_dy, t, sprite.move_time, ease & 0x10000000, ease & 0x08000000));
+    x = wrappedSum(sprite.move_from_x,
+                   static_cast<int32_t>(eased(sprite.move_dx, t, sprite.move_time, ease & 0x40000000, ease & 0x20000000)));
+    y = wrappedSum(sprite.move_from_y,
+                   static_cast<int32_t>(eased(sprite.move_dy, t, sprite.move_time, ease & 0x10000000, ease & 0x08000000)));
   }
   if (x == sprite.x && y == sprite.y) return;
   if (sprite.transformed) {
@@ -171,6 +225,7 @@ void updateSprite(Sprite& sprite, int32_t now, const SpriteContext& context) {
   sprite.touched = false;
   updateMovement(sprite, now, context);
   updateAnimation(sprite, now, context);
+  updateSmooth(sprite, now, context);
   updateFade(sprite, now, context);
   if (!sprite.transformed) return;
   updateRotation(sprite, now);
@@ -187,15 +242,44 @@ void dropImage(Sprite& sprite, PageRegistry& pages) {
   sprite.image_valid = 0;
 }
 
+void startSmoothAnimation(Sprite& sprite, PageRegistry& pages) {
+  if (sprite.smooth) return;
+  const Page* source = pages.find(sprite.source);
+  sprite.smooth_page = pages.create(sprite.width, sprite.height, 32);
+  Page* smooth = pages.find(sprite.smooth_page);
+  if (source && source->alpha) {
+    smooth->alpha = pages.find(pages.create(sprite.width, sprite.height, 8));
+    smooth->owns_alpha = 1;
+    std::fill_n(smooth->alpha->bits.get(), smooth->alpha->byteSize(), uint8_t{255});
+  }
+  if (source) smooth->draw_mode = source->draw_mode;
+  sprite.smooth = true;
+  sprite.frame_changed = true;
+}
+
+void dropSmoothAnimation(Sprite& sprite, PageRegistry& pages) {
+  sprite.smooth = false;
+  if (!sprite.smooth_page) return;
+  if (Page* page = pages.find(sprite.smooth_page); page && page->alpha) pages.release(page->alpha->handle, true);
+  pages.release(sprite.smooth_page, true);
+  sprite.smooth_page = 0;
+}
+
 void rebuildImage(Sprite& sprite, int32_t now, const SpriteContext& context) {
   if (!sprite.transformed || sprite.hidden != 0 || sprite.transparency == 255 || sprite.image_valid != 0) return;
   const Page* source = context.pages.find(sprite.source);
   if (!source) return;
+  const Page* smooth = sprite.smooth ? context.pages.find(sprite.smooth_page) : nullptr;
   invalidateArea(sprite, context);
   sprite.image_valid = now == 0 ? 1 : now;
   double d = std::sqrt(std::pow(sprite.width / 2, 2) + std::pow(sprite.height / 2, 2));
-  int64_t k = (std::max<int64_t>(static_cast<int64_t>(std::fabs(sprite.zoom_x) * d) + 1,
-                                 static_cast<int64_t>(std::fabs(sprite.zoom_y) * d) + 1) + 50) / 50;
+  // Scales a script made infinite or absurd would overflow the square's size; what lies beyond
+  // the screen is cut off anyway.
+  auto reach = [d](float zoom) {
+    double r = std::fabs(static_cast<double>(zoom)) * d;
+    return static_cast<int64_t>(std::isfinite(r) ? std::min(r, 1e7) : 0.0) + 1;
+  };
+  int64_t k = (std::max(reach(sprite.zoom_x), reach(sprite.zoom_y)) + 50) / 50;
   int64_t side = 100 * k;
   int64_t left = int64_t{sprite.x} - 50 * k, top = int64_t{sprite.y} - 50 * k;
   int64_t cutX = std::max<int64_t>(-left, 0), cutY = std::max<int64_t>(-top, 0);
@@ -224,7 +308,10 @@ void rebuildImage(Sprite& sprite, int32_t now, const SpriteContext& context) {
   // Centred on the sprite's position, whatever was cut off at the top or left.
   Rect dst{static_cast<int32_t>(sprite.x - 50 * k - left), static_cast<int32_t>(sprite.y - 50 * k - top),
            static_cast<int32_t>(side), static_cast<int32_t>(side)};
-  modifyCopy(*source, sprite.sourceRect(), *image, dst, sprite.angle, sprite.zoom_x, sprite.zoom_y);
+  if (smooth)
+    modifyCopy(*smooth, {0, 0, sprite.width, sprite.height}, *image, dst, sprite.angle, sprite.zoom_x, sprite.zoom_y);
+  else
+    modifyCopy(*source, sprite.sourceRect(), *image, dst, sprite.angle, sprite.zoom_x, sprite.zoom_y);
   invalidateArea(sprite, context);
 }
 

@@ -30,6 +30,11 @@ void updateMovement(Sprite& sprite, int32_t now, const SpriteContext& context);
 void rebuildImage(Sprite& sprite, int32_t now, const SpriteContext& context);
 // Releases the transformed image (and its alpha page).
 void dropImage(Sprite& sprite, PageRegistry& pages);
+// Turns the cross-fade on: a 32-bit page of the sprite's size, with an alpha page filled with
+// 255 when the source has one. Once on it stays on.
+void startSmoothAnimation(Sprite& sprite, PageRegistry& pages);
+// Turns it off and releases its page.
+void dropSmoothAnimation(Sprite& sprite, PageRegistry& pages);
 
 // The offset along d after t of T ms with the easing of `slowStart` / `slowEnd`.
 double eased(double d, double t, double T, bool slowStart, bool slowEnd);

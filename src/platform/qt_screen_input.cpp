@@ -36,6 +36,7 @@ bool ScreenWidget::event(QEvent* event) {
 }
 
 void ScreenWidget::keyPressEvent(QKeyEvent* event) {
+  if (fullScreenKey(*event)) return;
   if (int code = virtualKeyOf(*event); code && input_) input_->keyDown(code);
 }
 

@@ -72,6 +72,7 @@ struct Runtime::State final : RunEnd {
   void runGlobalInit();
   void reset(ResetKind kind);
   int frameLoop();
+  int runLoadingSaves();
   void mainLoop();
   // `normal`: system_end, the end of start-up; otherwise the exit handler, which leaves the
   // stored window state as it was.
@@ -85,7 +86,12 @@ struct Runtime::State final : RunEnd {
     // The virtual clock moves only by sleeps: one step per pass keeps its runs finite.
     if (options.virtualClock) clock->sleepMs(1);
     if (!scriptClock.held()) scriptClock.update(clock->nowMs());
-    if (options.maxMs && (scriptClock.now() > *options.maxMs || realTime.passed())) {
+    realTime.beat();
+    if (!options.maxMs) return;
+    // Script time, or the clock below it when scripts hold or slow theirs. The virtual clock
+    // stands for real time there, so that a busy machine ends no run early.
+    bool clockPassed = options.virtualClock ? clock->nowMs() > *options.maxMs : realTime.passed();
+    if (scriptClock.now() > *options.maxMs || clockPassed) {
       std::fprintf(stderr, "sorven: --max-ms %lld passed\n", static_cast<long long>(*options.maxMs));
       throw vm::RuntimeExit{kMaxTimeExit, true};
     }
@@ -138,13 +144,19 @@ void Runtime::State::createSubsystems() {
   RuntimeServices services{*boxes,  *clock,      *files, env,   *registry,
                            *report, scriptClock, random, title, options.headless};
   SubsystemSetup setup;
-  setup.makeWindow = platform::makeScreenWindow;
+  // USEDIRECT3D asks for the accelerated presentation; headless runs paint nothing.
+  bool accelerated = envInt(env::USEDIRECT3D) != 0 && !options.headless;
+  setup.makeWindow = [accelerated](platform::FrameSource frames) {
+    return platform::makeScreenWindow(std::move(frames), accelerated);
+  };
   setup.windowPosition = storedWindowPosition();
   setup.repaintWindow = !options.headless;
   setup.pictureCacheCapacity = graphics::defaultCacheCapacity();
   setup.dumpScreen = options.dumpScreen;
   setup.scriptedInput = options.scriptedInput;
   setup.dumpScreenAt = options.dumpScreenAt;
+  setup.sound.dumpAudio = options.dumpAudio;
+  setup.sound.onRunClock = options.virtualClock;
   if (development) {
     setup.machine.compiler = vm::makeProcessScriptCompiler();
     setup.machine.installedCompilers = vm::installedCompilers(options.executableFolder.string());
@@ -237,6 +249,10 @@ int Runtime::State::frameLoop() {
         shutdown(true);
         throw vm::RuntimeExit{128 + signal, false};
       }
+      if (graphics.updateLock() <= 0)
+        if (int result = subsystems->menus().carryOutRequest()) return result;
+      // A load the menus asked for while no script ran.
+      if (subsystems->persist().persistence().loadPending()) return vm::kLoadSave;
     }
     if (m.threads().empty()) return vm::kScriptEnded;
     subsystems->applyInput();
@@ -253,6 +269,24 @@ int Runtime::State::frameLoop() {
   }
 }
 
+// The start event and the frame loop, again after every loaded save: the machine is reset, the
+// save restored, and the event tells the handlers that a game was loaded and its console state.
+// A save that cannot be loaded after all ends the pass, so the game starts from its title.
+int Runtime::State::runLoadingSaves() {
+  RuntimeMachine& scripts = subsystems->machine();
+  int32_t consoleOn = 0, loaded = 0;
+  for (;;) {
+    scripts.sendStartEvent(consoleOn, loaded);
+    int result = frameLoop();
+    if (result != vm::kLoadSave) return result;
+    reset(ResetKind::Load);
+    std::optional<int32_t> console = subsystems->loadRequestedSave();
+    if (!console) return vm::kScriptEnded;
+    consoleOn = *console;
+    loaded = 1;
+  }
+}
+
 void Runtime::State::mainLoop() {
   RuntimeMachine& scripts = subsystems->machine();
   ResetKind kind = ResetKind::GameStart;
@@ -266,13 +300,7 @@ void Runtime::State::mainLoop() {
     if (object.entry < 0)
       report->report(message("[%s]実行関数が設定されていません。", restart ? name.c_str() : "start.svs"));
     scripts.vm().frame().position = object.base + static_cast<uint32_t>(object.entry);
-    int result;
-    int32_t consoleOn = 0, loaded = 0;
-    do {
-      scripts.sendStartEvent(consoleOn, loaded);
-      result = frameLoop();
-      loaded = 1;  // a loaded save resends the event with its console state
-    } while (result == vm::kLoadSave);
+    int result = runLoadingSaves();
     kind = result == vm::kRestart ? ResetKind::Restart : ResetKind::GameStart;
   }
 }
@@ -294,6 +322,10 @@ void Runtime::State::storeWindowRecord() {
     platform::WindowPosition position = subsystems->window().position();
     windowRecord.winPosX = position.x;
     windowRecord.winPosY = position.y;
+    const RuntimeMenus::Choices& chosen = subsystems->menus().choices();
+    windowRecord.nanido = chosen.difficulty;
+    windowRecord.gameSpeed = chosen.gameSpeed;
+    windowRecord.topmost = chosen.topmost;
   }
   endRun(*registry, windowRecord, envInt(env::DELETEREGISTORYATEXIST) == 1);
 }
@@ -308,7 +340,9 @@ int Runtime::run() {
   if (s_->options.maxMs) s_->realTime.start(*s_->options.maxMs);
   // A run asked for a screen dump that could not be written has failed, whatever the game did.
   auto status = [this](int code) {
-    return code == 0 && s_->subsystems && s_->subsystems->graphics().screenDumpFailed() ? 1 : code;
+    bool dumpFailed = s_->subsystems && (s_->subsystems->graphics().screenDumpFailed() ||
+                                         s_->subsystems->sound().audioDumpFailed());
+    return code == 0 && dumpFailed ? 1 : code;
   };
   try {
     s_->startUp();

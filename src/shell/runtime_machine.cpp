@@ -1,6 +1,7 @@
 #include "shell/runtime_machine.h"
 
 #include <cstdio>
+#include <stdexcept>
 
 #include "common/whole_file.h"
 #include "platform/clipboard.h"
@@ -66,6 +67,11 @@ RuntimeMachine::RuntimeMachine(const RuntimeServices& services, MachineSetup set
   machine_.threadIds().start(static_cast<uint32_t>(services_.random.next()));
 }
 
+vm::TextOutput& RuntimeMachine::TextRelay::layout() const {
+  if (!target) throw std::logic_error("the text instructions ran without a message layout");
+  return *target;
+}
+
 RuntimeMachine::~RuntimeMachine() {
   // The report outlives the machine and must not reach back into it.
   services_.report.attach(nullptr);
@@ -123,7 +129,6 @@ void RuntimeMachine::reset(const ResetRequest& request) {
     machine_.objects().reattachReadMarks(machine_.readMarks());
   }
   services_.scriptClock.reset();
-  text_.clear();
   machine_.reset();
 }
 

@@ -41,6 +41,9 @@ class RuntimeMachine final : public Subsystem {
   RuntimeMachine& operator=(const RuntimeMachine&) = delete;
 
   vm::Machine& vm() { return machine_; }
+  // The message layout the text instructions hand their text to; until it is connected they
+  // throw, so that a run without one cannot lose text unnoticed.
+  void connectText(vm::TextOutput& layout) { text_.target = &layout; }
   vm::ObjectLoader& loader() { return loader_; }
 
   // Global initialisation registers its handlers in system mode; afterGlobalInit makes them
@@ -66,13 +69,21 @@ class RuntimeMachine final : public Subsystem {
 
  private:
   class Time;
+  struct TextRelay final : vm::TextOutput {
+    void append(std::string_view sjis) override { layout().append(sjis); }
+    bool show() override { return layout().show(); }
+    void control(std::string_view control) override { layout().control(control); }
+    bool insideQuotation() const override { return layout().insideQuotation(); }
+    vm::TextOutput& layout() const;
+    vm::TextOutput* target = nullptr;
+  };
   vm::MachineServices machineServices();
 
   RuntimeServices services_;
   bool noUpdateOnWait0_;
   bool readMarksKept_;
   vm::RestartHooks restart_;
-  vm::TextWithoutLayout text_;  // until the message layout is assembled
+  TextRelay text_;
   vm::Machine machine_;
   FileAccessSource source_;
   vm::ObjectLoader loader_;

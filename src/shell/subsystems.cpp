@@ -1,9 +1,12 @@
 #include "shell/subsystems.h"
 
+#include <algorithm>
+
 #include "platform/clock.h"
 #include "shell/config_file.h"
 #include "shell/config_keys.h"
 #include "shell/config_registry.h"
+#include "shell/config_settings.h"
 #include "shell/script_clock.h"
 #include "storage/file_access.h"
 #include "vm/desktop/error_report.h"
@@ -22,10 +25,13 @@ WindowSetup windowSetup(const RuntimeServices& s, const SubsystemSetup& setup) {
   w.position = setup.windowPosition;
   w.development = s.files.developmentMode();
   w.repaint = setup.repaintWindow;
+  w.sizing = static_cast<graphics::WindowSizing>(std::clamp(envInt(s.env, env::FREEFIXCLIENTAREA), 0, 2));
+  w.nowMs = [&clock = s.clock] { return static_cast<int64_t>(clock.nowMs()); };
   return w;
 }
 
-GraphicsSetup graphicsSetup(const RuntimeServices& s, const SubsystemSetup& setup, std::function<bool()> onMainThread) {
+GraphicsSetup graphicsSetup(const RuntimeServices& s, const SubsystemSetup& setup, std::function<bool()> onMainThread,
+                            std::function<bool()> skipMode) {
   GraphicsSetup g;
   g.width = envInt(s.env, env::CLIENT_WIDTH);
   g.height = envInt(s.env, env::CLIENT_HEIGHT);
@@ -39,7 +45,64 @@ GraphicsSetup graphicsSetup(const RuntimeServices& s, const SubsystemSetup& setu
   g.scriptNow = [&clock = s.scriptClock] { return clock.now(); };
   g.frameClock = [&clock = s.clock] { return static_cast<int32_t>(clock.nowMs()); };
   g.onMainThread = std::move(onMainThread);
+  g.skipMode = std::move(skipMode);
+  Settings settings(s.env, s.registry);
+  g.sizing = static_cast<graphics::WindowSizing>(std::clamp(envInt(s.env, env::FREEFIXCLIENTAREA), 0, 2));
+  g.accelerated = envInt(s.env, env::USEDIRECT3D) != 0;
+  g.fullScreenFit = settings.get(reg::FullScreenFit);
+  g.aggSkip = std::clamp(envInt(s.env, env::AGGSKIP), 0, 3);
+  g.detectWideMonitor = envInt(s.env, env::DETECTWIDEMONITOR) != 0;
+  g.fixedFullScreen = {settings.get(reg::RegWidth3), settings.get(reg::RegHeight3)};
+  g.reducedFullScreen = settings.get(reg::RegSyukusyou);
+  // Unset, the preference follows the monitor (DETECTWIDEMONITOR).
+  if (int wide = s.registry.getInt(reg::FullScWide5.name, -1); wide >= 0) g.widePreference = wide;
   return g;
+}
+
+// A character list setting, at most 255 bytes; unset, the line breaker's own.
+std::string kinsokuList(const Environment& env, const EnvTextKey& key, std::string fallback) {
+  std::string list = env.getString(key.name, "");
+  if (list.empty()) return fallback;
+  list.resize(std::min<size_t>(list.size(), 255));
+  return list;
+}
+
+text::ConsoleSettings consoleSettings(const Environment& env, bool vertical) {
+  text::ConsoleSettings c;
+  c.vertical = vertical;
+  c.kinsoku.type = envInt(env, env::KINSOKU_TYPE);
+  c.kinsoku.spaceIndent = envInt(env, env::SPACEINDENT) == 1;
+  c.kinsoku.indentOffset = envInt(env, env::INDENTOFFSET);
+  c.kinsoku.lineStart = kinsokuList(env, env::GYOUTOUKINSOKU, text::defaultLineStartList());
+  c.kinsoku.lineEnd = kinsokuList(env, env::GYOUMATUKINSOKU, text::defaultLineEndList());
+  c.namePopup = envInt(env, env::NAMEPOPUP) == 1;
+  c.overflowIsError = envInt(env, env::HAMIDEOUT) == 1;
+  c.voiceSkipDefault = envInt(env, env::VOICESKIPDEF) != 0;
+  return c;
+}
+
+TextSetup textSetup(const RuntimeServices& s, std::function<bool()> skipMode) {
+  Settings settings(s.env, s.registry);
+  TextSetup t;
+  t.render.clientWidth = std::max(envInt(s.env, env::CLIENT_WIDTH), 1);
+  t.render.fontCacheSmart = t.fontCacheSmart = envInt(s.env, env::FONTCACHESMART) == 1;
+  t.render.bold = settings.get(reg::FontBold) != 0;
+  t.render.shadow = settings.get(reg::FontShadow) != 0;
+  t.render.fuchidori = settings.get(reg::Fuchidori) != 0;
+  t.savingDisabled = envInt(s.env, env::LOADSAVEDISABLE) != 0;
+  t.vertical = envInt(s.env, env::TATEGAKI) != 0;
+  t.antialias = settings.get(reg::FontAnti);
+  t.development = s.files.developmentMode();
+  t.console = consoleSettings(s.env, t.vertical);
+  t.skipping = std::move(skipMode);  // antialias mode 2 draws at 1x while skipping
+  // Prebuilt caches hold horizontal glyphs: vertical writing draws its own as it goes.
+  if (!t.vertical) {
+    t.prebuild.push_back({s.env.getString(env::FC_NAME.name, ""), envInt(s.env, env::FC_HEIGHT),
+                          envInt(s.env, env::FC_WIDTH), envInt(s.env, env::FC_PROPORTIONAL) != 0});
+    t.prebuild.push_back({s.env.getString(env::FC_NAME2.name, ""), envInt(s.env, env::FC_HEIGHT2),
+                          envInt(s.env, env::FC_WIDTH2), envInt(s.env, env::FC_PROPORTIONAL2) != 0});
+  }
+  return t;
 }
 
 input::InputSettings inputSettings(const RuntimeServices& s) {
@@ -67,13 +130,22 @@ Subsystems::Subsystems(const RuntimeServices& s, SubsystemSetup setup, RunEnd& e
   window_ = &add<RuntimeWindow>(setup.makeWindow, windowSetup(s, setup), end);
   // The machine comes later; the sprite waits ask it only while scripts run.
   auto onMainThread = [this] { return machine_ && machine_->vm().current() && machine_->vm().current()->id == 0; };
+  auto skipMode = [this] { return input_ && input_->skipping(); };
   graphics_ = &add<RuntimeGraphics>(s.files, s.boxes, s.report, s.random, *window_,
-                                    graphicsSetup(s, setup, onMainThread));
+                                    graphicsSetup(s, setup, onMainThread, skipMode));
   add<RuntimeStorage>(s.files, s.report, *graphics_);
   setup.machine.restart.systemEnd = [&end] { end.endNormally(); };
   inputState_ = makeInputState(s);
   machine_ = &add<RuntimeMachine>(s, std::move(setup.machine), *inputState_);
   input_ = &add<RuntimeInput>(s, *inputState_, *machine_, *window_, std::move(setup.scriptedInput));
+  persist_ = &add<RuntimePersist>(s, *machine_, *graphics_, [this](persist::SaveRecord& record) {
+    walk([&record](Subsystem& subsystem) { subsystem.save(record); });
+  });
+  text_ = &add<RuntimeText>(s.files, s.report, TextLinks{*window_, *graphics_, *machine_, *input_, s.scriptClock},
+                   textSetup(s, skipMode));
+  sound_ = &add<RuntimeSound>(s, *input_, *text_, std::move(setup.sound));
+  movie_ = &add<RuntimeMovie>(s, *graphics_, *machine_, *input_);
+  menus_ = &add<RuntimeMenus>(s, *window_, *machine_, *input_, *persist_, *graphics_, *movie_, end);
 }
 
 // Last built goes first, while what it was built on still exists.
@@ -101,6 +173,13 @@ void Subsystems::presentFrame() { walk([](Subsystem& s) { s.presentFrame(); }); 
 void Subsystems::pollInput() { walk([](Subsystem& s) { s.pollInput(); }); }
 void Subsystems::applyInput() { walk([](Subsystem& s) { s.applyInput(); }); }
 void Subsystems::serviceMedia() { walk([](Subsystem& s) { s.serviceMedia(); }); }
+
+std::optional<int32_t> Subsystems::loadRequestedSave() {
+  std::optional<persist::SaveRecord> record = persist_->loadRequestedSave();
+  if (!record) return std::nullopt;
+  walk([&record](Subsystem& subsystem) { subsystem.load(*record); });
+  return record->consoleOn;
+}
 
 void Subsystems::shutdown(bool normal) {
   if (shutDown_) return;

@@ -8,8 +8,18 @@
 //   3. storage   the set built-ins; a set change empties the picture cache
 //   4. machine   the script machine, its loader and the built-ins of threads, waits, variables
 //                and the machine itself; its waits read the input state
-//   5. input     window, --input and gamepad input into the input state, the input built-ins,
-//                and the frame loop's input step (snapshot, click flags, skip targets)
+//   5. input     window, --input and gamepad input into the input state, the input, area and
+//                pointer built-ins, and the frame loop's input step (snapshot, click flags,
+//                skip targets)
+//   6. persist   snapshots, the save and system files, the load path; the objects a save names
+//                come from the machine's loader
+//   7. text      fonts, the glyph cache, the text built-ins and the message console the
+//                machine's text instructions lay their text out in; draws into graphics' pages,
+//                fires the console's events through the machine and reads the play modes
+//   8. sound     streams, device and channels; reads the input state's skip mode and jump
+//                skip, plays the console's voice records and sends the voice built-in's through it
+//   9. movie     window movies over the screen, texture movies into pages, the movie built-ins
+//  10. menus     the menu bar, commands, function keys, menu requests and the exit question
 // Every step walks this order, except shutdown, which walks it backwards: the machine writes
 // its read marks before the pages go, and the window is hidden last.
 
@@ -24,9 +34,14 @@
 #include "shell/input/input_state.h"
 #include "shell/runtime_graphics.h"
 #include "shell/runtime_input.h"
+#include "shell/runtime_movie.h"
 #include "shell/runtime_machine.h"
+#include "shell/runtime_persist.h"
+#include "shell/runtime_menus.h"
 #include "shell/runtime_services.h"
+#include "shell/runtime_sound.h"
 #include "shell/runtime_storage.h"
+#include "shell/runtime_text.h"
 #include "shell/runtime_window.h"
 #include "shell/subsystem.h"
 
@@ -42,6 +57,7 @@ struct SubsystemSetup {
   std::vector<std::pair<int64_t, std::filesystem::path>> dumpScreenAt;  // --dump-screen-at
   MachineSetup machine;
   std::vector<input::ScriptedEvent> scriptedInput;  // --input
+  SoundRunSetup sound;
 };
 
 class Subsystems {
@@ -56,6 +72,11 @@ class Subsystems {
   RuntimeGraphics& graphics() { return *graphics_; }
   RuntimeMachine& machine() { return *machine_; }
   RuntimeInput& input() { return *input_; }
+  RuntimePersist& persist() { return *persist_; }
+  RuntimeText& text() { return *text_; }
+  RuntimeSound& sound() { return *sound_; }
+  RuntimeMovie& movie() { return *movie_; }
+  RuntimeMenus& menus() { return *menus_; }
 
   // Every subsystem's built-ins into the machine (`system_end` ends the run through `end`).
   void registerBuiltins();
@@ -70,6 +91,11 @@ class Subsystems {
   void pollInput();
   void applyInput();
   void serviceMedia();
+
+  // The main loop's load point, after the reset: the requested save into the machine, and each
+  // subsystem's part of it to that subsystem. The console state it holds, or nothing when it
+  // could not be loaded (the game goes back to its title).
+  std::optional<int32_t> loadRequestedSave();
 
   // Runs once; a later call does nothing.
   void shutdown(bool normal);
@@ -96,6 +122,11 @@ class Subsystems {
   RuntimeGraphics* graphics_ = nullptr;
   RuntimeMachine* machine_ = nullptr;
   RuntimeInput* input_ = nullptr;
+  RuntimePersist* persist_ = nullptr;
+  RuntimeText* text_ = nullptr;
+  RuntimeSound* sound_ = nullptr;
+  RuntimeMovie* movie_ = nullptr;
+  RuntimeMenus* menus_ = nullptr;
   bool shutDown_ = false;
 };
 

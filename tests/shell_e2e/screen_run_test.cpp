@@ -81,6 +81,9 @@ class ScreenRun : public GameRun {
       if (entry.path().filename() == "debugout.log") fs::remove(entry.path());
     script(s.text());
     ASSERT_EQ(run("--dump-screen " + screenFile().string() + " " + extra), 0) << errors;
+    if (!errorsExpected) {
+      EXPECT_EQ(errors.find("[retry]"), std::string::npos) << errors;
+    }
     screen = dumpedScreen();
     // The capture format ends with two bytes of padding.
     ASSERT_EQ(screen.size(), 54u + 640 * 480 * 4 + 2);
@@ -146,6 +149,7 @@ class ScreenRun : public GameRun {
   bool reported(std::string_view text) const { return errors.find(text) != std::string::npos; }
 
   std::vector<uint8_t> screen;
+  bool errorsExpected = false;  // the run reports script errors on purpose
 };
 
 TEST_F(ScreenRun, ANewSpriteIsInvisibleUntilMovedAndAJumpIsReadAtOnce) {
@@ -406,6 +410,7 @@ loop:
 }
 
 TEST_F(ScreenRun, QueriesReadTheSpriteRecord) {
+  errorsExpected = true;
   Script s;
   s.sheet("p", 60, 20, kRed).keep("s", "sprite_create", {"@p", "0", "0", "30", "20"});
   s.call("sprite_move", {"@s", "7", "9", "100"}).wait(50);
@@ -430,6 +435,7 @@ TEST_F(ScreenRun, QueriesReadTheSpriteRecord) {
 }
 
 TEST_F(ScreenRun, MissingSpritesAndPagesAreReportedWithTheEngineMessages) {
+  errorsExpected = true;
   struct Case {
     const char* builtin;
     std::vector<std::string> args;
@@ -457,6 +463,7 @@ TEST_F(ScreenRun, MissingSpritesAndPagesAreReportedWithTheEngineMessages) {
 }
 
 TEST_F(ScreenRun, SixtyFourAnimationPairsAreTooMany) {
+  errorsExpected = true;
   Script s;
   threeFrames(s);
   std::vector<std::string> pairs{"@s"};
@@ -488,6 +495,7 @@ TEST_F(ScreenRun, FileSpritesTakeTheirAlphaMapAndOwnTheirPage) {
 }
 
 TEST_F(ScreenRun, AFileSpriteWithAnAlphaMapOfTheWrongKindIsRefused) {
+  errorsExpected = true;
   picture("framed.bmp", 20, 20, kRed);
   picture("framed_.bmp", 10, 10, 0, 0);
   Script s;
@@ -535,6 +543,16 @@ TEST_F(ScreenRun, TimedScalesAreApproachedOverTheirTime) {
   ASSERT_EQ(numbers.size(), 2u);
   EXPECT_EQ(numbers[0], 1);  // 1.0 to 3.0: a little under 2 half-way
   EXPECT_EQ(numbers[1], 2);  // 1.0 to 5.0: a little under 3
+}
+
+// Scales and angles far beyond any screen turn into an image cut at the screen, not a crash.
+TEST_F(ScreenRun, AbsurdScalesAndAnglesAreCutAtTheScreen) {
+  Script s;
+  s.sheet("p", 20, 20, kRed).keep("s", "sprite_create_ext", {"@p"}).call("sprite_move", {"@s", "100", "100"});
+  s.call("sprite_xmodify_set", {"@s", "1.0e30"}).wait(50);
+  s.call("sprite_ymodify_set", {"@s", "-3.0e38"}).call("sprite_rotate", {"@s", "1.0e30"}).wait(50);
+  runScript(s);
+  EXPECT_EQ(screen.size(), 54u + 640 * 480 * 4 + 2);
 }
 
 TEST_F(ScreenRun, ClippingShowsAnotherPartOfTheSource) {
@@ -629,6 +647,48 @@ TEST_F(ScreenRun, PastingDrawsTheSpriteOntoAPage) {
   runScript(s);
   EXPECT_EQ(at(225, 235), kRed);
   EXPECT_EQ(at(215, 235), kBlue);
+}
+
+// Late in the red entry the cross-fade page shows red and green mixed (it is refreshed every
+// 50 ms, last between 50 and 75 ms into the entry); without it the frame is plain red.
+TEST_F(ScreenRun, TheCrossFadeBlendsTowardsTheNextFrame) {
+  for (bool smooth : {false, true}) {
+    SCOPED_TRACE(smooth);
+    Script s;
+    threeFrames(s);
+    if (smooth) s.call("sprite_set_smooth_animation", {"@s"});
+    s.call("sprite_animate_define", {"@s", "0", "100", "1", "100", "2", "100"}).wait(80);
+    runScript(s);
+    int32_t pixel = at(10, 10);
+    if (!smooth) {
+      EXPECT_EQ(pixel, kRed);
+      continue;
+    }
+    EXPECT_GT(pixel & 0xFF, 60);
+    EXPECT_LT(pixel & 0xFF, 200);
+    EXPECT_GT(pixel >> 8 & 0xFF, 60);
+    EXPECT_LT(pixel >> 8 & 0xFF, 200);
+    EXPECT_EQ(pixel >> 16 & 0xFF, 0);
+  }
+}
+
+// The presentation built-ins from a script: the window's and full screen's sizes (Qt's
+// offscreen screen of 800 x 800 is the one mode that holds 640 x 480), and the view
+// rectangle that clears the screen and sizes the window.
+TEST_F(ScreenRun, PresentationBuiltinsPlaceThePictureAndTellTheSizes) {
+  Script s;
+  s.sheet("p", 20, 20, kRed).sprite("s", "p", 0, 0).wait(50);
+  s.log({{"window_len_x", {}},
+         {"window_len_y", {}},
+         {"fullscreen_len_x", {"640", "480"}},
+         {"fullscreen_len_y", {"640", "480"}}});
+  s.call("screen_offset", {"3", "4"}).call("grp_zoom", {"2.0"}).call("grp_zoom", {"1.0"});
+  s.call("screen_view_rect", {"320", "240"}).call("screen_view_zoom", {"400", "300", "500", "500"}).wait(50);
+  s.log({{"window_len_x", {}}, {"window_len_y", {}}});
+  runScript(s);
+  EXPECT_EQ(loggedNumbers(0), (std::vector<int64_t>{640, 480, 800, 800}));
+  EXPECT_EQ(loggedNumbers(1), (std::vector<int64_t>{400, 300}));
+  EXPECT_EQ(at(5, 5), kBlack);
 }
 
 }  // namespace

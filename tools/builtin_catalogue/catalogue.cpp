@@ -4,11 +4,21 @@
 
 #include "graphics/draw_builtins.h"
 #include "graphics/page_builtins.h"
+#include "graphics/presentation_builtins.h"
 #include "graphics/sprite_builtins.h"
+#include "movie/movie_builtins.h"
+#include "persist/name_dialogs.h"
+#include "persist/persist_builtins.h"
+#include "persist/slot_dialog.h"
+#include "persist/thumbnails.h"
 #include "shell/input/input_builtins.h"
 #include "shell/input/mouse_areas.h"
 #include "shell/input/pointer_gestures.h"
+#include "shell/menus/menu_builtins.h"
+#include "sound/channels.h"
 #include "storage/builtins.h"
+#include "text/console_builtins.h"
+#include "text/font_builtins.h"
 #include "vm/desktop/machine_builtins.h"
 #include "vm/thread_builtins.h"
 #include "vm/variable_builtins.h"
@@ -34,8 +44,13 @@ std::vector<vm::BuiltinSection> runtimeBuiltins() {
   return {vm::MachineBuiltins::section(),   vm::variableBuiltinSection(),     vm::threadBuiltinSection(),
           vm::waitBuiltinSection(),         storage::storageBuiltinSection(), graphics::pageBuiltinSection(),
           graphics::pictureBuiltinSection(), graphics::drawBuiltinSection(),
-          graphics::spriteBuiltinSection(), shell::input::inputBuiltinSection(),
-          shell::input::areaBuiltinSection(), shell::input::pointerBuiltinSection()};
+          graphics::spriteBuiltinSection(), graphics::presentationBuiltinSection(),
+          shell::input::inputBuiltinSection(), shell::input::areaBuiltinSection(),
+          shell::input::pointerBuiltinSection(), persist::persistBuiltinSection(),
+          persist::thumbnailBuiltinSection(), persist::nameDialogBuiltinSection(),
+          persist::slotDialogBuiltinSection(), text::textBuiltinSection(),
+          text::consoleBuiltinSection(), sound::soundBuiltinSection(), movie::movieBuiltinSection(),
+          shell::menus::menuBuiltinSection()};
 }
 
 std::string markdown(const std::vector<vm::BuiltinSection>& sections) {
