@@ -679,7 +679,7 @@ void Interpreter::runObject() {
   static thread_local std::vector<void*> countEverything;
   if (counting && countEverything.size() < obj->threaded.size()) countEverything.assign(obj->threaded.size(), &&countInstruction);
   void* const* const threaded = obj->threaded.data();
-  void* const* const table = counting ? countEverything.data() : threaded;
+  void* const* table = counting ? countEverything.data() : threaded;
   static const std::span<const OpcodeInfo* const> opcodes = opcodesByOrdinal();
 
   uint8_t* const code = obj->code.data();
@@ -1479,6 +1479,7 @@ reload:
   if (m.stop_ != kContinue || m.current() != t) return;
   f = this->f = &t->frame();
   if (obj->base != codeBase || !inObject(f->position)) return;
+  if (counting) table = countEverything.data();  // a machine run inside the handler may have grown it
   stack = t->stack.data();
   first = stack + 1;
   sp = stack + f->top;
