@@ -150,6 +150,8 @@ void Runtime::State::createSubsystems() {
   setup.dumpScreen = options.dumpScreen;
   setup.scriptedInput = options.scriptedInput;
   setup.dumpScreenAt = options.dumpScreenAt;
+  setup.sound.dumpAudio = options.dumpAudio;
+  setup.sound.onRunClock = options.virtualClock;
   if (development) {
     setup.machine.compiler = vm::makeProcessScriptCompiler();
     setup.machine.installedCompilers = vm::installedCompilers(options.executableFolder.string());
@@ -315,6 +317,10 @@ void Runtime::State::storeWindowRecord() {
     platform::WindowPosition position = subsystems->window().position();
     windowRecord.winPosX = position.x;
     windowRecord.winPosY = position.y;
+    const RuntimeMenus::Choices& chosen = subsystems->menus().choices();
+    windowRecord.nanido = chosen.difficulty;
+    windowRecord.gameSpeed = chosen.gameSpeed;
+    windowRecord.topmost = chosen.topmost;
   }
   endRun(*registry, windowRecord, envInt(env::DELETEREGISTORYATEXIST) == 1);
 }
@@ -329,7 +335,9 @@ int Runtime::run() {
   if (s_->options.maxMs) s_->realTime.start(*s_->options.maxMs);
   // A run asked for a screen dump that could not be written has failed, whatever the game did.
   auto status = [this](int code) {
-    return code == 0 && s_->subsystems && s_->subsystems->graphics().screenDumpFailed() ? 1 : code;
+    bool dumpFailed = s_->subsystems && (s_->subsystems->graphics().screenDumpFailed() ||
+                                         s_->subsystems->sound().audioDumpFailed());
+    return code == 0 && dumpFailed ? 1 : code;
   };
   try {
     s_->startUp();

@@ -57,6 +57,7 @@ struct GraphicsSetup {
   bool detectWideMonitor = true;   // DETECTWIDEMONITOR
   graphics::Size fixedFullScreen;  // RegWidth3 x RegHeight3
   int reducedFullScreen = 0;       // RegSyukusyou
+  std::optional<int> widePreference;  // FullScWide5, when stored
 };
 
 // Something laid over the front page where it is shown and dumped, leaving the page itself

@@ -1,5 +1,6 @@
 #include "shell/runtime_menus.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <ctime>
 #include <filesystem>
@@ -63,8 +64,10 @@ constexpr int kNotBuilt[] = {cmd::SpeedSetup, cmd::SoundSetup, cmd::ScreenOption
 }  // namespace
 
 RuntimeMenus::RuntimeMenus(const RuntimeServices& services, RuntimeWindow& window, RuntimeMachine& machine,
-                           RuntimeInput& input, RuntimePersist& persist, RuntimeGraphics& graphics, RunEnd& end)
+                           RuntimeInput& input, RuntimePersist& persist, RuntimeGraphics& graphics, RuntimeMovie& movie,
+                           RunEnd& end)
     : services_(services), window_(window), machine_(machine), input_(input), persist_(persist), graphics_(graphics),
+      movie_(movie),
       dialogs_(services.headless ? platform::makeHeadlessInputDialogs() : platform::makeQtInputDialogs()), end_(end),
       settings_(menuSettings(services)),
       fullScreenBar_(services.env.getInt(env::DISABLEFSMENUMOUSE.name, 0)) {
@@ -72,10 +75,16 @@ RuntimeMenus::RuntimeMenus(const RuntimeServices& services, RuntimeWindow& windo
   exitDialog_ = services.env.getInt(env::GUIEXITDLG.name, 0) == 1;
   keptMenu_ = services.env.getInt(env::MORELMENU.name, 0) == 1;
   joystickSetting_ = services.env.getInt(env::JOYUSE.name, 0);
+  choices_.difficulty = std::clamp(regInt(services.registry, reg::NANIDO), reg::NANIDO.min, reg::NANIDO.max);
+  choices_.gameSpeed = std::clamp(regInt(services.registry, reg::GameSpeed), reg::GameSpeed.min, reg::GameSpeed.max);
+  choices_.topmost = regInt(services.registry, reg::TOPMOST) != 0;
+  window_.setTopmost(choices_.topmost);
   items_ = buildMenu(settings_);
   window_.setMenu(items_, [this](int id) { pendingCommands_.push_back(id); });
   if (keptMenu_) window_.showMenuBar(false);
   window_.onCloseRequest([this] { askToExit(); });
+  // The registry's values may have changed meanwhile (the game's own settings screens).
+  window_.onMenuOpening([this] { updateMenuState(); });
   if (ignoreScreenMode_)
     window_.onSwitchRequest(
         [this](bool fullScreen) { request(fullScreen ? request::EnterFullScreen : request::LeaveFullScreen); });
@@ -89,6 +98,7 @@ RuntimeMenus::~RuntimeMenus() {
   window_.setMenu({}, nullptr);
   window_.onCloseRequest(nullptr);
   window_.onSwitchRequest(nullptr);
+  window_.onMenuOpening(nullptr);
   input_.onKey(nullptr);
   input_.onMenuCommand(nullptr);
 }
@@ -130,6 +140,7 @@ void RuntimeMenus::pollInput() {
 }
 
 void RuntimeMenus::scriptedCommand(int id) {
+  updateMenuState();  // as when the player opens the menu
   const platform::MenuItem* item = platform::findCommand(items_, id);
   if (!item) {
     std::fprintf(stderr, "sorven: --input: menu command %d is not in this game's menu\n", id);
@@ -230,7 +241,10 @@ void RuntimeMenus::command(int id) {
     case cmd::LoadByName: request(request::LoadByName); break;
     case cmd::ReturnToTitle: askReturnToTitle(); break;
     case cmd::Help: openHelp(); break;
-    case cmd::Topmost: services_.registry.setInt(reg::TOPMOST.name, regInt(services_.registry, reg::TOPMOST) ? 0 : 1); break;
+    case cmd::Topmost:
+      choices_.topmost = !choices_.topmost;
+      window_.setTopmost(choices_.topmost);
+      break;
     case cmd::Config:
       if (settings_.noConfig) request(request::Config);
       break;
@@ -252,8 +266,8 @@ void RuntimeMenus::command(int id) {
       request(request::WideMode);
       break;
     default:
-      if (id >= cmd::Difficulty0 && id <= cmd::Difficulty4) services_.registry.setInt(reg::NANIDO.name, id - cmd::Difficulty0);
-      if (id >= cmd::GameSpeed0 && id <= cmd::GameSpeed3) services_.registry.setInt(reg::GameSpeed.name, id - cmd::GameSpeed0);
+      if (id >= cmd::Difficulty0 && id <= cmd::Difficulty4) choices_.difficulty = id - cmd::Difficulty0;
+      if (id >= cmd::GameSpeed0 && id <= cmd::GameSpeed3) choices_.gameSpeed = id - cmd::GameSpeed0;
       break;
   }
   if (keptMenu_) window_.showMenuBar(false);
@@ -302,8 +316,9 @@ void RuntimeMenus::askToExit() {
 }
 
 void RuntimeMenus::askReturnToTitle() {
-  if (services_.boxes.askYesNo(services_.title, sjis::fromUtf8("タイトルに戻ります。よろしいですか？")))
-    returnToTitle_ = true;
+  if (!services_.boxes.askYesNo(services_.title, sjis::fromUtf8("タイトルに戻ります。よろしいですか？"))) return;
+  movie_.player().stop();
+  returnToTitle_ = true;
 }
 
 void RuntimeMenus::setScreenMode(bool fullScreen) {
@@ -404,15 +419,15 @@ void RuntimeMenus::updateMenuState() {
   setState(cmd::Save, false, canSave && !settings_.loadSaveDisabled);
   setState(cmd::SaveAs, false, canSave);
   setState(cmd::QuickSave, false, canSave);
-  setState(cmd::Topmost, regInt(registry, reg::TOPMOST) != 0, true);
+  setState(cmd::Topmost, choices_.topmost != 0, true);
   setState(cmd::PreviousChoice, false, previousChoiceEnabled_);
   setState(cmd::NextChoice, false, nextChoiceEnabled_);
   int movie = regInt(registry, reg::MoviePlayMethod);
   setState(cmd::MovieOff, movie == 0, true);
   setState(cmd::MovieMci, movie == 1, true);
   setState(cmd::MovieDirectShow, movie == 2, true);
-  for (int level = 0; level <= 4; ++level) setState(cmd::Difficulty0 + level, regInt(registry, reg::NANIDO) == level, true);
-  for (int speed = 0; speed <= 3; ++speed) setState(cmd::GameSpeed0 + speed, regInt(registry, reg::GameSpeed) == speed, true);
+  for (int level = 0; level <= 4; ++level) setState(cmd::Difficulty0 + level, choices_.difficulty == level, true);
+  for (int speed = 0; speed <= 3; ++speed) setState(cmd::GameSpeed0 + speed, choices_.gameSpeed == speed, true);
   setState(cmd::WideMode, regInt(registry, reg::WideMode) == 1, true);
   setState(cmd::Joystick, regInt(registry, reg::JoyUse) != 0, true);
   for (int id : kNotBuilt) setState(id, false, false);
@@ -423,6 +438,16 @@ void RuntimeMenus::reset(const ResetRequest&) {
   returnToTitle_ = false;
   previousChoiceEnabled_ = nextChoiceEnabled_ = false;
   updateMenuState();
+}
+
+void RuntimeMenus::beginScriptCommand() {
+  requests_.beginScriptCommand();
+  movie_.player().setHidden(true);
+}
+
+void RuntimeMenus::endScriptCommand() {
+  requests_.endScriptCommand();
+  movie_.player().setHidden(false);
 }
 
 void RuntimeMenus::load(const persist::SaveRecord&) {

@@ -22,6 +22,7 @@
 #include "shell/runtime_graphics.h"
 #include "shell/runtime_input.h"
 #include "shell/runtime_machine.h"
+#include "shell/runtime_movie.h"
 #include "shell/runtime_persist.h"
 #include "shell/runtime_services.h"
 #include "shell/runtime_window.h"
@@ -32,7 +33,7 @@ namespace sorven::shell {
 class RuntimeMenus final : public Subsystem, public menus::MenuControls {
  public:
   RuntimeMenus(const RuntimeServices& services, RuntimeWindow& window, RuntimeMachine& machine, RuntimeInput& input,
-               RuntimePersist& persist, RuntimeGraphics& graphics, RunEnd& end);
+               RuntimePersist& persist, RuntimeGraphics& graphics, RuntimeMovie& movie, RunEnd& end);
   // The window and the input outlive the menus: their hooks go first.
   ~RuntimeMenus() override;
 
@@ -44,11 +45,17 @@ class RuntimeMenus final : public Subsystem, public menus::MenuControls {
   // Re-applies every check mark and greyed state.
   void updateMenuState();
   menus::MenuRequests& requests() { return requests_; }
+  // What the player chose in the menu, stored with the window's record at the end of the run.
+  struct Choices {
+    int difficulty = 1, gameSpeed = 1, topmost = 0;  // NANIDO, GameSpeed, TOPMOST
+  };
+  const Choices& choices() const { return choices_; }
   bool lockMenu() override;
   void unlockMenu() override;
   bool enableChoice(int id, bool enable) override;
-  void beginScriptCommand() override { requests_.beginScriptCommand(); }
-  void endScriptCommand() override { requests_.endScriptCommand(); }
+  // The game's own screen for a menu command hides a movie window until it ends.
+  void beginScriptCommand() override;
+  void endScriptCommand() override;
   int setWallpaper(const std::string& sjisFile, int style) override;
 
   void registerBuiltins(vm::BuiltinRegistry& registry) override;
@@ -91,6 +98,7 @@ class RuntimeMenus final : public Subsystem, public menus::MenuControls {
   RuntimeInput& input_;
   RuntimePersist& persist_;
   RuntimeGraphics& graphics_;
+  RuntimeMovie& movie_;
   std::unique_ptr<platform::InputDialogs> dialogs_;
   RunEnd& end_;
   menus::MenuSettings settings_;
@@ -105,6 +113,7 @@ class RuntimeMenus final : public Subsystem, public menus::MenuControls {
   int joystickSetting_ = 0;        // JOYUSE
   // What the menu state last showed of the window and the saves, to update it when they change.
   bool shownFullScreen_ = false, shownSaveAvailable_ = false;
+  Choices choices_;
   bool altHeld_ = false;
   bool exitQuestionOpen_ = false;
   bool returnToTitle_ = false;

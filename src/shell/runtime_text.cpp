@@ -3,6 +3,7 @@
 #include <stdexcept>
 
 #include "common/format.h"
+#include "persist/save_file.h"
 #include "vm/events.h"
 #include "vm/thread.h"
 
@@ -44,7 +45,7 @@ class RuntimeText::Host final : public text::ConsoleHost {
   }
 
   int32_t advance(const text::FontRecord& record, uint16_t code) override {
-    return t_.renderer_.advanceOf(record, code);
+    return t_.renderer_.breakingAdvance(record, code);
   }
 
   int32_t draw(const text::FontRecord& record, std::string_view line, graphics::Rect& out) override {
@@ -137,6 +138,14 @@ void RuntimeText::registerBuiltins(vm::BuiltinRegistry& registry) {
   stacks_ = text::registerTextBuiltins(registry, services);
   text::registerConsoleBuiltins(registry, *consoleBuiltins_);
 }
+
+void RuntimeText::save(SaveRecord& record) {
+  record.consoleOn = console_->on() ? 1 : 0;
+  const auto& log = console_->log().bytes();
+  record.messageLog.assign(log.begin(), log.end());
+}
+
+void RuntimeText::load(const SaveRecord& record) { console_->log().assign(record.messageLog); }
 
 void RuntimeText::reset(const ResetRequest& request) {
   if (request.kind == ResetKind::Startup) {

@@ -54,6 +54,8 @@ GraphicsSetup graphicsSetup(const RuntimeServices& s, const SubsystemSetup& setu
   g.detectWideMonitor = envInt(s.env, env::DETECTWIDEMONITOR) != 0;
   g.fixedFullScreen = {settings.get(reg::RegWidth3), settings.get(reg::RegHeight3)};
   g.reducedFullScreen = settings.get(reg::RegSyukusyou);
+  // Unset, the preference follows the monitor (DETECTWIDEMONITOR).
+  if (int wide = s.registry.getInt(reg::FullScWide5.name, -1); wide >= 0) g.widePreference = wide;
   return g;
 }
 
@@ -139,10 +141,11 @@ Subsystems::Subsystems(const RuntimeServices& s, SubsystemSetup setup, RunEnd& e
   persist_ = &add<RuntimePersist>(s, *machine_, *graphics_, [this](persist::SaveRecord& record) {
     walk([&record](Subsystem& subsystem) { subsystem.save(record); });
   });
-  add<RuntimeText>(s.files, s.report, TextLinks{*window_, *graphics_, *machine_, *input_, s.scriptClock},
+  text_ = &add<RuntimeText>(s.files, s.report, TextLinks{*window_, *graphics_, *machine_, *input_, s.scriptClock},
                    textSetup(s, skipMode));
-  movie_ = &add<RuntimeMovie>(s, *graphics_, *machine_, *input_);
-  menus_ = &add<RuntimeMenus>(s, *window_, *machine_, *input_, *persist_, *graphics_, end);
+  sound_ = &add<RuntimeSound>(s, *input_, *text_, std::move(setup.sound));
+  movie_ = &add<RuntimeMovie>(s, *graphics_, *machine_, *input_, *sound_);
+  menus_ = &add<RuntimeMenus>(s, *window_, *machine_, *input_, *persist_, *graphics_, *movie_, end);
 }
 
 // Last built goes first, while what it was built on still exists.

@@ -16,8 +16,10 @@
 //   7. text      fonts, the glyph cache, the text built-ins and the message console the
 //                machine's text instructions lay their text out in; draws into graphics' pages,
 //                fires the console's events through the machine and reads the play modes
-//   8. movie     window movies over the screen, texture movies into pages, the movie built-ins
-//   9. menus     the menu bar, commands, function keys, menu requests and the exit question
+//   8. sound     streams, device and channels; reads the input state's skip mode and jump
+//                skip, plays the console's voice records and sends the voice built-in's through it
+//   9. movie     window movies over the screen, texture movies into pages, the movie built-ins
+//  10. menus     the menu bar, commands, function keys, menu requests and the exit question
 // Every step walks this order, except shutdown, which walks it backwards: the machine writes
 // its read marks before the pages go, and the window is hidden last.
 
@@ -37,6 +39,7 @@
 #include "shell/runtime_persist.h"
 #include "shell/runtime_menus.h"
 #include "shell/runtime_services.h"
+#include "shell/runtime_sound.h"
 #include "shell/runtime_storage.h"
 #include "shell/runtime_text.h"
 #include "shell/runtime_window.h"
@@ -54,6 +57,7 @@ struct SubsystemSetup {
   std::vector<std::pair<int64_t, std::filesystem::path>> dumpScreenAt;  // --dump-screen-at
   MachineSetup machine;
   std::vector<input::ScriptedEvent> scriptedInput;  // --input
+  SoundRunSetup sound;
 };
 
 class Subsystems {
@@ -69,6 +73,8 @@ class Subsystems {
   RuntimeMachine& machine() { return *machine_; }
   RuntimeInput& input() { return *input_; }
   RuntimePersist& persist() { return *persist_; }
+  RuntimeText& text() { return *text_; }
+  RuntimeSound& sound() { return *sound_; }
   RuntimeMovie& movie() { return *movie_; }
   RuntimeMenus& menus() { return *menus_; }
 
@@ -117,6 +123,8 @@ class Subsystems {
   RuntimeMachine* machine_ = nullptr;
   RuntimeInput* input_ = nullptr;
   RuntimePersist* persist_ = nullptr;
+  RuntimeText* text_ = nullptr;
+  RuntimeSound* sound_ = nullptr;
   RuntimeMovie* movie_ = nullptr;
   RuntimeMenus* menus_ = nullptr;
   bool shutDown_ = false;

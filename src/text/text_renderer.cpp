@@ -121,6 +121,13 @@ int32_t TextRenderer::advanceOf(const FontRecord& record, uint16_t code) {
   return (cx + 3) / 4 - (code < 256 ? 1 : 0);
 }
 
+int32_t TextRenderer::breakingAdvance(const FontRecord& record, uint16_t code) {
+  if (cacheServes(record) && cache_.find(code)) return cache_.advance(code);
+  const int32_t f = factor();
+  const int32_t cx = fontFor(record, f).extent(code);
+  return f == 1 ? cx : (cx + 3) / 4;
+}
+
 TextRenderer::Extent TextRenderer::measureText(const FontRecord& record, std::string_view text, bool keep) {
   if (keep) advances_.clear();
   Extent extent{0, record.height};

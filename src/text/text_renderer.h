@@ -70,6 +70,9 @@ class TextRenderer {
   const std::vector<int32_t>& advances() const { return advances_; }
   // One character's advance at the current factor, as measuring and drawing use it.
   int32_t advanceOf(const FontRecord& record, uint16_t code);
+  // The advance the message layout breaks lines by: at 4x (cx + 3) / 4 for every character,
+  // without the one pixel measuring takes off half-width ones.
+  int32_t breakingAdvance(const FontRecord& record, uint16_t code);
 
   // Clears the line mask (sized CLIENT_WIDTH x height) and draws the text with its pen at
   // (x, y) of the mask; a pen left of or above the mask draws what shows but stores nothing in

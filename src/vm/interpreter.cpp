@@ -470,8 +470,8 @@ constexpr size_t operatorForm(int left, int right, int use) { return (left == kF
 inline constexpr size_t kOperatorForms = 18;
 
 struct Sequence {
-  enum Kind : uint8_t { None, IntOperator, FloatOperator, IntAssignment, FloatAssignment, DroppedLoad, LiteralOperator,
-                       LiteralAppended, ReturnedLocal, ConstantCase };
+  enum Kind : uint8_t { None, IntOperator, FloatOperator, IntAssignment, FloatAssignment, DroppedLoad,
+                       LiteralConcatenated, LiteralCompared, LiteralAppended, ReturnedLocal, ConstantCase };
   Kind kind = None;
   uint8_t index = 0;  // in the operator or assignment list
   size_t form = 0;    // operators: operatorForm; assignments: the source
@@ -487,13 +487,16 @@ constexpr OpOrdinal kIntOperatorOrdinals[] = {
     SORVEN_INT_OPERATORS(SORVEN_ORDINAL)};
 constexpr OpOrdinal kFloatOperatorOrdinals[] = {SORVEN_FLOAT_OPERATORS(SORVEN_ORDINAL)};
 #undef SORVEN_ORDINAL
-// The string operators that take a constant as their right operand.
-#define SORVEN_LITERAL_OPERATORS(X) \
-  X(AddString, 0) X(LeString, c <= 0) X(LtString, c < 0) X(GeString, c >= 0) X(GtString, c > 0) X(EqString, c == 0) \
-  X(NeString, c != 0)
+// The string comparisons, and whether each holds for the folded comparison c of left and right.
+#define SORVEN_STRING_COMPARISONS(X) \
+  X(LeString, c <= 0) X(LtString, c < 0) X(GeString, c >= 0) X(GtString, c > 0) X(EqString, c == 0) X(NeString, c != 0)
 #define SORVEN_ORDINAL(name, ...) OpOrdinal::name,
-constexpr OpOrdinal kLiteralOperatorOrdinals[] = {SORVEN_LITERAL_OPERATORS(SORVEN_ORDINAL)};
+constexpr OpOrdinal kStringComparisonOrdinals[] = {SORVEN_STRING_COMPARISONS(SORVEN_ORDINAL)};
 #undef SORVEN_ORDINAL
+// Flags word of a reference to a plain string local.
+constexpr uint16_t kPlainStringLocal = VarRefFlags{0, 0, kScopeLocal, kTypeString, 0}.encode();
+// Index of a comparison sequence's handler in its row: left (stack or local), what becomes of the result.
+constexpr size_t comparisonForm(int left, int use) { return (left == kFromLocal ? 3 : 0) + use; }
 constexpr OpOrdinal kIntAssignmentOrdinals[] = {
 #define SORVEN_ORDINAL(name, ...) OpOrdinal::name##Pop,
     SORVEN_INT_ASSIGNMENTS(SORVEN_ORDINAL)};
@@ -571,9 +574,15 @@ Sequence sequenceAt(std::span<const uint8_t> code, std::span<const uint8_t> kind
     return {Sequence::ConstantCase, static_cast<uint8_t>(index), 1};
   if (type >= 0 && first == kFromLocal && is(second, OpOrdinal::Return)) return {Sequence::ReturnedLocal};
   if (is(pos, OpOrdinal::PushString)) {
-    if (int index = indexIn(kLiteralOperatorOrdinals, kinds[second]); index >= 0)
-      return {Sequence::LiteralOperator, static_cast<uint8_t>(index)};
+    if (is(second, OpOrdinal::AddString)) return {Sequence::LiteralConcatenated};
+    if (int index = indexIn(kStringComparisonOrdinals, kinds[second]); index >= 0)
+      return {Sequence::LiteralCompared, static_cast<uint8_t>(index), comparisonForm(kFromStack, useOf(third))};
     if (is(second, OpOrdinal::AddSetStringPop)) return {Sequence::LiteralAppended};
+  }
+  // a plain string local compared with a constant
+  if (is(pos, OpOrdinal::PushVariable) && rd16(&code[pos + 2]) == kPlainStringLocal && is(second, OpOrdinal::PushString)) {
+    if (int index = indexIn(kStringComparisonOrdinals, kinds[third]); index >= 0)
+      return {Sequence::LiteralCompared, static_cast<uint8_t>(index), comparisonForm(kFromLocal, useOf(next(third)))};
   }
   return {};
 }
@@ -634,9 +643,10 @@ void Interpreter::runObject() {
   static void* const intAssignmentSequences[][3] = {SORVEN_INT_ASSIGNMENTS(SORVEN_ASSIGNMENT_ROW)};
   static void* const floatAssignmentSequences[][3] = {SORVEN_FLOAT_ASSIGNMENTS(SORVEN_ASSIGNMENT_ROW)};
 #undef SORVEN_ASSIGNMENT_ROW
-#define SORVEN_LITERAL_LABEL(name, ...) &&sequenceLiteral##name,
-  static void* const literalOperatorSequences[] = {SORVEN_LITERAL_OPERATORS(SORVEN_LITERAL_LABEL)};
-#undef SORVEN_LITERAL_LABEL
+#define SORVEN_COMPARISON_LABELS(name, ...) \
+  {&&name##_SP, &&name##_SF, &&name##_ST, &&name##_LP, &&name##_LF, &&name##_LT},
+  static void* const literalComparisonSequences[][6] = {SORVEN_STRING_COMPARISONS(SORVEN_COMPARISON_LABELS)};
+#undef SORVEN_COMPARISON_LABELS
 #define SORVEN_CASE_LABELS(name, ...) {&&sequence##name, &&sequencePopped##name},
   static void* const caseSequences[][2] = {SORVEN_CASES(SORVEN_CASE_LABELS)};
 #undef SORVEN_CASE_LABELS
@@ -653,7 +663,8 @@ void Interpreter::runObject() {
         case Sequence::IntAssignment: sequence = intAssignmentSequences[s.index][s.form]; break;
         case Sequence::FloatAssignment: sequence = floatAssignmentSequences[s.index][s.form]; break;
         case Sequence::DroppedLoad: sequence = &&sequenceDroppedLoad; break;
-        case Sequence::LiteralOperator: sequence = literalOperatorSequences[s.index]; break;
+        case Sequence::LiteralConcatenated: sequence = &&sequenceLiteralConcatenated; break;
+        case Sequence::LiteralCompared: sequence = literalComparisonSequences[s.index][s.form]; break;
         case Sequence::LiteralAppended: sequence = &&sequenceLiteralAppended; break;
         case Sequence::ReturnedLocal: sequence = &&sequenceReturnedLocal; break;
         case Sequence::ConstantCase: sequence = caseSequences[s.index][s.form]; break;
@@ -677,6 +688,11 @@ void Interpreter::runObject() {
   auto inObject = [&](uint32_t address) __attribute__((always_inline)) {
     return address >= codeBase && address - codeBase < size;
   };
+  // The machine, thread and frame in locals, which the compiler keeps apart from the members the
+  // general handler works on: `general` hands the frame over, `reload` takes it back.
+  Machine& m = this->m;
+  Thread* const t = this->t;
+  Frame* f = this->f;
   Value* stack = t->stack.data();
   Value* first = stack + 1;  // entry 0 stays below everything
   Value* sp = stack + f->top;
@@ -917,7 +933,7 @@ sequenceDroppedLoad: {
   SORVEN_NEXT(kVarRefLength + kPlainLength);
 }
 
-sequenceLiteralAddString: {
+sequenceLiteralConcatenated: {
   if (!holds(1) || sp >= room || !budgetCovers(2)) goto sequenceFallback;
   Heap& heap = m.heap();
   std::string_view left = sp[-1].type == ValueType::String ? heap.text(sp[-1].word) : std::string_view();
@@ -926,22 +942,52 @@ sequenceLiteralAddString: {
   sp[-1] = result;
   SORVEN_NEXT(literalLength(pc) + kPlainLength);
 }
-#define SORVEN_LITERAL_COMPARISON(name, holdsIf)                                                  \
-  sequenceLiteral##name : {                                                                         \
-    if (!holds(1) || sp[-1].type != ValueType::String || sp >= room || !budgetCovers(2)) goto sequenceFallback; \
-    Heap& heap = m.heap();                                                                          \
-    int c = sjis::compareFolded(heap.text(sp[-1].word), literalAt(pc));                             \
-    heap.release(sp[-1].word);                                                                      \
-    sp[-1] = Value{sp[-1].id, ValueType::Int, Scope::Local, static_cast<uint32_t>(holdsIf)};        \
-    SORVEN_NEXT(literalLength(pc) + kPlainLength);                                                  \
+  // A string on the stack or in a plain local compared with a constant, the result pushed or
+  // tested by the jump that follows (LEFT S stack, L local; USE P, F, T as for the operators).
+#define SORVEN_LITERAL_COMPARISON(label, LEFT, USE, holdsIf)                                     \
+  label : {                                                                                        \
+    constexpr int left = kFrom##LEFT, use = k##USE;                                                \
+    uint32_t at = pc;                                                                              \
+    int instructions = 2;                                                                          \
+    Value* l;                                                                                      \
+    if (left == kFromLocal) {                                                                      \
+      l = base + static_cast<int16_t>(rd16(code + at + 8));                                       \
+      if (rd16(code + at + 2) != kPlainStringLocal || l < first || l >= sp || l->type != ValueType::String || \
+          sp + 1 >= room)                                                                          \
+        goto sequenceFallback;                                                                     \
+      at += kVarRefLength, ++instructions;                                                         \
+    } else {                                                                                       \
+      if (!holds(1) || sp[-1].type != ValueType::String || sp >= room) goto sequenceFallback;     \
+      l = sp - 1;                                                                                  \
+    }                                                                                              \
+    Heap& heap = m.heap();                                                                         \
+    int c = sjis::compareFolded(heap.text(l->word), literalAt(at));                                \
+    uint32_t result = (holdsIf) ? 1 : 0;                                                           \
+    at += literalLength(at) + kPlainLength;                                                        \
+    if (use != kPushed) {                                                                          \
+      uint32_t jump = at;                                                                          \
+      at += kJumpLength, ++instructions;                                                           \
+      if ((result != 0) == (use == kTestedByJumpIfTrue)) {                                         \
+        int64_t target = int64_t{at} + static_cast<int32_t>(rd32(code + jump + 2));               \
+        if (static_cast<uint64_t>(target) >= size) goto sequenceFallback;                          \
+        at = static_cast<uint32_t>(target);                                                        \
+      }                                                                                            \
+    }                                                                                              \
+    if (!budgetCovers(instructions)) goto sequenceFallback;                                        \
+    Value pushed{l->id, ValueType::Int, Scope::Local, result};                                     \
+    if (left == kFromStack) heap.release(l->word), --sp;  /* the string goes */                    \
+    if (use == kPushed) *sp++ = pushed;                                                            \
+    pc = at;                                                                                       \
+    SORVEN_DISPATCH();                                                                             \
   }
-#define SORVEN_COMPARISON(name, holdsIf) SORVEN_LITERAL_COMPARISON(name, holdsIf)
-  SORVEN_COMPARISON(LeString, c <= 0)
-  SORVEN_COMPARISON(LtString, c < 0)
-  SORVEN_COMPARISON(GeString, c >= 0)
-  SORVEN_COMPARISON(GtString, c > 0)
-  SORVEN_COMPARISON(EqString, c == 0)
-  SORVEN_COMPARISON(NeString, c != 0)
+#define SORVEN_COMPARISON(name, holdsIf)                                               \
+  SORVEN_LITERAL_COMPARISON(name##_SP, Stack, Pushed, holdsIf)                         \
+  SORVEN_LITERAL_COMPARISON(name##_SF, Stack, TestedByJumpIfFalse, holdsIf)            \
+  SORVEN_LITERAL_COMPARISON(name##_ST, Stack, TestedByJumpIfTrue, holdsIf)             \
+  SORVEN_LITERAL_COMPARISON(name##_LP, Local, Pushed, holdsIf)                         \
+  SORVEN_LITERAL_COMPARISON(name##_LF, Local, TestedByJumpIfFalse, holdsIf)            \
+  SORVEN_LITERAL_COMPARISON(name##_LT, Local, TestedByJumpIfTrue, holdsIf)
+  SORVEN_STRING_COMPARISONS(SORVEN_COMPARISON)
 #undef SORVEN_COMPARISON
 #undef SORVEN_LITERAL_COMPARISON
 sequenceLiteralAppended: {
@@ -1274,6 +1320,16 @@ handleCallPop: {
   f = callee;
   base = sp;
   pc = cache - codeBase;
+  // A function begins with its parameter check: when the arguments pass it, it is taken here.
+  if (!counting && kinds[pc] == static_cast<uint8_t>(OpOrdinal::Params)) {
+    int16_t n = static_cast<int16_t>(rd16(code + pc + 2));
+    const uint8_t* types = code + pc + 4;
+    if (argc >= n && sp - 1 - n >= first) {
+      const uint8_t *type = types, *end = types + n;
+      for (const Value* arg = sp - 2; type != end && static_cast<uint8_t>(arg->type) == *type; --arg) ++type;
+      if (type == end) SORVEN_NEXT(fixedLength(Op::Params) + static_cast<uint32_t>(n));
+    }
+  }
   SORVEN_DISPATCH();
 }
   // A return into a caller in this object goes on here; the others (the thread's last frame, a
@@ -1412,13 +1468,14 @@ general:
   f->position = codeBase + pc;
   faulted = false;
   this->at = pc + kPlainLength;
+  this->f = f;
   execute(*opcodes[kinds[pc]]);
 
 reload:
   // The handler may have stopped the slice, switched threads or frames, grown the stack or moved
   // the position anywhere, or even loaded the object again (which gives it new code at a new base).
   if (m.stop_ != kContinue || m.current() != t) return;
-  f = &t->frame();
+  f = this->f = &t->frame();
   if (obj->base != codeBase || !inObject(f->position)) return;
   stack = t->stack.data();
   first = stack + 1;

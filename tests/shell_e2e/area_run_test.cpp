@@ -99,4 +99,24 @@ TEST_F(InputRun, PointerGesturesReportClicksDragsAndTheirCancel) {
       << errors;
 }
 
+// The right button has functions of its own, and change reports the moves; after pointer_end
+// the gestures stop.
+TEST_F(InputRun, PointerRightButtonChangesAndTheEnd) {
+  std::string functions = loggingFunction("rpress", 2) + loggingFunction("rclick", 2) + loggingFunction("change", 4);
+  std::string body = call("pointer_begin", {0, functionHash("change")}) +
+                     call("pointer_set_right", {functionHash("rpress"), functionHash("rclick")}) +
+                     "check:\n    builtin.pop pointer_check, 0\n" + waitMs(10) +
+                     "    builtin timer, 0\n    push.i 1000\n    lt.i\n    jt check\n" + call("pointer_end") +
+                     waitMs(400) + call("pointer_check") + waitMs(400) + call("pointer_check");
+  ASSERT_EQ(play(body, "100 mouse-down right 30 40\n120 mouse-up right\n1200 mouse-down right 50 50\n1210 mouse-up right\n",
+                 "", functions),
+            0)
+      << errors;
+  // The first check reports the position; the press, then its move; the click 250 ms after the
+  // press; after the end, the press at 50, 50 is not followed (only its move is seen).
+  EXPECT_EQ(logged(), (Values{"change 0 0 0 0", "rpress 30 40", "change 30 40 0 1", "rclick 30 40",
+                              "change 50 50 0 0"}))
+      << errors;
+}
+
 }  // namespace

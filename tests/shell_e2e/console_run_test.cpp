@@ -130,7 +130,8 @@ TEST_F(ConsoleRun, EveryConsoleBuiltinAndEventFromAScript) {
   ASSERT_EQ(run("--dump-screen " + screenFile().string()), 0) << errors;
 
   const std::vector<std::string> expected = {
-      "pagefull", "START.SVO(1) : voice: 音声を再生できません（サウンドが接続されていません）[voice01]", "on 0 0",
+      // The voice record reaches sound, which logs the missing file (LogNoVoice).
+      "pagefull", "START.SVO(1) : voice : ファイル[voice01]が存在しません", "on 0 0",
       "name 太郎",
       // Kinsoku: ょ may not start a line, so し moves down with it; the indent after 「.
       "line 320 200", "line 345 160", "line 370 80", "pagewait", "newline", "line 395 100", "pagewait",
@@ -143,9 +144,6 @@ TEST_F(ConsoleRun, EveryConsoleBuiltinAndEventFromAScript) {
       "count 0"};
   EXPECT_EQ(entries(debugLog()), expected) << debugLog();
 
-  // The voice record has no sound to go to: reported, not dropped unseen (live, not replayed
-  // without waits).
-  EXPECT_NE(errors.find("音声を再生できません（サウンドが接続されていません）[voice01]"), std::string::npos) << errors;
 
   std::vector<uint8_t> bmp = dumpedScreen();
   ASSERT_EQ(bmp.size(), 54u + 640u * 480u * 4u + 2u);

@@ -6,6 +6,7 @@
 #include <optional>
 #include <utility>
 
+#include "common/hash.h"
 #include "common/sjis.h"
 #include "graphics/picture_formats.h"
 
@@ -451,6 +452,39 @@ class DemoRun : public GameRun {
     return " --dump-screen-at " + std::to_string(kOpeningMs + ms) + ":" + file.string();
   }
 };
+
+// The demo saves at its choice and is quit; the next run loads that save and comes to the same
+// screen again (both runs played from the demo's headless input).
+TEST_F(DemoRun, ASecondRunLoadsTheFirstRunsSaveBackToTheSameScreen) {
+  std::string options = "--input " + (fs::path(SORVEN_SOURCE_DIR) / "examples/demo/headless_play.txt").string() +
+                        " --dump-screen " + screenFile().string();
+  ASSERT_EQ(run(options), 0) << errors;
+  std::vector<uint8_t> first = dumpedScreen();
+  ASSERT_TRUE(fs::exists(dir / "game" / "savedata" / "sorven_0001.sav"));
+  ASSERT_EQ(run(options), 0) << errors;
+  EXPECT_EQ(errors.find("ロードに失敗しました"), std::string::npos) << errors;
+  // The same screen, but for the looping effect at (500, 100): its cross-fade is at the phase of
+  // the run's clock, and the loaded run skips the opening movie.
+  std::vector<uint8_t> second = dumpedScreen();
+  ASSERT_EQ(second.size(), first.size());
+  int differing = 0;
+  for (int y = 0; y < 480; ++y)
+    for (int x = 0; x < 640; ++x) {
+      bool effect = x >= 500 && x < 516 && y >= 100 && y < 116;
+      if (!effect && dumpedPixel(first, x, y, 3) != dumpedPixel(second, x, y, 3)) ++differing;
+    }
+  EXPECT_EQ(differing, 0);
+  // #demo_loads, counted once before the load, is in the system file: its record after the
+  // 40024-byte header holds id, type 0 and the value.
+  std::ifstream in(dir / "game" / "savedata" / "sorven_system.svd", std::ios::binary);
+  std::vector<uint8_t> system((std::istreambuf_iterator<char>(in)), {});
+  ASSERT_GE(system.size(), 40024u);
+  auto word = [&](size_t at) { return uint32_t(system[at]) | system[at + 1] << 8 | system[at + 2] << 16 | uint32_t(system[at + 3]) << 24; };
+  int loads = -1;
+  for (uint32_t i = 0; i < word(16); ++i)
+    if (word(40024 + 16 * i) == sorven::crc32("#demo_loads@GLOBAL")) loads = static_cast<int>(word(40024 + 16 * i + 12));
+  EXPECT_EQ(loads, 1);
+}
 
 TEST_F(DemoRun, DumpedScreenShowsTheScene) {
   fs::path play = fs::path(SORVEN_SOURCE_DIR) / "examples" / "demo" / "headless_play.txt";

@@ -4,6 +4,9 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
+#include <cstring>
+
 #include "game_run.h"
 
 namespace {
@@ -36,7 +39,10 @@ class WindowRun : public GameRun {
   }
 
   // The run shows the picture for a few seconds of real time, in the background.
-  pid_t startShowing(const std::string& settings) {
+  // `noOpenGl`: Qt's X platform gets no OpenGL, as on a machine without a usable driver.
+  // `audioFile`: SDL's file-writing driver writes what the sound card would play there;
+  // otherwise SDL's silent driver stands in for the card Xvfb lacks.
+  pid_t startShowing(const std::string& settings, bool noOpenGl = false, const fs::path& audioFile = {}) {
     std::ofstream(dir / "game" / "update" / "sorven.env") << "TITLEBAR\tE2E TEST\nSTARTUP\tstart\n" << settings << "[EOF]\n";
     // Under the leak checker: the session bus library that Qt's X platform loads keeps a buffer,
     // and Mesa's driver, unloaded before the check, leaves a few blocks no stack can name, so
@@ -47,8 +53,11 @@ class WindowRun : public GameRun {
     pid_t child = ::fork();
     if (child == 0) {
       setenv("LSAN_OPTIONS", leaks.c_str(), 0);
+      if (noOpenGl) setenv("QT_XCB_GL_INTEGRATION", "none", 1);
       setenv("DISPLAY", display.c_str(), 1);
       setenv("QT_QPA_PLATFORM", "xcb", 1);
+      setenv("SDL_AUDIODRIVER", audioFile.empty() ? "dummy" : "disk", 1);
+      if (!audioFile.empty()) setenv("SDL_DISKAUDIOFILE", audioFile.c_str(), 1);
       setenv("XDG_CONFIG_HOME", (dir / "config").c_str(), 1);
       setenv("XDG_RUNTIME_DIR", (dir / "run").c_str(), 1);
       setenv("HOME", dir.c_str(), 1);
@@ -117,11 +126,103 @@ main:
     return
 )";
 
-TEST_F(WindowRun, TheWindowShowsTheFrontPage) {
+// A 320 x 240 screen shown twice as large by screen_view_zoom: a yellow mark at the corner,
+// red and blue blocks on green.
+constexpr const char* kDoubled = R"(
+.entry main
+.function $init@GLOBAL
+    push.i 0
+    return
+main:
+    push.i 2000
+    push.i 2000
+    push.i 480
+    push.i 640
+    builtin.pop screen_view_zoom, 4
+    builtin get_frontbuffer, 0
+    set.i.pop @front@GLOBAL
+    push.i 0x00FF00
+    push.i 240
+    push.i 320
+    push.i 0
+    push.i 0
+    push.var @front@GLOBAL
+    builtin.pop grp_boxfill, 6
+    push.i 0x00FFFF
+    push.i 4
+    push.i 4
+    push.i 0
+    push.i 0
+    push.var @front@GLOBAL
+    builtin.pop grp_boxfill, 6
+    push.i 0x0000FF
+    push.i 50
+    push.i 100
+    push.i 100
+    push.i 100
+    push.var @front@GLOBAL
+    builtin.pop grp_boxfill, 6
+    push.i 0xFF0000
+    push.i 50
+    push.i 50
+    push.i 20
+    push.i 200
+    push.var @front@GLOBAL
+    builtin.pop grp_boxfill, 6
+    push.i 2000
+    builtin.pop wait, 1
+    builtin.pop system_end, 0
+    push.i 0
+    return
+)";
+
+TEST_F(WindowRun, AScaledPictureFillsTheResizedWindow) {
   for (const char* settings : {"", "USEDIRECT3D\t1\n"}) {
     SCOPED_TRACE(settings);
+    script(kDoubled);
+    pid_t run = startShowing(std::string("CLIENT_WIDTH\t320\nCLIENT_HEIGHT\t240\n") + settings);
+    std::vector<uint8_t> shot;
+    auto rgb = [&](int x, int y) {
+      size_t at = (static_cast<size_t>(y) * 800 + x) * 3;
+      return std::vector<int>{shot[at], shot[at + 1], shot[at + 2]};
+    };
+    const std::vector<int> yellow{255, 255, 0};
+    // The doubled mark: yellow 8 x 8 but for its blended far edge.
+    int left = -1, top = -1;
+    for (int attempt = 0; attempt < 40 && left < 0; ++attempt) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+      shot = screenshot();
+      if (shot.size() != 800u * 600 * 3) continue;
+      for (int y = 0; y + 480 <= 600 && left < 0; ++y)
+        for (int x = 0; x + 640 <= 800; ++x)
+          if (rgb(x, y) == yellow && rgb(x + 5, y + 5) == yellow && rgb(x + 9, y + 9) != yellow) {
+            left = x, top = y;
+            break;
+          }
+    }
+    int status = 0;
+    ::waitpid(run, &status, 0);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    ASSERT_GE(left, 0) << "the doubled picture never showed";
+    // Block centres, twice as far from the corner as on the page.
+    EXPECT_EQ(rgb(left + 300, top + 250), (std::vector<int>{255, 0, 0}));
+    EXPECT_EQ(rgb(left + 450, top + 90), (std::vector<int>{0, 0, 255}));
+    EXPECT_EQ(rgb(left + 100, top + 400), (std::vector<int>{0, 255, 0}));
+    EXPECT_EQ(rgb(left + 630, top + 470), (std::vector<int>{0, 255, 0}));
+    fs::remove(screenFile());
+  }
+}
+
+// In software, through OpenGL, and with USEDIRECT3D where no OpenGL context can be made.
+TEST_F(WindowRun, TheWindowShowsTheFrontPage) {
+  struct Case {
+    const char* settings;
+    bool noOpenGl;
+  };
+  for (Case c : {Case{"", false}, Case{"USEDIRECT3D\t1\n", false}, Case{"USEDIRECT3D\t1\n", true}}) {
+    SCOPED_TRACE(std::string(c.settings) + (c.noOpenGl ? " without OpenGL" : ""));
     script(kPicture);
-    pid_t run = startShowing(settings);
+    pid_t run = startShowing(c.settings, c.noOpenGl);
     // The window lies where the X server put it: find the yellow corner mark.
     std::vector<uint8_t> shot;
     int left = -1, top = -1;
@@ -157,6 +258,55 @@ TEST_F(WindowRun, TheWindowShowsTheFrontPage) {
     EXPECT_EQ(differing, 0);
     fs::remove(screenFile());
   }
+}
+
+// A run with a window and a sound card: the sound thread streams a sound on the machine's clock
+// and SDL's device plays it, here into a file; the file holds the sound's frames, in order.
+TEST_F(WindowRun, TheSoundCardPlaysWhatTheSoundThreadStreams) {
+  std::vector<int16_t> bell;
+  for (int i = 0; i < 22050; ++i) {
+    bell.push_back(static_cast<int16_t>(i % 997 + 1));
+    bell.push_back(static_cast<int16_t>(-(i % 991 + 1)));
+  }
+  {
+    std::ofstream out(dir / "game" / "update" / "bell.wav", std::ios::binary);
+    auto u32 = [&out](uint32_t v) { out.write(reinterpret_cast<const char*>(&v), 4); };
+    auto u16 = [&out](uint16_t v) { out.write(reinterpret_cast<const char*>(&v), 2); };
+    out << "RIFF";
+    u32(static_cast<uint32_t>(36 + bell.size() * 2));
+    out << "WAVEfmt ";
+    u32(16), u16(1), u16(2), u32(44100), u32(176400), u16(4), u16(16);
+    out << "data";
+    u32(static_cast<uint32_t>(bell.size() * 2));
+    out.write(reinterpret_cast<const char*>(bell.data()), static_cast<std::streamsize>(bell.size() * 2));
+  }
+  script(R"(
+.entry main
+.function $init@GLOBAL
+    push.i 0
+    return
+main:
+    push.s "bell"
+    builtin.pop sound, 1
+    push.i 1500
+    builtin.pop wait, 1
+    builtin.pop system_end, 0
+    push.i 0
+    return
+)");
+  fs::path played = dir / "card.raw";
+  pid_t run = startShowing("SOUNDVOL\t1000\n", false, played);
+  int status = 0;
+  ::waitpid(run, &status, 0);
+  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  std::ifstream in(played, std::ios::binary);
+  std::vector<char> bytes(std::istreambuf_iterator<char>(in), {});
+  std::vector<int16_t> samples(bytes.size() / 2);
+  std::memcpy(samples.data(), bytes.data(), samples.size() * 2);
+  auto start = std::find_if(samples.begin(), samples.end(), [](int16_t s) { return s != 0; });
+  ASSERT_NE(start, samples.end()) << "the card played nothing";
+  ASSERT_GE(samples.end() - start, static_cast<ptrdiff_t>(bell.size()));
+  EXPECT_TRUE(std::equal(bell.begin(), bell.end(), start));
 }
 
 }  // namespace

@@ -255,6 +255,27 @@ TEST_F(Console, ReplayShowsALoggedPageWithItsVoicesAndIgnoresLiveControls) {
   EXPECT_TRUE(host.voiceOut.played.empty());
 }
 
+TEST(VerticalConsole, RowsRunDownAndLinesGoLeft) {
+  Host host;
+  ConsoleSettings settings;
+  settings.vertical = true;
+  settings.kinsoku.lineStart = defaultLineStartList();
+  settings.kinsoku.lineEnd = defaultLineEndList();
+  MessageConsole console(host, settings);
+  console.setArea(1, 100, 50, 100, 100);  // five characters a column
+  console.turnOn(0, 0);
+  console.execute("w", true);
+  EXPECT_EQ(console.record().x, 200) << "a clear starts at the area's right edge";
+  EXPECT_EQ(console.record().y, 50);
+  console.append(sj("あいうえおかき"));
+  while (!console.show()) {
+  }
+  ASSERT_EQ(host.lineTexts(), (std::vector<std::string>{"あいうえお", "かき"}));
+  EXPECT_EQ(host.lines[1].x, 175) << "the next line a pitch to the left";
+  EXPECT_EQ(host.lines[1].y, 50);
+  EXPECT_EQ(console.record().y, 90) << "the pen moves down by the advance";
+}
+
 TEST_F(Console, AMissingPageFallsBackToTheFrontPage) {
   console.setArea(99, 0, 0, 10, 10);
   EXPECT_EQ(console.record().page, 1);

@@ -15,6 +15,7 @@
 #include "shell/input/mouse_areas.h"
 #include "shell/input/pointer_gestures.h"
 #include "shell/menus/menu_builtins.h"
+#include "sound/channels.h"
 #include "storage/builtins.h"
 #include "text/console_builtins.h"
 #include "text/font_builtins.h"
@@ -48,7 +49,8 @@ std::vector<vm::BuiltinSection> runtimeBuiltins() {
           shell::input::pointerBuiltinSection(), persist::persistBuiltinSection(),
           persist::thumbnailBuiltinSection(), persist::nameDialogBuiltinSection(),
           persist::slotDialogBuiltinSection(), text::textBuiltinSection(),
-          text::consoleBuiltinSection(), movie::movieBuiltinSection(), shell::menus::menuBuiltinSection()};
+          text::consoleBuiltinSection(), sound::soundBuiltinSection(), movie::movieBuiltinSection(),
+          shell::menus::menuBuiltinSection()};
 }
 
 std::string markdown(const std::vector<vm::BuiltinSection>& sections) {
