@@ -1,8 +1,9 @@
 #pragma once
 // Movies as the runtime owns them: the movie player over the file access layer, the pages, the
 // run's clock and the player's settings, its built-ins, the window movie laid over the screen
-// and followed each pass. Until a sound subsystem is connected, movie sound is left out with a
-// line on standard error (movie::SoundNotConnected).
+// and followed each pass. Sound (RuntimeSound::movieSound) takes the movies' audio and resets
+// before a window movie; without it, movie sound is left out with a line on standard error
+// (movie::SoundNotConnected).
 
 #include <memory>
 

@@ -1,6 +1,9 @@
 #include "shell/runtime_sound.h"
 
+#include <bit>
+
 #include "common/sjis.h"
+#include "movie/movie_decoder.h"
 #include "platform/clock.h"
 #include "persist/save_file.h"
 #include "platform/message_box.h"
@@ -27,6 +30,54 @@ class RuntimeSound::Voices final : public text::VoiceOutput {
  private:
   sound::SoundChannels& channels_;
 };
+
+namespace {
+
+// A movie's audio track: 44,100 Hz stereo pushed into the mix as the movie decodes it. What
+// does not fit yet waits for the next write; a movie that runs far ahead of its sound loses the
+// oldest of what waits.
+class MovieTrack final : public movie::MovieAudio {
+ public:
+  explicit MovieTrack(std::unique_ptr<sound::PushedSound> sound) : sound_(std::move(sound)) {}
+  void write(std::span<const int16_t> interleaved) override {
+    static_assert(std::endian::native == std::endian::little, "16-bit PCM in the host's own layout");
+    const auto* bytes = reinterpret_cast<const uint8_t*>(interleaved.data());
+    waiting_.insert(waiting_.end(), bytes, bytes + interleaved.size_bytes());
+    size_t taken = sound_->push(waiting_);
+    waiting_.erase(waiting_.begin(), waiting_.begin() + static_cast<ptrdiff_t>(taken));
+    size_t limit = static_cast<size_t>(kWaitingSeconds) * sound_->format().bytesPerSecond();
+    if (waiting_.size() > limit) waiting_.erase(waiting_.begin(), waiting_.end() - static_cast<ptrdiff_t>(limit));
+  }
+
+ private:
+  static constexpr uint32_t kWaitingSeconds = 4;
+  std::unique_ptr<sound::PushedSound> sound_;
+  std::vector<uint8_t> waiting_;
+};
+
+}  // namespace
+
+// Movies: the sound reset before a window movie, and a pushed sound at the movie's volume.
+class RuntimeSound::Movies final : public movie::MovieSound {
+ public:
+  explicit Movies(RuntimeSound& sound) : sound_(sound) {}
+  void resetSound() override { sound_.soundReset(); }
+  std::unique_ptr<movie::MovieAudio> openAudio(int32_t volume) override {
+    auto pushed = sound_.openPushedSound({movie::kAudioChannels, movie::kAudioRate, 16}, kBufferSeconds);
+    if (!pushed) return nullptr;
+    pushed->setVolume(volume);
+    return std::make_unique<MovieTrack>(std::move(pushed));
+  }
+
+ private:
+  static constexpr uint32_t kBufferSeconds = 8;
+  RuntimeSound& sound_;
+};
+
+movie::MovieSound& RuntimeSound::movieSound() {
+  if (!movies_) movies_ = std::make_unique<Movies>(*this);
+  return *movies_;
+}
 
 RuntimeSound::RuntimeSound(const RuntimeServices& services, RuntimeInput& input, RuntimeText& text,
                            SoundRunSetup setup)

@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <memory>
 
+#include "movie/movie_sound.h"
 #include "shell/config_settings.h"
 #include "shell/runtime_input.h"
 #include "shell/runtime_services.h"
@@ -37,9 +38,11 @@ class RuntimeSound final : public Subsystem {
   // For movies: the sound reset before one plays, and its audio track pushed into the mix
   // (nullptr when audio is unavailable; released before this subsystem shuts down).
   void soundReset() { channels_.reset(false); }
-  std::unique_ptr<sound::PushedSound> openPushedSound(const sound::PcmFormat& format) {
-    return streams_.openPushed(format);
+  std::unique_ptr<sound::PushedSound> openPushedSound(const sound::PcmFormat& format, uint32_t seconds = 2) {
+    return streams_.openPushed(format, seconds);
   }
+  // The same, as the movie player asks for them.
+  movie::MovieSound& movieSound();
   // The player changed the settings.
   void settingsChanged() { channels_.settingsChanged(); }
   bool audioDumpFailed() const { return dumpFailed_; }
@@ -71,6 +74,8 @@ class RuntimeSound final : public Subsystem {
   sound::SoundChannels channels_;
   class Voices;
   std::unique_ptr<Voices> voices_;
+  class Movies;
+  std::unique_ptr<Movies> movies_;
 };
 
 }  // namespace sorven::shell

@@ -144,7 +144,7 @@ Subsystems::Subsystems(const RuntimeServices& s, SubsystemSetup setup, RunEnd& e
   text_ = &add<RuntimeText>(s.files, s.report, TextLinks{*window_, *graphics_, *machine_, *input_, s.scriptClock},
                    textSetup(s, skipMode));
   sound_ = &add<RuntimeSound>(s, *input_, *text_, std::move(setup.sound));
-  movie_ = &add<RuntimeMovie>(s, *graphics_, *machine_, *input_);
+  movie_ = &add<RuntimeMovie>(s, *graphics_, *machine_, *input_, &sound_->movieSound());
   menus_ = &add<RuntimeMenus>(s, *window_, *machine_, *input_, *persist_, *graphics_, *movie_, end);
 }
 

@@ -18,7 +18,8 @@
 //                fires the console's events through the machine and reads the play modes
 //   8. sound     streams, device and channels; reads the input state's skip mode and jump
 //                skip, plays the console's voice records and sends the voice built-in's through it
-//   9. movie     window movies over the screen, texture movies into pages, the movie built-ins
+//   9. movie     window movies over the screen, texture movies into pages, the movie built-ins;
+//                their audio goes into sound's mix, and a window movie resets the sound
 //  10. menus     the menu bar, commands, function keys, menu requests and the exit question
 // Every step walks this order, except shutdown, which walks it backwards: the machine writes
 // its read marks before the pages go, and the window is hidden last.

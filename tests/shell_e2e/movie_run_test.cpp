@@ -2,6 +2,8 @@
 // are played into texture pages and over the screen by scripts, and the dumped screens show
 // which frame was on screen when. Every movie built-in is called from a script here.
 
+#include <cmath>
+#include <cstring>
 #include <fstream>
 
 #include "input_run.h"
@@ -76,6 +78,25 @@ class MovieRun : public InputRun {
     for (const std::string& line : logged())
       if (!line.empty() && line.find_first_not_of("-0123456789") == std::string::npos) numbers.push_back(line);
     return numbers;
+  }
+  // What the run played (--dump-audio): 44,100 Hz stereo from clock time 0.
+  std::string dumpAudio() const { return " --dump-audio " + (dir / "audio.wav").string(); }
+  std::vector<int16_t> dumpedAudio() const {
+    std::ifstream in(dir / "audio.wav", std::ios::binary);
+    std::vector<char> bytes(std::istreambuf_iterator<char>(in), {});
+    std::vector<int16_t> samples(bytes.size() > 44 ? (bytes.size() - 44) / 2 : 0);
+    if (!samples.empty()) std::memcpy(samples.data(), bytes.data() + 44, samples.size() * 2);
+    return samples;
+  }
+  // The amplitude of the test movie's tone in the left channel between two clock times.
+  static double toneBetween(const std::vector<int16_t>& stereo, int fromMs, int toMs) {
+    double re = 0, im = 0;
+    size_t from = static_cast<size_t>(fromMs) * 441 / 10, to = std::min(stereo.size() / 2, size_t(toMs) * 441 / 10);
+    for (size_t i = from; i < to; ++i) {
+      re += stereo[i * 2] * std::cos(2 * M_PI * testing::kMovieToneHz * i / 44100.0);
+      im += stereo[i * 2] * std::sin(2 * M_PI * testing::kMovieToneHz * i / 44100.0);
+    }
+    return to > from ? 2 * std::hypot(re, im) / static_cast<double>(to - from) : 0;
   }
   void writeSettings(const std::string& values) {
     fs::create_directories(settingsFile().parent_path());
@@ -186,15 +207,15 @@ TEST_F(MovieRun, MissingDamagedAndCutMoviesAreReportedOrEndWhereTheyStop) {
 }
 
 // A window movie over a rectangle of the screen: scaled into it over whatever the game drew,
-// waited for to its end, then removed by movie_stop. Until the sound subsystem is connected,
-// the sound reset and the movie's sound are said to be left out.
+// waited for to its end, then removed by movie_stop. Its sound plays through the mix at the
+// movie's volume.
 TEST_F(MovieRun, WindowMovieShowsOverItsRectangleUntilStopped) {
   std::vector<int> times = {630};
   ASSERT_EQ(playWithDumps(waitMs(100) + call("movie_volume", {500}) +
                               callFile("movie_play", "op.mpg", {1, 100, 50, 320, 240}) + logOf("timer") +
                               logOf("movie_stat") + call("movie_wait") + logOf("timer") + logOf("movie_stat") +
                               call("movie_stop") + waitMs(20),
-                          times),
+                          times, "", dumpAudio()),
             0)
       << errors;
   Values v = values();
@@ -212,10 +233,12 @@ TEST_F(MovieRun, WindowMovieShowsOverItsRectangleUntilStopped) {
   EXPECT_EQ(dumpedPixel(during, 99, 51, 3), (std::vector<int>{0, 0, 0}));
   EXPECT_EQ(dumpedPixel(during, 420, 51, 3), (std::vector<int>{0, 0, 0}));
   EXPECT_EQ(frameAt(dumpedScreen(), 101, 51), -1) << "movie_stop removed the picture";
-  EXPECT_NE(errors.find("the sound reset before the movie is left out: no sound mixer is connected"),
-            std::string::npos)
-      << errors;
-  EXPECT_NE(errors.find("the movie's sound is left out: no sound mixer is connected"), std::string::npos) << errors;
+  // The movie's tone reaches the mix (this small movie holds its sound after its pictures, so
+  // it is heard late; TextureVolumeGoesWithTheNextTextureMovie measures it), nothing before.
+  std::vector<int16_t> audio = dumpedAudio();
+  EXPECT_GT(toneBetween(audio, start, start + 2200), 20);
+  EXPECT_LT(toneBetween(audio, 0, start), 5);
+  EXPECT_EQ(errors.find("left out"), std::string::npos) << errors;
 }
 
 // The range variant plays its range; the repeat variant plays until stopped; a wait ends at a
@@ -282,16 +305,27 @@ TEST_F(MovieRun, MethodsAndTheCrashGuardFallback) {
   }
 }
 
-// A movie's sound volume for the texture method is taken by the next texture movie; without
-// a mixer its sound is said to be left out.
+// A movie's sound volume for the texture method is taken by the next texture movie only: the
+// first plays at 300 (−10.46 dB, 0.30 of the amplitude), the second at full volume again. The
+// movie is large enough for its muxer to interleave sound and pictures, so its sound flows
+// steadily once the first second has been read.
 TEST_F(MovieRun, TextureVolumeGoesWithTheNextTextureMovie) {
-  ASSERT_EQ(play(call("movie_texture_volume", {300}) + callFile("movie_texture_play", "op.mpg") +
-                     logOf("movie_stat") + call("movie_texture_stop") + logOf("movie_stat"),
-                 ""),
+  std::string make = "ffmpeg -hide_banner -loglevel error -y -f lavfi -i testsrc2=size=320x240:rate=25:duration=2 "
+                     "-f lavfi -i sine=frequency=440:sample_rate=44100:duration=2 -c:v mpeg1video -q:v 4 -c:a mp2 "
+                     "-f mpeg '" + (dir / "game" / "big.mpg").string() + "' </dev/null";
+  ASSERT_EQ(std::system(make.c_str()), 0);
+  ASSERT_EQ(play(call("movie_texture_volume", {300}) + callFile("movie_texture_play", "big.mpg") +
+                     logOf("movie_stat") + copyTextureEachPass(2000) + call("movie_texture_stop") +
+                     logOf("movie_stat") + callFile("movie_texture_play", "big.mpg") + copyTextureEachPass(4000) +
+                     call("movie_texture_stop"),
+                 "", dumpAudio()),
             0)
       << errors;
   EXPECT_EQ(values(), (Values{"1", "0"}));
-  EXPECT_NE(errors.find("the movie's sound is left out"), std::string::npos) << errors;
+  std::vector<int16_t> audio = dumpedAudio();
+  double quiet = toneBetween(audio, 1000, 1900), full = toneBetween(audio, 3000, 3900);
+  EXPECT_GT(full, 1000);
+  EXPECT_NEAR(quiet / full, 0.30, 0.02);
 }
 
 // While the player skips (Control held), a movie in a frame with a skip target is skipped: the
