@@ -108,3 +108,11 @@ if command -v sox >/dev/null; then
   sox -q -n -r 11025 -c 1 -b 8 "$work/pcm8.wav" synth 0.05 sine 440
   seed fuzz_sound_wav pcm8.wav < "$work/pcm8.wav"
 fi
+
+# Movies: a few frames of 32 x 24 with a tone, as MPEG-1 program stream, H.264 in MP4 and MJPEG in AVI.
+for movie in "mpg|-c:v mpeg1video -c:a mp2 -f mpeg" "mp4|-c:v libx264 -preset ultrafast -c:a aac" \
+             "avi|-c:v mjpeg -c:a mp2"; do
+  ffmpeg -hide_banner -loglevel error -y -f lavfi -i testsrc2=size=32x24:rate=25:duration=0.2 \
+    -f lavfi -i sine=frequency=440:duration=0.2 ${movie#*|} "$work/seed.${movie%%|*}"
+  seed fuzz_movie_decoder "seed.${movie%%|*}" < "$work/seed.${movie%%|*}"
+done

@@ -97,6 +97,8 @@ struct MovieDecoder::State {
   std::unique_ptr<AVFrame, FrameCloser> shown{av_frame_alloc()}, ahead{av_frame_alloc()}, sound{av_frame_alloc()};
   std::unique_ptr<SwsContext, ScaleCloser> scaler;
   std::unique_ptr<SwrContext, ResampleCloser> resampler;
+  int resampledFormat = -1, resampledRate = 0;
+  AVChannelLayout resampledLayout{};
   std::vector<int16_t> pcm;
   AudioSink sink;
 
@@ -107,6 +109,8 @@ struct MovieDecoder::State {
   bool hasAhead = false;
   bool inputDone = false;  // no more packets: the decoders were told to drain
   bool videoDone = false;  // the video decoder has nothing more
+
+  ~State() { av_channel_layout_uninit(&resampledLayout); }
 
   AVStream* videoStream() const { return format->streams[videoIndex]; }
 
@@ -171,8 +175,9 @@ struct MovieDecoder::State {
 
   void decodeAudio(const AVPacket* input) {
     if (avcodec_send_packet(audio.get(), input) < 0) return;
-    while (avcodec_receive_frame(audio.get(), sound.get()) == 0) {
-      if (!resampler && !makeResampler()) return;
+    while (audio && avcodec_receive_frame(audio.get(), sound.get()) == 0) {
+      if (sound->nb_samples <= 0 || !sound->extended_data) continue;
+      if (!fitsResampler(*sound) && !makeResampler(*sound)) return;
       int capacity = swr_get_out_samples(resampler.get(), sound->nb_samples);
       if (capacity <= 0) continue;
       pcm.resize(static_cast<size_t>(capacity) * kAudioChannels);
@@ -184,18 +189,29 @@ struct MovieDecoder::State {
     }
   }
 
-  bool makeResampler() {
+  // A stream may change its sample format, rate or channels from one frame to the next: the
+  // converter is made again for what the frame holds.
+  bool fitsResampler(const AVFrame& frame) const {
+    return resampler && frame.format == resampledFormat && frame.sample_rate == resampledRate &&
+           av_channel_layout_compare(&frame.ch_layout, &resampledLayout) == 0;
+  }
+
+  bool makeResampler(AVFrame& frame) {
+    resampler.reset();
+    av_channel_layout_uninit(&resampledLayout);
     AVChannelLayout stereo = AV_CHANNEL_LAYOUT_STEREO;
     SwrContext* made = nullptr;
-    if (swr_alloc_set_opts2(&made, &stereo, AV_SAMPLE_FMT_S16, kAudioRate, &audio->ch_layout, audio->sample_fmt,
-                            audio->sample_rate, 0, nullptr) < 0)
-      return false;
+    bool ok = frame.sample_rate > 0 && av_channel_layout_check(&frame.ch_layout) &&
+              swr_alloc_set_opts2(&made, &stereo, AV_SAMPLE_FMT_S16, kAudioRate, &frame.ch_layout,
+                                  static_cast<AVSampleFormat>(frame.format), frame.sample_rate, 0, nullptr) >= 0;
     resampler.reset(made);
-    if (swr_init(made) < 0) {
+    if (!ok || swr_init(made) < 0 || av_channel_layout_copy(&resampledLayout, &frame.ch_layout) < 0) {
       resampler.reset();
       audio.reset();  // audio it cannot convert is left out; the picture goes on
       return false;
     }
+    resampledFormat = frame.format;
+    resampledRate = frame.sample_rate;
     return true;
   }
 };

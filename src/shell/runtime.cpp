@@ -86,7 +86,12 @@ struct Runtime::State final : RunEnd {
     // The virtual clock moves only by sleeps: one step per pass keeps its runs finite.
     if (options.virtualClock) clock->sleepMs(1);
     if (!scriptClock.held()) scriptClock.update(clock->nowMs());
-    if (options.maxMs && (scriptClock.now() > *options.maxMs || realTime.passed())) {
+    realTime.beat();
+    if (!options.maxMs) return;
+    // Script time, or the clock below it when scripts hold or slow theirs. The virtual clock
+    // stands for real time there, so that a busy machine ends no run early.
+    bool clockPassed = options.virtualClock ? clock->nowMs() > *options.maxMs : realTime.passed();
+    if (scriptClock.now() > *options.maxMs || clockPassed) {
       std::fprintf(stderr, "sorven: --max-ms %lld passed\n", static_cast<long long>(*options.maxMs));
       throw vm::RuntimeExit{kMaxTimeExit, true};
     }

@@ -730,8 +730,9 @@ void Interpreter::runObject() {
     if (!v || static_cast<uint8_t>(v->type) != flags.valueType + 3) return nullptr;
     ArrayObject* a = m.heap().array(v->word);
     if (!a || a->dims[0] <= 0 || a->dims[1] <= 0 || a->dims[2] <= 0) return nullptr;
-    int32_t i = index->asInt() % a->dims[2];
-    return &a->elements[static_cast<size_t>(i < 0 ? i + a->dims[2] : i)];
+    int32_t i = index->asInt(), d = a->dims[2];
+    if (static_cast<uint32_t>(i) >= static_cast<uint32_t>(d)) i = i % d < 0 ? i % d + d : i % d;  // wraps round
+    return &a->elements[static_cast<size_t>(i)];
   };
   // The switch value when it holds an int or a float.
   uint16_t switchSlot = 0;  // where the thread's switch value was last found
