@@ -195,7 +195,7 @@ class QtScreenWindow final : public ScreenWindow {
   void setCursorHidden(bool hidden) override;
   void setMenu(const MenuBarItems& items, std::function<void(int command)> onCommand) override;
   void setMenuItemState(int command, bool checked, bool enabled) override;
-  void onMenuOpening(std::function<void()> handler) override { menuOpening_ = std::move(handler); }
+  void onMenuPopup(std::function<void(bool open)> handler) override { menuPopup_ = std::move(handler); }
   // Changing the flag hides a shown window; it comes back as it was.
   void setTopmost(bool topmost) override {
     if (frame_.windowFlags().testFlag(Qt::WindowStaysOnTopHint) == topmost) return;
@@ -243,7 +243,7 @@ class QtScreenWindow final : public ScreenWindow {
   QMenuBar* bar_;
   std::multimap<int, QAction*> actions_;
   std::function<void(int)> onCommand_;
-  std::function<void()> menuOpening_;
+  std::function<void(bool)> menuPopup_;
   GlView* gl_ = nullptr;  // owned by the widget
   std::function<void()> fullScreenKey_;
   bool fixed_ = false;
@@ -289,7 +289,10 @@ void QtScreenWindow::addItems(QWidget* into, const std::vector<MenuItem>& items)
     if (item.kind == MenuItem::Kind::Popup) {
       auto* menu = new QMenu(fromUtf8(item.text), into);
       QObject::connect(menu, &QMenu::aboutToShow, [this] {
-        if (menuOpening_) menuOpening_();
+        if (menuPopup_) menuPopup_(true);
+      });
+      QObject::connect(menu, &QMenu::aboutToHide, [this] {
+        if (menuPopup_) menuPopup_(false);
       });
       addItems(menu, item.items);
       if (auto* bar = qobject_cast<QMenuBar*>(into)) bar->addMenu(menu);

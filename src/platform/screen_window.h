@@ -93,8 +93,8 @@ class ScreenWindow {
   virtual void setMenuItemState(int command, bool checked, bool enabled) = 0;
   // The bar shows or is taken off the window (the picture keeps its size).
   virtual void showMenuBar(bool shown) = 0;
-  // A popup of the bar is about to open: its states can still change.
-  virtual void onMenuOpening(std::function<void()> handler) = 0;
+  // A popup of the bar is about to open (its states can still change) or closes.
+  virtual void onMenuPopup(std::function<void(bool open)> handler) = 0;
   // Kept above the other windows.
   virtual void setTopmost(bool topmost) = 0;
 };
@@ -141,7 +141,7 @@ class MemoryScreenWindow final : public ScreenWindow {
   }
   void setMenuItemState(int command, bool checked, bool enabled) override;
   void showMenuBar(bool shown) override { menuBarShown = shown; }
-  void onMenuOpening(std::function<void()> handler) override { menuOpening_ = std::move(handler); }
+  void onMenuPopup(std::function<void(bool open)> handler) override { menuPopup_ = std::move(handler); }
   void setTopmost(bool on) override { topmost = on; }
 
   // What a paint would show now.
@@ -179,7 +179,7 @@ class MemoryScreenWindow final : public ScreenWindow {
   FrameSource frame_;
   std::function<void()> closeHandler_, resized_, fullScreenKey_;
   std::function<void(int)> commandHandler_;
-  std::function<void()> menuOpening_;
+  std::function<void(bool)> menuPopup_;
 };
 
 }  // namespace sorven::platform

@@ -83,8 +83,12 @@ RuntimeMenus::RuntimeMenus(const RuntimeServices& services, RuntimeWindow& windo
   window_.setMenu(items_, [this](int id) { pendingCommands_.push_back(id); });
   if (keptMenu_) window_.showMenuBar(false);
   window_.onCloseRequest([this] { askToExit(); });
-  // The registry's values may have changed meanwhile (the game's own settings screens).
-  window_.onMenuOpening([this] { updateMenuState(); });
+  // Opening: the registry's values may have changed meanwhile (the game's own settings
+  // screens). Closing: a bar that is kept off the window goes again.
+  window_.onMenuPopup([this](bool open) {
+    if (open) updateMenuState();
+    else if (keptMenu_) hideKeptMenu_ = true;
+  });
   if (ignoreScreenMode_)
     window_.onSwitchRequest(
         [this](bool fullScreen) { request(fullScreen ? request::EnterFullScreen : request::LeaveFullScreen); });
@@ -98,7 +102,7 @@ RuntimeMenus::~RuntimeMenus() {
   window_.setMenu({}, nullptr);
   window_.onCloseRequest(nullptr);
   window_.onSwitchRequest(nullptr);
-  window_.onMenuOpening(nullptr);
+  window_.onMenuPopup(nullptr);
   input_.onKey(nullptr);
   input_.onMenuCommand(nullptr);
 }
@@ -131,6 +135,7 @@ void RuntimeMenus::pollInput() {
   } else if (saveAvailable() != shownSaveAvailable_) {
     updateMenuState();
   }
+  if (std::exchange(hideKeptMenu_, false) && !window_.fullScreen()) window_.showMenuBar(false);
   std::vector<std::pair<int, bool>> keys = std::move(pendingKeys_);
   pendingKeys_.clear();
   for (auto [virtualKey, down] : keys) key(virtualKey, down);

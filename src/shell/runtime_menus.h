@@ -116,6 +116,7 @@ class RuntimeMenus final : public Subsystem, public menus::MenuControls {
   bool shownFullScreen_ = false, shownSaveAvailable_ = false;
   Choices choices_;
   bool altHeld_ = false;
+  bool hideKeptMenu_ = false;  // a popup of the kept bar closed
   bool exitQuestionOpen_ = false;
   bool returnToTitle_ = false;
   bool previousChoiceEnabled_ = false, nextChoiceEnabled_ = false;
