@@ -17,22 +17,6 @@ namespace {
 // The formats the card is asked for, best first.
 constexpr platform::AudioFormat kCardFormats[] = {{44'100, 2}, {22'050, 2}, {22'050, 1}};
 
-}  // namespace
-
-// The console's voice records, played on the voice channel.
-class RuntimeSound::Voices final : public text::VoiceOutput {
- public:
-  explicit Voices(sound::SoundChannels& channels) : channels_(channels) {}
-  void play(const text::VoiceRequest& v) override {
-    if (channels_.services().streams.ensureDevice()) channels_.playVoice({v.file, v.loop, v.live, v.male, v.skip});
-  }
-
- private:
-  sound::SoundChannels& channels_;
-};
-
-namespace {
-
 // A movie's audio track: 44,100 Hz stereo pushed into the mix as the movie decodes it. What
 // does not fit yet waits for the next write; a movie that runs far ahead of its sound loses the
 // oldest of what waits.
@@ -56,6 +40,18 @@ class MovieTrack final : public movie::MovieAudio {
 };
 
 }  // namespace
+
+// The console's voice records, played on the voice channel.
+class RuntimeSound::Voices final : public text::VoiceOutput {
+ public:
+  explicit Voices(sound::SoundChannels& channels) : channels_(channels) {}
+  void play(const text::VoiceRequest& v) override {
+    if (channels_.services().streams.ensureDevice()) channels_.playVoice({v.file, v.loop, v.live, v.male, v.skip});
+  }
+
+ private:
+  sound::SoundChannels& channels_;
+};
 
 // Movies: the sound reset before a window movie, and a pushed sound at the movie's volume.
 class RuntimeSound::Movies final : public movie::MovieSound {
