@@ -22,6 +22,7 @@ struct RuntimeOptions {
   bool answerNo = false;
   std::optional<int64_t> maxMs;  // end with exit status 3 once the script clock passes it
   std::string dumpScreen;
+  int debuggerSocket = 0;  // /DEBUG:<descriptor>; 0 for no debugger
 };
 
 // Exit status when the --max-ms guard ends a run.

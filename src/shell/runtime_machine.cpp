@@ -45,7 +45,7 @@ RuntimeMachine::RuntimeMachine(const RuntimeServices& services, MachineSetup set
       noUpdateOnWait0_(envInt(services_.env, env::NOUPDATEONWAIT0) != 0),
       readMarksKept_(envInt(services_.env, env::LOADSAVEDISABLE) != 1),
       restart_(std::move(setup.restart)),
-      machine_(services_.report, {text_}),
+      machine_(services_.report, {text_, setup.debugger}),
       source_(services_.files),
       loader_(machine_, source_,
               [&boxes = services_.boxes, title = services_.title](const std::string& text) {

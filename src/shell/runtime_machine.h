@@ -29,6 +29,7 @@ struct MachineSetup {
   std::unique_ptr<vm::ScriptCompiler> compiler;  // development mode recompiles changed sources
   std::vector<std::string> installedCompilers;    // tried when a source's folder holds none
   vm::RestartHooks restart;
+  vm::DebuggerLink* debugger = nullptr;  // lines run with a break check while one is connected
 };
 
 class RuntimeMachine final : public Subsystem {

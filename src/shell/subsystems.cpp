@@ -41,7 +41,12 @@ Subsystems::Subsystems(const RuntimeServices& s, SubsystemSetup setup, RunEnd& e
   graphics_ = &add<RuntimeGraphics>(s.files, s.boxes, s.report, s.random, *window_, graphicsSetup(s, setup));
   add<RuntimeStorage>(s.files, s.report, *graphics_);
   setup.machine.restart.systemEnd = [&end] { end.endNormally(); };
+  if (setup.debugger) {
+    debugger_ = &add<RuntimeDebugger>(std::move(setup.debugger), s, end);
+    setup.machine.debugger = &debugger_->session();
+  }
   machine_ = &add<RuntimeMachine>(s, std::move(setup.machine));
+  if (debugger_) debugger_->session().attach(machine_->vm());
 }
 
 // Last built goes first, while what it was built on still exists.

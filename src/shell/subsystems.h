@@ -6,7 +6,8 @@
 //   1. window    the main window; what it paints comes later from graphics
 //   2. graphics  pages, pictures and drawing; paints into the window, resizes it
 //   3. storage   the set built-ins; a set change empties the picture cache
-//   4. machine   the script machine, its loader and the built-ins of threads, waits, variables
+//   4. debugger  the debugger link, when one is connected; the machine's lines reach it
+//   5. machine   the script machine, its loader and the built-ins of threads, waits, variables
 //                and the machine itself
 // Every step walks this order, except shutdown, which walks it backwards: the machine writes
 // its read marks before the pages go, and the window is hidden last.
@@ -18,6 +19,7 @@
 #include <utility>
 #include <vector>
 
+#include "shell/runtime_debugger.h"
 #include "shell/runtime_graphics.h"
 #include "shell/runtime_machine.h"
 #include "shell/runtime_services.h"
@@ -35,6 +37,7 @@ struct SubsystemSetup {
   uint64_t pictureCacheCapacity = 0;
   std::filesystem::path dumpScreen;  // --dump-screen
   MachineSetup machine;
+  std::unique_ptr<platform::DebugSocket> debugger;  // the runtime's end of the link, if any
 };
 
 class Subsystems {
@@ -48,6 +51,7 @@ class Subsystems {
   RuntimeWindow& window() { return *window_; }
   RuntimeGraphics& graphics() { return *graphics_; }
   RuntimeMachine& machine() { return *machine_; }
+  RuntimeDebugger* debugger() { return debugger_; }  // null without a debugger
 
   // Every subsystem's built-ins into the machine (`system_end` ends the run through `end`).
   void registerBuiltins();
@@ -85,6 +89,7 @@ class Subsystems {
   RuntimeWindow* window_ = nullptr;
   RuntimeGraphics* graphics_ = nullptr;
   RuntimeMachine* machine_ = nullptr;
+  RuntimeDebugger* debugger_ = nullptr;
   bool shutDown_ = false;
 };
 
