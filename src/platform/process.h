@@ -17,4 +17,9 @@ struct ProcessExit {
 std::optional<ProcessExit> runProcess(const std::string& program, const std::vector<std::string>& arguments,
                                       const std::string& workingFolder);
 
+// Starts `program` (found on the PATH unless it names a file) in `workingFolder` and lets it
+// run on its own. False when it cannot start.
+bool startProcess(const std::string& program, const std::vector<std::string>& arguments,
+                  const std::string& workingFolder);
+
 }  // namespace sorven::platform

@@ -153,6 +153,7 @@ void Runtime::State::createSubsystems() {
   setup.machine.restart.setRestartObject = [this](const std::string& name) { restartObject = name; };
   setup.machine.restart.keepSound = [this] { keepSound = true; };
   setup.debugger = adoptDebugger();
+  setup.machine.editorFromEnvironment = !options.headless;
   subsystems = std::make_unique<Subsystems>(services, std::move(setup), *this);
 }
 

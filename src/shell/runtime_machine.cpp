@@ -1,16 +1,20 @@
 #include "shell/runtime_machine.h"
 
 #include <cstdio>
+#include <cstdlib>
 
+#include "common/sjis.h"
 #include "common/whole_file.h"
 #include "platform/clipboard.h"
 #include "platform/clock.h"
 #include "platform/input_dialogs.h"
+#include "platform/process.h"
 #include "shell/config_file.h"
 #include "shell/config_keys.h"
 #include "shell/config_registry.h"
 #include "shell/script_clock.h"
 #include "storage/file_access.h"
+#include "storage/startup.h"
 #include "vm/desktop/error_report.h"
 #include "vm/events.h"
 #include "vm/threads.h"
@@ -62,6 +66,9 @@ RuntimeMachine::RuntimeMachine(const RuntimeServices& services, MachineSetup set
   vm::ErrorReportHooks& hooks = services_.report.hooks();
   hooks.debugLog = [this](const std::string& text) { debugLog_->write(text); };
   hooks.playModesOff = [this] { input_.skipMode = input_.autoMode = false; };
+  sourceEditor_ = makeSourceEditor(setup.editorFromEnvironment);
+  if (services_.registry.getInt(reg::AutoOpenErrorLine.name, reg::AutoOpenErrorLine.defaultValue) == 1)
+    hooks.openInEditor = [this] { openCurrentSourceLine(); };
   machine_.threadIds().start(static_cast<uint32_t>(services_.random.next()));
 }
 
@@ -70,6 +77,48 @@ RuntimeMachine::~RuntimeMachine() {
   services_.report.attach(nullptr);
   services_.report.hooks().debugLog = nullptr;
   services_.report.hooks().playModesOff = nullptr;
+  services_.report.hooks().openInEditor = nullptr;
+}
+
+std::unique_ptr<vm::SourceEditor> RuntimeMachine::makeSourceEditor(bool fromEnvironment) {
+  storage::FileAccess& files = services_.files;
+  vm::EditorDefaults defaults;
+  auto variable = [](const char* name) {
+    const char* value = std::getenv(name);
+    return value ? std::string(value) : std::string();
+  };
+  if (fromEnvironment) defaults.visual = variable("VISUAL"), defaults.editor = variable("EDITOR");
+  if (std::optional<std::string> line = storage::fastReadEditorCommand(files.workingFolder()))
+    defaults.fastReadLine = sjis::toUtf8(*line);
+  std::string setting = sjis::toUtf8(services_.registry.getString(reg::Editor.name, reg::Editor.utf8Default));
+  vm::SourceEditorSetup setup;
+  setup.development = files.developmentMode();
+  setup.command = vm::editorCommand(setting, setup.development, defaults);
+  setup.locate = [&files](const std::string& name) -> std::optional<vm::ObjectPlace> {
+    std::optional<storage::Location> found = files.locateResource(name);
+    if (!found) return std::nullopt;
+    return vm::ObjectPlace{found->file, found->inArchive};
+  };
+  setup.start = [folder = files.workingFolder().string()](const std::string& program,
+                                                          const std::vector<std::string>& arguments) {
+    if (platform::startProcess(program, arguments, folder)) return true;
+    std::fprintf(stderr, "sorven: the editor %s could not be started\n", program.c_str());
+    return false;
+  };
+  return std::make_unique<vm::SourceEditor>(std::move(setup));
+}
+
+bool RuntimeMachine::openCurrentSourceLine() {
+  vm::Thread* thread = machine_.current();
+  if (!thread) return false;
+  const vm::Frame* chosen = nullptr;
+  vm::ScriptObject* object = nullptr;
+  for (int d = thread->depth; d >= 0 && !(object && object->readMarks); --d) {
+    vm::ScriptObject* here = machine_.objects().objectOfAddress(thread->frames[d].position);
+    if (!here) continue;
+    if (!object || here->readMarks) chosen = &thread->frames[d], object = here;
+  }
+  return object && sourceEditor_->open(object->name, chosen->line);
 }
 
 vm::MachineServices RuntimeMachine::machineServices() {

@@ -13,6 +13,7 @@
 #include "shell/subsystem.h"
 #include "vm/debug_log.h"
 #include "vm/desktop/machine_builtins.h"
+#include "vm/desktop/source_editor.h"
 #include "vm/loader.h"
 #include "vm/machine.h"
 #include "vm/thread_builtins.h"
@@ -30,6 +31,8 @@ struct MachineSetup {
   std::vector<std::string> installedCompilers;    // tried when a source's folder holds none
   vm::RestartHooks restart;
   vm::DebuggerLink* debugger = nullptr;  // lines run with a break check while one is connected
+  // Headless runs take no editor from $VISUAL or $EDITOR: only a configured one opens.
+  bool editorFromEnvironment = true;
 };
 
 class RuntimeMachine final : public Subsystem {
@@ -56,6 +59,11 @@ class RuntimeMachine final : public Subsystem {
   vm::FrameState& frames() { return frames_; }
   vm::DebugLog& debugLog() { return *debugLog_; }
 
+  // The editor jump (development mode): the source line of the current frame, or of the
+  // innermost frame whose object has text lines when the current one has none.
+  bool openCurrentSourceLine();
+  vm::SourceEditor& sourceEditor() { return *sourceEditor_; }
+
   // Thread, event, object-call, wait, clock, variable and machine built-ins.
   void registerBuiltins(vm::BuiltinRegistry& registry) override;
   void afterGlobalInit() override;
@@ -69,6 +77,7 @@ class RuntimeMachine final : public Subsystem {
  private:
   class Time;
   vm::MachineServices machineServices();
+  std::unique_ptr<vm::SourceEditor> makeSourceEditor(bool fromEnvironment);
 
   RuntimeServices services_;
   bool noUpdateOnWait0_;
@@ -86,6 +95,7 @@ class RuntimeMachine final : public Subsystem {
   std::unique_ptr<platform::Clipboard> clipboard_;
   std::unique_ptr<platform::InputDialogs> dialogs_;
   std::unique_ptr<vm::MachineBuiltins> builtins_;
+  std::unique_ptr<vm::SourceEditor> sourceEditor_;
 };
 
 }  // namespace sorven::shell
