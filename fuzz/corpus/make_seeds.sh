@@ -62,3 +62,30 @@ seed fuzz_picture_png grey_trns.png < "$pictures/grey_trns.png"
 seed fuzz_picture_png a.png < "$work/a.png"
 seed fuzz_picture_loader d.rct < "$work/d.rct"
 seed fuzz_picture_loader a.png < "$work/a.png"
+
+# Save and system files by their layout: one frame in FUZZ.SVO, a global string and an int
+# array shared by two records, a string array with one element never assigned.
+le32() { printf "\\x$(printf %02x $(($1 & 255)))\\x$(printf %02x $(($1 >> 8 & 255)))\\x$(printf %02x $(($1 >> 16 & 255)))\\x$(printf %02x $(($1 >> 24 & 255)))"; }
+zeros() { head -c "$1" /dev/zero; }
+pool() {  # string "x" at 0, int array [7] at 14, string array of 2 at 42 with "y" at 74
+  le32 1; le32 0; le32 2; printf 'x\0'
+  le32 2; le32 14; le32 1; le32 1; le32 1; le32 7; le32 0
+  le32 1; le32 42; le32 2; le32 1; le32 1; le32 0; le32 0xFFFFFFFF; le32 74
+  le32 1; le32 74; le32 2; printf 'y\0'
+}
+{
+  printf 'SorvenSavV1.105\0'; printf 'chapter\0'; zeros 504
+  le32 0; le32 0; le32 0; le32 4; le32 0; le32 2; le32 88
+  zeros $((42336 - 556))
+  printf 'FUZZ.SVO'; zeros 120; le32 6; le32 1; le32 2; le32 0; le32 3; le32 12; zeros 16
+  le32 1; le32 2; le32 0; le32 0; le32 2; le32 3; le32 14; le32 0; le32 3; le32 3; le32 14; le32 0
+  le32 4; le32 5; le32 42; le32 0
+  le32 0; le32 0; le32 0; le32 0; le32 5; le32 0; le32 0; le32 9
+  pool
+} | seed fuzz_save_file frame_and_pool.sav
+{
+  printf 'SorvenSysV1.100\0'; le32 4; le32 88; le32 0x8587C95A; zeros 39996
+  le32 1; le32 2; le32 0; le32 0; le32 2; le32 3; le32 14; le32 0; le32 3; le32 3; le32 14; le32 0
+  le32 4; le32 5; le32 42; le32 0
+  pool
+} | seed fuzz_system_file seen_and_pool.svd

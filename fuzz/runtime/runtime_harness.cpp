@@ -250,10 +250,14 @@ int frameLoop(World& w) {
     w.subsystems->pollInput();
     if (m.threads().empty()) return vm::kScriptEnded;
     // Now and then a click arrives, so click waits and skip targets are reached.
-    if (pass % 7 == 3) scripts.input().triggered.set(vm::PlayInput::kDecide);
-    if (pass % 11 == 5) scripts.input().triggered.set(vm::PlayInput::kCancel);
+    platform::InputSink& player = w.subsystems->input().state();
+    auto click = [&player](platform::MouseButton button) {
+      player.mouseButton(button, true, {1, 1});
+      player.mouseButton(button, false, {1, 1});
+    };
+    if (pass % 7 == 3) click(platform::MouseButton::Left);
+    if (pass % 11 == 5) click(platform::MouseButton::Right);
     w.subsystems->applyInput();
-    scripts.input().triggered.reset();
     if (w.scriptClock.held()) {
       int32_t drift = w.scriptClock.unheld() - w.scriptClock.now();
       if (drift > 500 || drift < -500) w.scriptClock.setHold(false);

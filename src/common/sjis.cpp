@@ -1,3 +1,4 @@
+#include <algorithm>
 #include "common/sjis.h"
 
 #include <iconv.h>
@@ -184,7 +185,11 @@ std::string toUpper(std::string_view text) {
 }
 
 int compareFolded(std::string_view a, std::string_view b, size_t limit) {
-  FoldedCursor left{a.substr(0, limit)}, right{b.substr(0, limit)};
+  a = a.substr(0, limit), b = b.substr(0, limit);
+  // An equal prefix of ASCII bytes other than zero folds equal and leaves no character open.
+  size_t common = std::min(a.size(), b.size()), same = 0;
+  while (same < common && a[same] == b[same] && static_cast<uint8_t>(a[same]) - 1u < 0x7Fu) ++same;
+  FoldedCursor left{a, same}, right{b, same};
   for (;;) {
     int x = left.next(), y = right.next();
     if (x != y) return x < y ? -1 : 1;

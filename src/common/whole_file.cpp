@@ -5,6 +5,8 @@
 #include <cstring>
 #include <system_error>
 
+#include <unistd.h>
+
 namespace sorven {
 
 // stdio rather than streams: a folder or a failing device sets an error flag here, where a
@@ -41,6 +43,8 @@ bool writeFileAtomically(const std::filesystem::path& path, std::span<const uint
   std::FILE* out = std::fopen(temporary.c_str(), "wb");
   if (!out) return false;
   bool written = std::fwrite(bytes.data(), 1, bytes.size(), out) == bytes.size();
+  // On the disk before the rename, so that a power cut leaves the old file or the new one.
+  written = written && std::fflush(out) == 0 && ::fsync(::fileno(out)) == 0;
   written = std::fclose(out) == 0 && written;
   std::error_code error;
   if (written) std::filesystem::rename(temporary, path, error);

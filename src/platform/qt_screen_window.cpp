@@ -1,7 +1,13 @@
 #include "platform/qt_screen_window.h"
 
+#include <cmath>
+
 #include <QCloseEvent>
+#include <QGuiApplication>
+#include <QKeyEvent>
 #include <QPainter>
+#include <QScreen>
+#include <QPixmap>
 
 #include "common/sjis.h"
 #include "platform/qt_image.h"
@@ -10,14 +16,18 @@ namespace sorven::platform {
 
 void ScreenWidget::paintEvent(QPaintEvent*) {
   QPainter painter(this);
-  std::optional<PixelView> view = frame_ ? frame_() : std::nullopt;
-  if (!view) {
+  std::optional<ScreenFrame> frame = frame_ ? frame_() : std::nullopt;
+  if (!frame) {
     painter.fillRect(rect(), Qt::black);
     return;
   }
-  QImage image = imageOver(*view);
-  painter.setRenderHint(QPainter::SmoothPixmapTransform, image.size() != size());
-  painter.drawImage(rect(), image);
+  QRect target(frame->x, frame->y, frame->width, frame->height);
+  // The borders around the picture, left, right, above and below it.
+  QRegion borders = QRegion(rect()).subtracted(QRegion(target));
+  for (const QRect& border : borders) painter.fillRect(border, Qt::black);
+  QImage image = imageOver(frame->picture);
+  painter.setRenderHint(QPainter::SmoothPixmapTransform, image.size() != target.size());
+  painter.drawImage(target, image);
 }
 
 void ScreenWidget::closeEvent(QCloseEvent* event) {
@@ -26,7 +36,33 @@ void ScreenWidget::closeEvent(QCloseEvent* event) {
   onClose_();
 }
 
+void ScreenWidget::resizeEvent(QResizeEvent* event) {
+  QWidget::resizeEvent(event);
+  if (onResized_) onResized_();
+}
+
+bool ScreenWidget::fullScreenKey(const QKeyEvent& event) {
+  bool enter = event.key() == Qt::Key_Return || event.key() == Qt::Key_Enter;
+  if (!enter || !(event.modifiers() & Qt::AltModifier) || !onFullScreenKey_) return false;
+  onFullScreenKey_();
+  return true;
+}
+
+PicturePoint ScreenWidget::toPicture(QPointF window) const {
+  std::optional<ScreenFrame> frame = frame_ ? frame_() : std::nullopt;
+  if (!frame || frame->width < 1 || frame->height < 1)
+    return {static_cast<int>(window.x()), static_cast<int>(window.y())};
+  double x = (window.x() - frame->x) * frame->screenWidth / frame->width;
+  double y = (window.y() - frame->y) * frame->screenHeight / frame->height;
+  return {static_cast<int>(std::floor(x)), static_cast<int>(std::floor(y))};
+}
+
 namespace {
+
+ClientSize sizeOf(const QScreen* screen) {
+  if (!screen) return {};
+  return {screen->geometry().width(), screen->geometry().height()};
+}
 
 class QtScreenWindow final : public ScreenWindow {
  public:
@@ -35,16 +71,83 @@ class QtScreenWindow final : public ScreenWindow {
   void setTitle(const std::string& sjisTitle) override {
     widget_.setWindowTitle(QString::fromStdString(sjis::toUtf8(sjisTitle)));
   }
-  void resize(int width, int height) override { widget_.resize(width, height); }
+  void resize(int width, int height) override {
+    bool wasFixed = fixed_;
+    if (wasFixed) applyLimits(false);
+    widget_.resize(width, height);
+    if (wasFixed) applyLimits(true);
+  }
   void move(WindowPosition position) override { widget_.move(position.x, position.y); }
   WindowPosition position() const override { return {widget_.pos().x(), widget_.pos().y()}; }
   void show() override { widget_.show(); }
   void hide() override { widget_.hide(); }
   void repaint() override { widget_.update(); }
+  ClientSize clientSize() const override { return {widget_.width(), widget_.height()}; }
+  void onResized(std::function<void()> handler) override { widget_.onResized(std::move(handler)); }
+  void onFullScreenKey(std::function<void()> handler) override { widget_.onFullScreenKey(std::move(handler)); }
+  void setSizeLimits(bool fixed, ClientSize minimum) override {
+    fixed_ = fixed, minimum_ = minimum;
+    if (!widget_.isFullScreen()) applyLimits(fixed);
+  }
+  void setFullScreen(bool on) override {
+    if (on == widget_.isFullScreen()) return;
+    if (on) {
+      normal_ = widget_.geometry();
+      applyLimits(false);
+      widget_.showFullScreen();
+    } else {
+      widget_.showNormal();
+      widget_.setGeometry(normal_);
+      applyLimits(fixed_);
+    }
+  }
+  bool fullScreen() const override { return widget_.isFullScreen(); }
+  Monitors monitors() const override {
+    Monitors m;
+    for (const QScreen* screen : QGuiApplication::screens())
+      if (screen->depth() >= 15) m.modes.push_back(sizeOf(screen));
+    m.primary = sizeOf(QGuiApplication::primaryScreen());
+    m.current = sizeOf(widget_.screen());
+    return m;
+  }
+
+  void onInput(InputSink* sink) override { widget_.onInput(sink); }
+  void setCursor(const CursorImage* image) override;
+  void setCursorHidden(bool hidden) override;
 
  private:
+  void applyCursor();
+  void applyLimits(bool fixed) {
+    if (fixed) return widget_.setFixedSize(widget_.size());
+    widget_.setMinimumSize(minimum_.width, minimum_.height);
+    widget_.setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
+  }
+
   ScreenWidget widget_;
+  bool fixed_ = false;
+  ClientSize minimum_;
+  QRect normal_;
+  QCursor cursor_{Qt::ArrowCursor};
+  bool cursorHidden_ = false;
 };
+
+void QtScreenWindow::setCursor(const CursorImage* image) {
+  if (!image) {
+    cursor_ = QCursor(Qt::ArrowCursor);
+  } else {
+    QImage picture(reinterpret_cast<const uchar*>(image->argb.data()), image->width, image->height,
+                   image->width * 4, QImage::Format_ARGB32);
+    cursor_ = QCursor(QPixmap::fromImage(picture.copy()), image->hotX, image->hotY);
+  }
+  applyCursor();
+}
+
+void QtScreenWindow::setCursorHidden(bool hidden) {
+  cursorHidden_ = hidden;
+  applyCursor();
+}
+
+void QtScreenWindow::applyCursor() { widget_.setCursor(cursorHidden_ ? QCursor(Qt::BlankCursor) : cursor_); }
 
 }  // namespace
 

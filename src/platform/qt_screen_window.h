@@ -11,17 +11,40 @@ namespace sorven::platform {
 
 class ScreenWidget final : public QWidget {
  public:
-  explicit ScreenWidget(FrameSource frame) : frame_(std::move(frame)) { setAttribute(Qt::WA_OpaquePaintEvent); }
+  explicit ScreenWidget(FrameSource frame) : frame_(std::move(frame)) {
+    setAttribute(Qt::WA_OpaquePaintEvent);
+    setMouseTracking(true);
+    setFocusPolicy(Qt::StrongFocus);
+  }
   // Closing the window asks the handler; the window stays until the owner hides it.
   void onClose(std::function<void()> handler) { onClose_ = std::move(handler); }
+  void onResized(std::function<void()> handler) { onResized_ = std::move(handler); }
+  void onFullScreenKey(std::function<void()> handler) { onFullScreenKey_ = std::move(handler); }
+  void onInput(InputSink* sink) { input_ = sink; }
+  // Where a point of the window lies in the game's picture, through the picture's place.
+  PicturePoint toPicture(QPointF window) const;
+  // Alt+Enter goes to the full-screen handler, not to the game.
+  bool fullScreenKey(const QKeyEvent& event);
 
  protected:
   void paintEvent(QPaintEvent* event) override;
   void closeEvent(QCloseEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
+  // Input goes to the sink (qt_screen_input.cpp).
+  bool event(QEvent* event) override;
+  void keyPressEvent(QKeyEvent* event) override;
+  void keyReleaseEvent(QKeyEvent* event) override;
+  void mousePressEvent(QMouseEvent* event) override;
+  void mouseDoubleClickEvent(QMouseEvent* event) override;
+  void mouseReleaseEvent(QMouseEvent* event) override;
+  void mouseMoveEvent(QMouseEvent* event) override;
+  void wheelEvent(QWheelEvent* event) override;
+  void focusOutEvent(QFocusEvent* event) override;
 
  private:
   FrameSource frame_;
-  std::function<void()> onClose_;
+  std::function<void()> onClose_, onResized_, onFullScreenKey_;
+  InputSink* input_ = nullptr;
 };
 
 }  // namespace sorven::platform

@@ -1,19 +1,52 @@
 #pragma once
-// The main window: it paints a pixel view scaled to its client area, straight from the
-// caller's pixel memory. Texts are Shift-JIS; the implementation converts.
+// The main window: it paints a pixel view into a rectangle of its client area, straight from
+// the caller's pixel memory, with black around it; it switches between a window and a
+// borderless full-screen window on its monitor. Texts are Shift-JIS; the implementation
+// converts.
 
 #include <functional>
 #include <memory>
 #include <optional>
 #include <string>
 #include <utility>
+#include <vector>
 
+#include "platform/input_events.h"
 #include "platform/pixel_view.h"
 
 namespace sorven::platform {
 
 struct WindowPosition {
   int x = 0, y = 0;
+};
+
+struct ClientSize {
+  int width = 0, height = 0;
+  bool operator==(const ClientSize&) const = default;
+};
+
+// What a paint shows: `picture` stretched to (x, y, width, height) of the client area (smoothly
+// when the sizes differ), black around it. `picture` may be a scaled copy of the game's
+// screen of screenWidth x screenHeight, which pointer positions are given in.
+struct ScreenFrame {
+  PixelView picture;
+  int x = 0, y = 0, width = 0, height = 0;
+  int screenWidth = 0, screenHeight = 0;
+};
+
+// The monitors as the platform reports them: every screen's size (with 15 bits per pixel or
+// more), the primary one's, and the one of the monitor the window is on.
+struct Monitors {
+  std::vector<ClientSize> modes;
+  ClientSize primary;
+  ClientSize current;
+};
+
+// A mouse cursor picture: rows top-down of 0xAARRGGBB pixels, with its hot spot.
+struct CursorImage {
+  int width = 0, height = 0;
+  int hotX = 0, hotY = 0;
+  std::vector<uint32_t> argb;
 };
 
 class ScreenWindow {
@@ -29,10 +62,27 @@ class ScreenWindow {
   virtual void hide() = 0;
   // Paints the frame again when events are next processed.
   virtual void repaint() = 0;
+
+  virtual ClientSize clientSize() const = 0;
+  // Called after the client area changed its size (by the player, the caller or full screen).
+  virtual void onResized(std::function<void()> handler) = 0;
+  // Alt+Enter: the player asks to switch between window and full screen.
+  virtual void onFullScreenKey(std::function<void()> handler) = 0;
+  // A fixed client area, or a free one with a minimum size.
+  virtual void setSizeLimits(bool fixed, ClientSize minimum) = 0;
+  // Full screen covers the window's monitor; leaving restores the window's rectangle.
+  virtual void setFullScreen(bool on) = 0;
+  virtual bool fullScreen() const = 0;
+  virtual Monitors monitors() const = 0;
+  // Keys, mouse and focus of the window go to `sink` (none: dropped) as events are processed.
+  virtual void onInput(InputSink* sink) = 0;
+  // The cursor over the picture: an image, or the standard arrow; hidden wins over both.
+  virtual void setCursor(const CursorImage* image) = 0;
+  virtual void setCursorHidden(bool hidden) = 0;
 };
 
 // What to show at each paint; nothing paints black.
-using FrameSource = std::function<std::optional<PixelView>()>;
+using FrameSource = std::function<std::optional<ScreenFrame>()>;
 
 // A Qt window; needs a platform::Application.
 std::unique_ptr<ScreenWindow> makeScreenWindow(FrameSource frame);
@@ -44,18 +94,39 @@ class MemoryScreenWindow final : public ScreenWindow {
   explicit MemoryScreenWindow(FrameSource frame) : frame_(std::move(frame)) {}
   void onClose(std::function<void()> handler) override { closeHandler_ = std::move(handler); }
   void setTitle(const std::string& sjisTitle) override { title = sjisTitle; }
-  void resize(int newWidth, int newHeight) override { width = newWidth, height = newHeight; }
+  void resize(int newWidth, int newHeight) override {
+    width = newWidth, height = newHeight;
+    if (resized_) resized_();
+  }
   void move(WindowPosition to) override { at = to; }
   WindowPosition position() const override { return at; }
   void show() override { shown = true; }
   void hide() override { shown = false; }
   void repaint() override { ++repaints; }
+  ClientSize clientSize() const override { return full ? monitorSet.current : ClientSize{width, height}; }
+  void onResized(std::function<void()> handler) override { resized_ = std::move(handler); }
+  void onFullScreenKey(std::function<void()> handler) override { fullScreenKey_ = std::move(handler); }
+  void setSizeLimits(bool isFixed, ClientSize smallest) override { fixed = isFixed, minimum = smallest; }
+  void setFullScreen(bool on) override {
+    full = on;
+    if (resized_) resized_();
+  }
+  bool fullScreen() const override { return full; }
+  Monitors monitors() const override { return monitorSet; }
+  void onInput(InputSink* to) override { sink = to; }
+  void setCursor(const CursorImage* image) override { cursor = image ? std::optional<CursorImage>(*image) : std::nullopt; }
+  void setCursorHidden(bool hidden) override { cursorHidden = hidden; }
 
   // What a paint would show now.
-  std::optional<PixelView> paint() const { return frame_(); }
+  std::optional<ScreenFrame> paint() const { return frame_(); }
   // The player closes the window.
   void close() {
     if (closeHandler_) closeHandler_();
+  }
+  // The player drags the window to a new size, or presses Alt+Enter.
+  void drag(int newWidth, int newHeight) { resize(newWidth, newHeight); }
+  void pressFullScreenKey() {
+    if (fullScreenKey_) fullScreenKey_();
   }
 
   std::string title;
@@ -63,10 +134,16 @@ class MemoryScreenWindow final : public ScreenWindow {
   WindowPosition at;
   bool shown = false;
   int repaints = 0;
+  bool fixed = false, full = false;
+  ClientSize minimum;
+  Monitors monitorSet{{{1920, 1080}, {1280, 1024}}, {1920, 1080}, {1920, 1080}};
+  InputSink* sink = nullptr;
+  std::optional<CursorImage> cursor;
+  bool cursorHidden = false;
 
  private:
   FrameSource frame_;
-  std::function<void()> closeHandler_;
+  std::function<void()> closeHandler_, resized_, fullScreenKey_;
 };
 
 }  // namespace sorven::platform

@@ -12,6 +12,9 @@ constexpr const char* kUsage =
     "  --virtual-clock     time advances only by the runtime's own sleeps\n"
     "  --max-ms N          end with status 3 once N ms have passed, on the script clock or in real time\n"
     "  --dump-screen FILE  write the front page as a BMP at exit\n"
+    "  --input FILE        play the timed events of FILE (keys, mouse, gamepad, close; docs/input.md)\n"
+    "  --dump-screen-at MS:FILE  write the front page as a BMP when the first frame at or after\n"
+    "                      MS ms of the run's clock has been shown (repeatable)\n"
     "  --answer yes|no     how headless message boxes answer questions\n"
     "  --check             say what the game folder holds and whether it can start; runs nothing\n"
     "  /DEBUG:N            the debugger link on socket N, inherited from the debugger that starts\n"
@@ -44,7 +47,8 @@ CommandLine parseCommandLine(const std::vector<std::string>& args, const std::fi
   };
   for (size_t i = 0; i < args.size(); ++i) {
     const std::string& arg = args[i];
-    bool takesValue = arg == "--max-ms" || arg == "--dump-screen" || arg == "--answer";
+    bool takesValue = arg == "--max-ms" || arg == "--dump-screen" || arg == "--dump-screen-at" ||
+                      arg == "--answer" || arg == "--input";
     if (takesValue && i + 1 >= args.size()) return fail(arg + " needs a value");
     const std::string value = takesValue ? args[++i] : std::string();
     if (arg == "--headless") {
@@ -58,6 +62,16 @@ CommandLine parseCommandLine(const std::vector<std::string>& args, const std::fi
       if (!line.options.maxMs) return fail("--max-ms takes a number of milliseconds, not '" + value + "'");
     } else if (arg == "--dump-screen") {
       line.options.dumpScreen = (currentFolder / value).lexically_normal().string();
+    } else if (arg == "--input") {
+      input::InputScript script = input::readInputScript(currentFolder / value);
+      if (!script.error.empty()) return fail("--input " + script.error);
+      line.options.scriptedInput = std::move(script.events);
+    } else if (arg == "--dump-screen-at") {
+      size_t colon = value.find(':');
+      auto ms = nonNegativeInteger(value.substr(0, colon));
+      if (colon == std::string::npos || !ms || colon + 1 == value.size())
+        return fail("--dump-screen-at takes MS:FILE, not '" + value + "'");
+      line.options.dumpScreenAt.emplace_back(*ms, (currentFolder / value.substr(colon + 1)).lexically_normal());
     } else if (arg == "--answer") {
       if (value != "yes" && value != "no") return fail("--answer takes yes or no, not '" + value + "'");
       line.options.answerNo = value == "no";

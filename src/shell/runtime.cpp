@@ -74,6 +74,7 @@ struct Runtime::State final : RunEnd {
   void runGlobalInit();
   void reset(ResetKind kind);
   int frameLoop();
+  int runLoadingSaves();
   void mainLoop();
   // `normal`: system_end, the end of start-up; otherwise the exit handler, which leaves the
   // stored window state as it was.
@@ -146,6 +147,8 @@ void Runtime::State::createSubsystems() {
   setup.repaintWindow = !options.headless;
   setup.pictureCacheCapacity = graphics::defaultCacheCapacity();
   setup.dumpScreen = options.dumpScreen;
+  setup.scriptedInput = options.scriptedInput;
+  setup.dumpScreenAt = options.dumpScreenAt;
   if (development) {
     setup.machine.compiler = vm::makeProcessScriptCompiler();
     setup.machine.installedCompilers = vm::installedCompilers(options.executableFolder.string());
@@ -238,10 +241,14 @@ int Runtime::State::frameLoop() {
     if (int stop = subsystems->runThreadSlices()) return stop;
     subsystems->finishEndingThreads();
     if (!scriptClock.held()) {
-      ++scripts.frames().counter;
-      scripts.frames().requested = false;
-      subsystems->composeFrame();
-      subsystems->presentFrame();
+      RuntimeGraphics& graphics = subsystems->graphics();
+      scripts.frames().updateLock = graphics.updateLock();
+      if (graphics.frameDue(scripts.frames().requested)) {
+        ++scripts.frames().counter;
+        scripts.frames().requested = false;
+        subsystems->composeFrame();
+        subsystems->presentFrame();
+      }
       subsystems->pollInput();
       if (int signal = exitSignal()) {
         shutdown(true);
@@ -257,9 +264,27 @@ int Runtime::State::frameLoop() {
       continue;
     }
     subsystems->serviceMedia();
-    bool anyRunning = scripts.input().skipMode;
+    bool anyRunning = subsystems->input().skipping();
     for (const auto& t : m.threads()) anyRunning |= t->frame().waitDeadline == 0;
     clock->sleepMs(anyRunning ? 0 : 1);
+  }
+}
+
+// The start event and the frame loop, again after every loaded save: the machine is reset, the
+// save restored, and the event tells the handlers that a game was loaded and its console state.
+// A save that cannot be loaded after all ends the pass, so the game starts from its title.
+int Runtime::State::runLoadingSaves() {
+  RuntimeMachine& scripts = subsystems->machine();
+  int32_t consoleOn = 0, loaded = 0;
+  for (;;) {
+    scripts.sendStartEvent(consoleOn, loaded);
+    int result = frameLoop();
+    if (result != vm::kLoadSave) return result;
+    reset(ResetKind::Load);
+    std::optional<int32_t> console = subsystems->loadRequestedSave();
+    if (!console) return vm::kScriptEnded;
+    consoleOn = *console;
+    loaded = 1;
   }
 }
 
@@ -276,13 +301,7 @@ void Runtime::State::mainLoop() {
     if (object.entry < 0)
       report->report(message("[%s]実行関数が設定されていません。", restart ? name.c_str() : "start.svs"));
     scripts.vm().frame().position = object.base + static_cast<uint32_t>(object.entry);
-    int result;
-    int32_t consoleOn = 0, loaded = 0;
-    do {
-      scripts.sendStartEvent(consoleOn, loaded);
-      result = frameLoop();
-      loaded = 1;  // a loaded save resends the event with its console state
-    } while (result == vm::kLoadSave);
+    int result = runLoadingSaves();
     kind = result == vm::kRestart ? ResetKind::Restart : ResetKind::GameStart;
   }
 }

@@ -7,9 +7,12 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "platform/clock.h"
 #include "platform/message_box.h"
+#include "shell/input/input_script.h"
 #include "shell/script_clock.h"
 
 namespace sorven::shell {
@@ -23,6 +26,8 @@ struct RuntimeOptions {
   std::optional<int64_t> maxMs;  // end with exit status 3 once the script clock passes it
   std::string dumpScreen;
   int debuggerSocket = 0;  // /DEBUG:<descriptor>; 0 for no debugger
+  std::vector<input::ScriptedEvent> scriptedInput;  // --input: the player's events by virtual-clock time
+  std::vector<std::pair<int64_t, std::filesystem::path>> dumpScreenAt;  // --dump-screen-at MS:FILE
 };
 
 // Exit status when the --max-ms guard ends a run.

@@ -1,5 +1,6 @@
 #include "shell/runtime_graphics.h"
 
+#include <algorithm>
 #include <cstdio>
 
 #include "graphics/page_view.h"
@@ -15,43 +16,185 @@ RuntimeGraphics::RuntimeGraphics(storage::FileAccess& files, platform::MessageBo
       source_(files),
       cache_(setup_.cacheCapacity),
       loader_(source_, cache_, boxes, {setup_.caption, setup_.quit}),
-      draw_{*this, *this, errors, random} {
+      compositor_(pages_, sprites_, screen_),
+      draw_{*this, *this, errors, random},
+      spriteServices_{sprites_, compositor_, pages_, loader_, errors, screen_,
+                      setup_.scriptNow, setup_.onMainThread, setup_.distributionMode} {
   screen_.width = setup_.width;
   screen_.height = setup_.height;
   graphics::createFrontPage(pages_, screen_);
-  window_.paintFrom([this]() -> std::optional<platform::PixelView> {
-    graphics::Page* page = front();
-    if (!page) return std::nullopt;
-    return graphics::pageView(*page);
-  });
+  compositor_.frontPageChanged(0);
+  compositor_.setMaxFps(setup_.maxFps);
+  std::stable_sort(setup_.dumpScreenAt.begin(), setup_.dumpScreenAt.end(),
+                   [](const auto& a, const auto& b) { return a.first < b.first; });
+  window_.paintFrom([this] { return paintedFrame(); });
+  window_.onGeometryChanged([this] { updateGeometry(); });
+  updateGeometry();
 }
 
-RuntimeGraphics::~RuntimeGraphics() { window_.paintFrom(nullptr); }
+RuntimeGraphics::~RuntimeGraphics() {
+  window_.paintFrom(nullptr);
+  window_.onGeometryChanged(nullptr);
+}
+
+std::optional<platform::ScreenFrame> RuntimeGraphics::paintedFrame() {
+  graphics::Presentation::Picture picture = presentation_.picture(front());
+  if (!picture.page) return std::nullopt;
+  // The view is read-only for the painter.
+  platform::ScreenFrame frame{graphics::pageView(const_cast<graphics::Page&>(*picture.page)),
+                              picture.x,
+                              picture.y,
+                              picture.width,
+                              picture.height,
+                              screen_.width,
+                              screen_.height};
+  return frame;
+}
+
+graphics::DisplayModes RuntimeGraphics::displayModes() const {
+  platform::Monitors monitors = window_.monitors();
+  graphics::DisplayModes d;
+  for (platform::ClientSize mode : monitors.modes) d.modes.push_back({mode.width, mode.height});
+  d.monitor = {monitors.primary.width, monitors.primary.height};
+  d.fixed = setup_.fixedFullScreen;
+  d.detectWide = setup_.detectWideMonitor;
+  d.reduced = setup_.reducedFullScreen;
+  return d;
+}
+
+graphics::Size RuntimeGraphics::fullScreenSize(graphics::Size required) const {
+  return graphics::searchDisplayMode(displayModes(), required);
+}
+
+void RuntimeGraphics::updateGeometry() {
+  graphics::Size screen{screen_.width, screen_.height};
+  graphics::Size client = window_.clientSize();
+  graphics::OutputGeometry g;
+  if (view_) {
+    g = *view_;
+  } else if (window_.fullScreen()) {
+    // Linux desktops keep their mode: the chosen resolution is fitted into the monitor.
+    graphics::Size display = fullScreenSize(screen);
+    g = graphics::fullScreenGeometry(display, screen, setup_.fullScreenFit, setup_.accelerated, presentation_.geometry());
+    g = graphics::fittedInto(g, display, client);
+  } else {
+    g = graphics::windowGeometry(client, screen, setup_.sizing, setup_.accelerated);
+  }
+  if (zoom_ != 1 && !view_) {
+    int32_t cx = g.x + g.width / 2, cy = g.y + g.height / 2;
+    g.width = static_cast<int32_t>(g.width * zoom_), g.height = static_cast<int32_t>(g.height * zoom_);
+    g.x = cx - g.width / 2, g.y = cy - g.height / 2;
+    g.sx *= zoom_, g.sy *= zoom_;
+    g.half = false;
+  }
+  // The accelerated path stretches the front page itself.
+  presentation_.setGeometry(g, compositor_.screen(), !setup_.accelerated);
+  window_.repaint();
+}
+
+void RuntimeGraphics::setScriptOffset(int32_t x, int32_t y) {
+  presentation_.setScriptOffset(x, y);
+  window_.repaint();
+}
+
+void RuntimeGraphics::zoom(double z) {
+  if (!(z > 0)) return;
+  zoom_ = z;
+  updateGeometry();
+}
+
+void RuntimeGraphics::clearFront() {
+  graphics::Page* page = front();
+  if (!page) return;
+  std::fill_n(page->bits.get(), page->byteSize(), uint8_t{0});
+  compositor_.screen().markAll();
+}
+
+void RuntimeGraphics::viewRect(const graphics::Rect& area) {
+  if (area.width < 1 || area.height < 1) return;
+  viewArea_ = area;
+  graphics::OutputGeometry g;
+  g.x = area.x, g.y = area.y, g.width = area.width, g.height = area.height;
+  g.sx = static_cast<double>(area.width) / screen_.width, g.sy = static_cast<double>(area.height) / screen_.height;
+  view_ = g;
+  clearFront();
+  updateGeometry();
+}
+
+void RuntimeGraphics::viewZoom(graphics::Size client, int32_t zx, int32_t zy) {
+  if (zx < 1 || zy < 1) return;
+  graphics::OutputGeometry g;
+  g.x = viewArea_.x, g.y = viewArea_.y;
+  g.sx = zx / 1000.0, g.sy = zy / 1000.0;
+  g.width = static_cast<int32_t>(screen_.width * g.sx), g.height = static_cast<int32_t>(screen_.height * g.sy);
+  view_ = g;
+  clearFront();
+  if (client.width >= 1 && client.height >= 1) window_.resizeClient(client.width, client.height);
+  updateGeometry();
+}
 
 void RuntimeGraphics::registerBuiltins(vm::BuiltinRegistry& registry) {
-  graphics::PageServices services{pages_,   loader_, errors_, screen_, *this, sprites_,
+  graphics::PageServices services{pages_, loader_, errors_, screen_, *this, sprites_,
                                   this,     setup_.distributionMode};
   graphics::registerPageBuiltins(registry, services);
   graphics::registerPictureBuiltins(registry, services);
   graphics::registerDrawBuiltins(registry, draw_);
+  graphics::registerSpriteBuiltins(registry, spriteServices_);
+  graphics::registerPresentationBuiltins(registry, *this);
+}
+
+void RuntimeGraphics::afterGlobalInit() {
+  pages_.markAllSystem();
+  graphics::markSpritesSystem(sprites_);
+  compositor_.markAllSystem();
 }
 
 void RuntimeGraphics::reset(const ResetRequest& request) {
   // Another start object may name other pictures under the cached names.
   if (request.kind == ResetKind::Restart) cache_.clear();
+  graphics::resetSprites(spriteServices_);
   pages_.releaseUnkept();
+  setScriptOffset(0, 0);
+}
+
+void RuntimeGraphics::composeFrame() {
+  // While the player skips, AGGSKIP frames in a row go without sprite updates.
+  bool skipping = setup_.aggSkip > 0 && setup_.skipMode && setup_.skipMode();
+  bool updates = !skipping || dueFrames_++ % (setup_.aggSkip + 1) == 0;
+  if (!skipping) dueFrames_ = 0;
+  compositor_.frame(setup_.scriptNow(), updates);
 }
 
 void RuntimeGraphics::presentFrame() {
-  if (std::exchange(frontDamaged_, false)) window_.repaint();
+  graphics::ScreenGrid& damage = compositor_.screen();
+  if (damage.any()) {
+    if (const graphics::Page* page = front()) presentation_.refresh(*page, damage);
+    window_.repaint();
+  }
+  damage.clear();
+  dumpTimedScreens();
+}
+
+void RuntimeGraphics::dumpTimedScreens() {
+  const auto& dumps = setup_.dumpScreenAt;
+  int64_t now = setup_.frameClock();
+  for (; timedDumpsDone_ < dumps.size() && dumps[timedDumpsDone_].first <= now; ++timedDumpsDone_) {
+    const graphics::Page* page = front();
+    const auto& file = dumps[timedDumpsDone_].second;
+    if (!page || !graphics::writeCaptureFile(*page, file)) {
+      screenDumpFailed_ = true;
+      std::fprintf(stderr, "sorven: cannot write the screen to %s\n", file.c_str());
+    }
+  }
 }
 
 void RuntimeGraphics::dumpScreenOnce() {
   if (setup_.dumpScreen.empty() || screenDumped_) return;
   screenDumped_ = true;
   const graphics::Page* page = front();
-  screenDumpFailed_ = !page || !graphics::writeCaptureFile(*page, setup_.dumpScreen);
-  if (screenDumpFailed_)
+  bool failed = !page || !graphics::writeCaptureFile(*page, setup_.dumpScreen);
+  screenDumpFailed_ |= failed;
+  if (failed)
     std::fprintf(stderr, "sorven: cannot write the screen to %s\n", setup_.dumpScreen.c_str());
 }
 
@@ -62,12 +205,14 @@ void RuntimeGraphics::shutdown(bool) {
 }
 
 void RuntimeGraphics::invalidate(const graphics::Page& page, const graphics::Rect& area) {
-  if (page.handle == screen_.front && area.width > 0 && area.height > 0) frontDamaged_ = true;
+  compositor_.invalidate(page, area);
 }
 
-void RuntimeGraphics::frontPageChanged(graphics::PageHandle, graphics::Page& newFront) {
-  frontDamaged_ = true;
+void RuntimeGraphics::frontPageChanged(graphics::PageHandle oldFront, graphics::Page& newFront) {
+  compositor_.frontPageChanged(oldFront);
+  presentation_.dropScaledPage();
   window_.resize(newFront.width, newFront.height);
+  updateGeometry();
 }
 
 }  // namespace sorven::shell

@@ -1,17 +1,19 @@
 #pragma once
 // The graphics subsystem as the runtime owns it: the page registry with the front page, the
 // picture cache and loader reading through the file access layer, and the page, picture and
-// drawing built-ins registered over them. Until composition exists, it is also the listener of
-// every page change and presents the front page when that changed.
+// drawing built-ins registered over them, the sprites and the compositor that every page change
+// reaches. Each frame composites the dirty cells and presents the front page when it changed.
 
 #include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "common/random.h"
 #include "common/script_errors.h"
+#include "graphics/composition.h"
 #include "graphics/draw_builtins.h"
 #include "graphics/invalidation.h"
 #include "graphics/page_builtins.h"
@@ -19,6 +21,10 @@
 #include "graphics/picture_cache.h"
 #include "graphics/picture_loader.h"
 #include "graphics/picture_source.h"
+#include "graphics/presentation.h"
+#include "graphics/presentation_builtins.h"
+#include "graphics/sprite_builtins.h"
+#include "graphics/sprite_list.h"
 #include "platform/message_box.h"
 #include "shell/runtime_window.h"
 #include "shell/subsystem.h"
@@ -34,12 +40,28 @@ struct GraphicsSetup {
   std::string caption;              // the window title, for the loader's boxes
   std::function<void()> quit;       // Cancel in the loader's retry box
   std::filesystem::path dumpScreen;  // --dump-screen: where the front page goes at the end
+  // --dump-screen-at: the first frame at or after each time (ms of the run's clock) goes there.
+  std::vector<std::pair<int64_t, std::filesystem::path>> dumpScreenAt;
+  int32_t maxFps = 1000;                 // MAX_FPS
+  std::function<int32_t()> scriptNow;    // the scripts' clock, which sprites move by
+  std::function<int32_t()> frameClock;   // the run's millisecond clock, which frames are timed by
+  std::function<bool()> onMainThread;    // the running script thread is the main one
+  std::function<bool()> skipMode;        // the player skips: AGGSKIP thins the sprite updates
+
+  graphics::WindowSizing sizing = graphics::WindowSizing::Fixed;  // FREEFIXCLIENTAREA
+  bool accelerated = false;        // USEDIRECT3D: the picture always fits, smoothly stretched
+  int fullScreenFit = 0;           // FullScreenFit: the full-screen placement
+  int aggSkip = 0;                 // AGGSKIP, 0 ... 3
+  bool detectWideMonitor = true;   // DETECTWIDEMONITOR
+  graphics::Size fixedFullScreen;  // RegWidth3 x RegHeight3
+  int reducedFullScreen = 0;       // RegSyukusyou
 };
 
 class RuntimeGraphics final : public Subsystem,
                               private graphics::Invalidation,
                               private graphics::PageLookup,
-                              private graphics::FrontPageListener {
+                              private graphics::FrontPageListener,
+                              private graphics::ScreenControl {
  public:
   // Creates the front page of the screen size as a system page and has `window` paint it.
   RuntimeGraphics(storage::FileAccess& files, platform::MessageBoxes& boxes, ScriptErrors& errors,
@@ -52,6 +74,12 @@ class RuntimeGraphics final : public Subsystem,
   graphics::Page* front() const { return pages_.find(screen_.front); }
   // Writes the front page in the screen capture layout once, when --dump-screen asks for it.
   void dumpScreenOnce();
+  void dumpTimedScreens();
+  // Is a frame due now? `force`: draw_wait asked for one, whatever the frame-rate limit.
+  bool frameDue(bool force) { return compositor_.frameDue(setup_.frameClock(), force); }
+  int32_t updateLock() { return compositor_.updateLock(); }
+  graphics::SpriteList& sprites() { return sprites_; }
+  graphics::Compositor& compositor() { return compositor_; }
   bool screenDumpFailed() const { return screenDumpFailed_; }
 
   graphics::PageRegistry& pages() { return pages_; }
@@ -59,10 +87,13 @@ class RuntimeGraphics final : public Subsystem,
 
   void registerBuiltins(vm::BuiltinRegistry& registry) override;
   // What the scripts' global initialisation made survives every reset.
-  void afterGlobalInit() override { pages_.markAllSystem(); }
-  // The page sweep that ends the sprite reset; a restart also empties the picture cache.
+  void afterGlobalInit() override;
+  // The sprite reset and the page sweep; a restart also empties the picture cache.
   void reset(const ResetRequest& request) override;
-  // Until sprites compose the frame, the front page is shown as it is.
+  // Sprite updates and the dirty cells of every destination.
+  void composeFrame() override;
+  // The scaled page follows what composition changed on the front page and the window
+  // repaints it; timed screen dumps.
   void presentFrame() override;
   // The screen dump, then every page goes.
   void shutdown(bool normal) override;
@@ -82,6 +113,19 @@ class RuntimeGraphics final : public Subsystem,
   graphics::Page* find(int32_t handle) override { return pages_.find(static_cast<graphics::PageHandle>(handle)); }
   void frontPageChanged(graphics::PageHandle oldFront, graphics::Page& newFront) override;
 
+  // The picture's place for the window's client area, in a window or full screen.
+  void updateGeometry();
+  std::optional<platform::ScreenFrame> paintedFrame();
+  graphics::DisplayModes displayModes() const;
+  void clearFront();
+
+  void setScriptOffset(int32_t x, int32_t y) override;
+  graphics::Size clientSize() const override { return window_.clientSize(); }
+  graphics::Size fullScreenSize(graphics::Size required) const override;
+  void zoom(double z) override;
+  void viewRect(const graphics::Rect& area) override;
+  void viewZoom(graphics::Size client, int32_t zx, int32_t zy) override;
+
   GraphicsSetup setup_;
   ScriptErrors& errors_;
   RuntimeWindow& window_;
@@ -90,11 +134,18 @@ class RuntimeGraphics final : public Subsystem,
   graphics::PictureCache cache_;
   graphics::PictureLoader loader_;
   graphics::Screen screen_;
-  graphics::NoSprites sprites_;  // sprites arrive with their own subsystem
+  graphics::SpriteList sprites_;
+  graphics::Compositor compositor_;
   graphics::DrawServices draw_;
-  bool frontDamaged_ = true;
+  graphics::SpriteServices spriteServices_;
+  graphics::Presentation presentation_;
+  double zoom_ = 1;                                 // grp_zoom
+  std::optional<graphics::OutputGeometry> view_;    // screen_view_rect, screen_view_zoom
+  graphics::Rect viewArea_;
+  int dueFrames_ = 0;
   bool screenDumped_ = false;
   bool screenDumpFailed_ = false;
+  size_t timedDumpsDone_ = 0;  // dumpScreenAt is kept in time order
 };
 
 }  // namespace sorven::shell

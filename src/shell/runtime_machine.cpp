@@ -44,7 +44,7 @@ class RuntimeMachine::Time final : public vm::ScriptTime {
   platform::Clock& real_;
 };
 
-RuntimeMachine::RuntimeMachine(const RuntimeServices& services, MachineSetup setup)
+RuntimeMachine::RuntimeMachine(const RuntimeServices& services, MachineSetup setup, input::InputState& input)
     : services_(services),
       noUpdateOnWait0_(envInt(services_.env, env::NOUPDATEONWAIT0) != 0),
       readMarksKept_(envInt(services_.env, env::LOADSAVEDISABLE) != 1),
@@ -56,6 +56,7 @@ RuntimeMachine::RuntimeMachine(const RuntimeServices& services, MachineSetup set
                 return boxes.retryableError(title, text);
               }),
       compiler_(std::move(setup.compiler)),
+      input_(input),
       time_(std::make_unique<Time>(services_.scriptClock, services_.clock)),
       debugLog_(std::make_unique<vm::DebugLog>(services_.files.userDataPath("debugout.log"),
                                                services_.files.developmentMode())),
@@ -65,7 +66,7 @@ RuntimeMachine::RuntimeMachine(const RuntimeServices& services, MachineSetup set
   if (compiler_) loader_.setCompiler(compiler_.get(), std::move(setup.installedCompilers));
   vm::ErrorReportHooks& hooks = services_.report.hooks();
   hooks.debugLog = [this](const std::string& text) { debugLog_->write(text); };
-  hooks.playModesOff = [this] { input_.skipMode = input_.autoMode = false; };
+  hooks.playModesOff = [this] { input_.modes().clear(); };
   sourceEditor_ = makeSourceEditor(setup.editorFromEnvironment);
   if (services_.registry.getInt(reg::AutoOpenErrorLine.name, reg::AutoOpenErrorLine.defaultValue) == 1)
     hooks.openInEditor = [this] { openCurrentSourceLine(); };
@@ -131,7 +132,7 @@ vm::MachineServices RuntimeMachine::machineServices() {
   s.debugLog = debugLog_.get();
   s.windowTitle = [title = services_.title] { return title; };
   s.callTrace = [this] { return callTrace(); };
-  s.playModesOff = [this] { input_.skipMode = input_.autoMode = false; };
+  s.playModesOff = [this] { input_.modes().clear(); };
   s.readResource = [&files = services_.files](const std::string& name) -> std::optional<std::string> {
     std::optional<std::vector<uint8_t>> bytes = files.readResource(name);
     if (!bytes) return std::nullopt;
@@ -182,15 +183,6 @@ void RuntimeMachine::sendStartEvent(int32_t consoleOn, int32_t loaded) {
   machine_.pushString("");
   machine_.pushInt(consoleOn);
   vm::sendEvent(machine_, vm::kStartEvent, 3, false);
-}
-
-void RuntimeMachine::applyInput() {
-  vm::ClickInput clicks;
-  clicks.decide = input_.trigger(vm::PlayInput::kDecide);
-  clicks.cancel = input_.trigger(vm::PlayInput::kCancel);
-  clicks.middle = input_.trigger(vm::PlayInput::kMiddle);
-  clicks.skipMode = input_.skipMode;
-  vm::applyClickInput(machine_, clicks);
 }
 
 void RuntimeMachine::shutdown(bool) {

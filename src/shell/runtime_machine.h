@@ -2,13 +2,14 @@
 // The script machine as the runtime owns it: the machine with its object loader (and the
 // compiler in development mode), the built-ins of threads, waits, variables and the machine
 // itself with the services they need, the input and frame state the waits read, the debug
-// log, global initialisation in system mode, the start event and the per-pass clicks.
+// log, global initialisation in system mode and the start event.
 
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "shell/file_access_source.h"
+#include "shell/input/input_state.h"
 #include "shell/runtime_services.h"
 #include "shell/subsystem.h"
 #include "vm/debug_log.h"
@@ -37,7 +38,8 @@ struct MachineSetup {
 
 class RuntimeMachine final : public Subsystem {
  public:
-  RuntimeMachine(const RuntimeServices& services, MachineSetup setup);
+  // `input` is what the waits read and outlives the machine.
+  RuntimeMachine(const RuntimeServices& services, MachineSetup setup, input::InputState& input);
   ~RuntimeMachine() override;
   RuntimeMachine(const RuntimeMachine&) = delete;
   RuntimeMachine& operator=(const RuntimeMachine&) = delete;
@@ -55,7 +57,6 @@ class RuntimeMachine final : public Subsystem {
   // The frames of the current thread, innermost first.
   std::vector<vm::TraceFrame> callTrace();
 
-  vm::PlayInput& input() { return input_; }
   vm::FrameState& frames() { return frames_; }
   vm::DebugLog& debugLog() { return *debugLog_; }
 
@@ -69,8 +70,6 @@ class RuntimeMachine final : public Subsystem {
   void afterGlobalInit() override;
   // The read marks on the first reset, then the script clock and the machine.
   void reset(const ResetRequest& request) override;
-  // Once per pass: the click flags and skip-target jumps from this pass's input.
-  void applyInput() override;
   // The read marks go back to their file unless saving is disabled.
   void shutdown(bool normal) override;
 
@@ -88,7 +87,7 @@ class RuntimeMachine final : public Subsystem {
   FileAccessSource source_;
   vm::ObjectLoader loader_;
   std::unique_ptr<vm::ScriptCompiler> compiler_;
-  vm::PlayInput input_;
+  input::InputState& input_;
   vm::FrameState frames_;
   std::unique_ptr<Time> time_;
   std::unique_ptr<vm::DebugLog> debugLog_;

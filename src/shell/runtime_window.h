@@ -1,13 +1,16 @@
 #pragma once
 // The main window as the runtime owns it: made at its size and stored position, painting the
 // front page once graphics exist, repainted when a frame is presented, and closed into the
-// normal end of the run. Menus and full-screen mode will join it here.
+// normal end of the run. It holds the window sizing (a fixed client area, or a free one that
+// snaps back to the screen size near it) and switches full screen on Alt+Enter. Menus will
+// join it here.
 
 #include <functional>
 #include <memory>
 #include <optional>
 #include <string>
 
+#include "graphics/presentation.h"
 #include "platform/screen_window.h"
 #include "shell/subsystem.h"
 
@@ -20,6 +23,8 @@ struct WindowSetup {
   std::optional<platform::WindowPosition> position;  // the stored one, when a screen shows it
   bool development = false;  // the title shows the cleanup at shutdown
   bool repaint = true;       // false where nothing is shown
+  graphics::WindowSizing sizing = graphics::WindowSizing::Fixed;  // FREEFIXCLIENTAREA
+  std::function<int64_t()> nowMs;  // the run's clock, which spaces full-screen switches
 };
 
 // Makes the platform window over what it is to paint: Qt's in the runtime, a double in tests.
@@ -32,8 +37,27 @@ class RuntimeWindow final : public Subsystem {
   // What each paint shows; black until set.
   void paintFrom(platform::FrameSource frames) { frames_ = std::move(frames); }
   void repaint();
-  void resize(int width, int height) { window_->resize(width, height); }
+  // The screen has another size: so has the window.
+  void resize(int width, int height);
+  // The client area sized by a script, whatever the sizing mode.
+  void resizeClient(int width, int height) { window_->resize(width, height); }
   platform::WindowPosition position() const { return window_->position(); }
+  graphics::Size clientSize() const;
+  bool fullScreen() const { return window_->fullScreen(); }
+  void setFullScreen(bool on) { window_->setFullScreen(on); }
+  // Alt+Enter: a switch within 1000 ms of the last one is ignored.
+  void toggleFullScreen();
+  platform::Monitors monitors() const { return window_->monitors(); }
+  // Called whenever the client area has a new size: the picture's place follows.
+  void onGeometryChanged(std::function<void()> handler) { geometryChanged_ = std::move(handler); }
+  // The window's keys, mouse and focus go to `sink`.
+  void deliverInputTo(platform::InputSink* sink) { window_->onInput(sink); }
+  // The player closes the window (an --input file does this too).
+  void requestClose() { closeRequested_ = true; }
+  // The game's own cursor, or the standard arrow.
+  void setCursor(const platform::CursorImage* image) { window_->setCursor(image); }
+  // Returns whether the cursor was visible.
+  bool showCursor(bool show);
   // Development runs show in the title that the cleanup is under way.
   void beginCleanup();
 
@@ -46,9 +70,16 @@ class RuntimeWindow final : public Subsystem {
  private:
   WindowSetup setup_;
   RunEnd& end_;
+  void resized();
+
   platform::FrameSource frames_;
   std::unique_ptr<platform::ScreenWindow> window_;
+  std::function<void()> geometryChanged_;
+  graphics::Size defaultSize_;
+  std::optional<int64_t> lastSwitch_;
+  bool switching_ = false;
   bool closeRequested_ = false;  // the exit question comes with the menus
+  bool cursorHidden_ = false;
 };
 
 }  // namespace sorven::shell

@@ -10,6 +10,9 @@
 namespace sorven::vm {
 class BuiltinRegistry;
 }
+namespace sorven::persist {
+struct SaveRecord;
+}
 
 namespace sorven::shell {
 
@@ -29,8 +32,9 @@ struct ResetRequest {
   bool keepSound;
 };
 
-// A save file's contents, defined with persistence; each subsystem writes and reads its part.
-struct SaveRecord;
+// What a save holds of the subsystems other than the machine (persist/save_file.h): each
+// writes its part when a save point takes a snapshot and reads it back after a load.
+using persist::SaveRecord;
 
 class Subsystem {
  public:

@@ -1,7 +1,13 @@
 #include "shell/subsystems.h"
 
+#include <algorithm>
+
+#include "platform/clock.h"
 #include "shell/config_file.h"
 #include "shell/config_keys.h"
+#include "shell/config_registry.h"
+#include "shell/config_settings.h"
+#include "shell/script_clock.h"
 #include "storage/file_access.h"
 #include "vm/desktop/error_report.h"
 #include "vm/threads.h"
@@ -19,10 +25,13 @@ WindowSetup windowSetup(const RuntimeServices& s, const SubsystemSetup& setup) {
   w.position = setup.windowPosition;
   w.development = s.files.developmentMode();
   w.repaint = setup.repaintWindow;
+  w.sizing = static_cast<graphics::WindowSizing>(std::clamp(envInt(s.env, env::FREEFIXCLIENTAREA), 0, 2));
+  w.nowMs = [&clock = s.clock] { return static_cast<int64_t>(clock.nowMs()); };
   return w;
 }
 
-GraphicsSetup graphicsSetup(const RuntimeServices& s, const SubsystemSetup& setup) {
+GraphicsSetup graphicsSetup(const RuntimeServices& s, const SubsystemSetup& setup, std::function<bool()> onMainThread,
+                            std::function<bool()> skipMode) {
   GraphicsSetup g;
   g.width = envInt(s.env, env::CLIENT_WIDTH);
   g.height = envInt(s.env, env::CLIENT_HEIGHT);
@@ -31,22 +40,64 @@ GraphicsSetup graphicsSetup(const RuntimeServices& s, const SubsystemSetup& setu
   g.caption = s.title;
   g.quit = [] { throw vm::RuntimeExit{-1, true}; };
   g.dumpScreen = setup.dumpScreen;
+  g.dumpScreenAt = setup.dumpScreenAt;
+  g.maxFps = envInt(s.env, env::MAX_FPS);
+  g.scriptNow = [&clock = s.scriptClock] { return clock.now(); };
+  g.frameClock = [&clock = s.clock] { return static_cast<int32_t>(clock.nowMs()); };
+  g.onMainThread = std::move(onMainThread);
+  g.skipMode = std::move(skipMode);
+  Settings settings(s.env, s.registry);
+  g.sizing = static_cast<graphics::WindowSizing>(std::clamp(envInt(s.env, env::FREEFIXCLIENTAREA), 0, 2));
+  g.accelerated = envInt(s.env, env::USEDIRECT3D) != 0;
+  g.fullScreenFit = settings.get(reg::FullScreenFit);
+  g.aggSkip = std::clamp(envInt(s.env, env::AGGSKIP), 0, 3);
+  g.detectWideMonitor = envInt(s.env, env::DETECTWIDEMONITOR) != 0;
+  g.fixedFullScreen = {settings.get(reg::RegWidth3), settings.get(reg::RegHeight3)};
+  g.reducedFullScreen = settings.get(reg::RegSyukusyou);
   return g;
+}
+
+input::InputSettings inputSettings(const RuntimeServices& s) {
+  input::InputSettings in;
+  in.keys = input::defaultKeyMapping(envInt(s.env, env::ERASEONSPACE) != 0);
+  in.pictureWidth = envInt(s.env, env::CLIENT_WIDTH);
+  in.pictureHeight = envInt(s.env, env::CLIENT_HEIGHT);
+  in.controlUsesSetting = envInt(s.env, env::CTRLKEYDEF) != 0;
+  in.capsMode = envInt(s.env, env::CAPSMODE);
+  return in;
+}
+
+std::unique_ptr<input::InputState> makeInputState(const RuntimeServices& s) {
+  auto state = std::make_unique<input::InputState>(inputSettings(s), [&clock = s.scriptClock] { return clock.now(); });
+  input::PlayModes& modes = state->modes();
+  modes.taviMenu = envInt(s.env, env::TAVIMENU) != 0;
+  // Until the player chose, Control skips read text only where the game says so.
+  modes.fastModeFlagAR = s.registry.getInt("FastModeFlg_AR", envInt(s.env, env::CTRLKEYDEF) == 1 ? 1 : 0);
+  return state;
 }
 
 }  // namespace
 
 Subsystems::Subsystems(const RuntimeServices& s, SubsystemSetup setup, RunEnd& end) {
   window_ = &add<RuntimeWindow>(setup.makeWindow, windowSetup(s, setup), end);
-  graphics_ = &add<RuntimeGraphics>(s.files, s.boxes, s.report, s.random, *window_, graphicsSetup(s, setup));
+  // The machine comes later; the sprite waits ask it only while scripts run.
+  auto onMainThread = [this] { return machine_ && machine_->vm().current() && machine_->vm().current()->id == 0; };
+  auto skipMode = [this] { return input_ && input_->skipping(); };
+  graphics_ = &add<RuntimeGraphics>(s.files, s.boxes, s.report, s.random, *window_,
+                                    graphicsSetup(s, setup, onMainThread, skipMode));
   add<RuntimeStorage>(s.files, s.report, *graphics_);
   setup.machine.restart.systemEnd = [&end] { end.endNormally(); };
   if (setup.debugger) {
     debugger_ = &add<RuntimeDebugger>(std::move(setup.debugger), s, end);
     setup.machine.debugger = &debugger_->session();
   }
-  machine_ = &add<RuntimeMachine>(s, std::move(setup.machine));
+  inputState_ = makeInputState(s);
+  machine_ = &add<RuntimeMachine>(s, std::move(setup.machine), *inputState_);
   if (debugger_) debugger_->session().attach(machine_->vm());
+  input_ = &add<RuntimeInput>(s, *inputState_, *machine_, *window_, std::move(setup.scriptedInput));
+  persist_ = &add<RuntimePersist>(s, *machine_, [this](persist::SaveRecord& record) {
+    walk([&record](Subsystem& subsystem) { subsystem.save(record); });
+  });
 }
 
 // Last built goes first, while what it was built on still exists.
@@ -74,6 +125,13 @@ void Subsystems::presentFrame() { walk([](Subsystem& s) { s.presentFrame(); }); 
 void Subsystems::pollInput() { walk([](Subsystem& s) { s.pollInput(); }); }
 void Subsystems::applyInput() { walk([](Subsystem& s) { s.applyInput(); }); }
 void Subsystems::serviceMedia() { walk([](Subsystem& s) { s.serviceMedia(); }); }
+
+std::optional<int32_t> Subsystems::loadRequestedSave() {
+  std::optional<persist::SaveRecord> record = persist_->loadRequestedSave();
+  if (!record) return std::nullopt;
+  walk([&record](Subsystem& subsystem) { subsystem.load(*record); });
+  return record->consoleOn;
+}
 
 void Subsystems::shutdown(bool normal) {
   if (shutDown_) return;

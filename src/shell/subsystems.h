@@ -8,7 +8,11 @@
 //   3. storage   the set built-ins; a set change empties the picture cache
 //   4. debugger  the debugger link, when one is connected; the machine's lines reach it
 //   5. machine   the script machine, its loader and the built-ins of threads, waits, variables
-//                and the machine itself
+//                and the machine itself; its waits read the input state
+//   6. input     window, --input and gamepad input into the input state, the input built-ins,
+//                and the frame loop's input step (snapshot, click flags, skip targets)
+//   7. persist   snapshots, the save and system files, the load path; the objects a save names
+//                come from the machine's loader
 // Every step walks this order, except shutdown, which walks it backwards: the machine writes
 // its read marks before the pages go, and the window is hidden last.
 
@@ -20,8 +24,12 @@
 #include <vector>
 
 #include "shell/runtime_debugger.h"
+#include "shell/input/input_script.h"
+#include "shell/input/input_state.h"
 #include "shell/runtime_graphics.h"
+#include "shell/runtime_input.h"
 #include "shell/runtime_machine.h"
+#include "shell/runtime_persist.h"
 #include "shell/runtime_services.h"
 #include "shell/runtime_storage.h"
 #include "shell/runtime_window.h"
@@ -36,8 +44,10 @@ struct SubsystemSetup {
   bool repaintWindow = true;  // headless runs show nothing and skip the repaints
   uint64_t pictureCacheCapacity = 0;
   std::filesystem::path dumpScreen;  // --dump-screen
+  std::vector<std::pair<int64_t, std::filesystem::path>> dumpScreenAt;  // --dump-screen-at
   MachineSetup machine;
   std::unique_ptr<platform::DebugSocket> debugger;  // the runtime's end of the link, if any
+  std::vector<input::ScriptedEvent> scriptedInput;  // --input
 };
 
 class Subsystems {
@@ -52,6 +62,8 @@ class Subsystems {
   RuntimeGraphics& graphics() { return *graphics_; }
   RuntimeMachine& machine() { return *machine_; }
   RuntimeDebugger* debugger() { return debugger_; }  // null without a debugger
+  RuntimeInput& input() { return *input_; }
+  RuntimePersist& persist() { return *persist_; }
 
   // Every subsystem's built-ins into the machine (`system_end` ends the run through `end`).
   void registerBuiltins();
@@ -66,6 +78,11 @@ class Subsystems {
   void pollInput();
   void applyInput();
   void serviceMedia();
+
+  // The main loop's load point, after the reset: the requested save into the machine, and each
+  // subsystem's part of it to that subsystem. The console state it holds, or nothing when it
+  // could not be loaded (the game goes back to its title).
+  std::optional<int32_t> loadRequestedSave();
 
   // Runs once; a later call does nothing.
   void shutdown(bool normal);
@@ -84,12 +101,16 @@ class Subsystems {
     for (const auto& subsystem : order_) step(*subsystem);
   }
 
+  // Shared by the machine's waits and the input adapter, so it outlives both.
+  std::unique_ptr<input::InputState> inputState_;
   std::vector<std::unique_ptr<Subsystem>> order_;
   // The ones the runtime and other subsystems reach by type.
   RuntimeWindow* window_ = nullptr;
   RuntimeGraphics* graphics_ = nullptr;
   RuntimeMachine* machine_ = nullptr;
   RuntimeDebugger* debugger_ = nullptr;
+  RuntimeInput* input_ = nullptr;
+  RuntimePersist* persist_ = nullptr;
   bool shutDown_ = false;
 };
 

@@ -398,7 +398,144 @@ constexpr uint32_t kLineLength = fixedLength(Op::Line);
 constexpr uint16_t kPlainLocal[] = {VarRefFlags{0, 0, kScopeLocal, kTypeInt, 0}.encode(),
                                     VarRefFlags{0, 0, kScopeLocal, kTypeFloat, 0}.encode()};
 
+// --- sequences run by one handler
+//
+// Where the code holds a short sequence of common instructions, the offset of its first one is
+// given a handler that runs the whole sequence at once:
+//   - an int or float operator with its operands from the stack, a constant or a plain local,
+//     and optionally the conditional jump that tests its result;
+//   - a constant or a plain local assigned or compound-assigned to a variable (popping forms);
+//   - a variable load whose value is dropped at once (its step alone), or a plain local returned;
+//   - a string constant concatenated to, compared with or appended to a string variable, with
+//     no heap string made for the constant.
+// Every instruction keeps its own handler at its own offset, so a jump into the middle of a
+// sequence runs the rest one by one. A sequence handler that meets anything else than the
+// common case (a slot off the stack, another type, a jump out of the object, too little of the
+// instruction budget) runs the first instruction alone through its own handler instead.
+
+enum OperandSource : uint8_t { kFromStack, kFromConstant, kFromLocal };
+enum ResultUse : uint8_t { kPushed, kTestedByJumpIfFalse, kTestedByJumpIfTrue };
+// Index of an operator sequence's handler in its operator's row: left (stack or local), right
+// source, and what becomes of the result.
+constexpr size_t operatorForm(int left, int right, int use) { return (left == kFromLocal ? 9 : 0) + right * 3 + use; }
+inline constexpr size_t kOperatorForms = 18;
+
+struct Sequence {
+  enum Kind : uint8_t { None, IntOperator, FloatOperator, IntAssignment, FloatAssignment, DroppedLoad, LiteralOperator,
+                       LiteralAppended, ReturnedLocal };
+  Kind kind = None;
+  uint8_t index = 0;  // in the operator or assignment list
+  size_t form = 0;    // operators: operatorForm; assignments: the source
+};
+
+// The int and float assignments (popping forms) a sequence can end in, with their operator
+// (Nop for plain assignment).
+#define SORVEN_INT_ASSIGNMENTS(X) X(SetInt, Nop) SORVEN_INT_COMPOUNDS(X)
+#define SORVEN_FLOAT_ASSIGNMENTS(X) X(SetFloat, Nop) SORVEN_FLOAT_COMPOUNDS(X)
+
+constexpr OpOrdinal kIntOperatorOrdinals[] = {
+#define SORVEN_ORDINAL(name, ...) OpOrdinal::name,
+    SORVEN_INT_OPERATORS(SORVEN_ORDINAL)};
+constexpr OpOrdinal kFloatOperatorOrdinals[] = {SORVEN_FLOAT_OPERATORS(SORVEN_ORDINAL)};
+#undef SORVEN_ORDINAL
+// The string operators that take a constant as their right operand.
+#define SORVEN_LITERAL_OPERATORS(X) \
+  X(AddString, 0) X(LeString, c <= 0) X(LtString, c < 0) X(GeString, c >= 0) X(GtString, c > 0) X(EqString, c == 0) \
+  X(NeString, c != 0)
+#define SORVEN_ORDINAL(name, ...) OpOrdinal::name,
+constexpr OpOrdinal kLiteralOperatorOrdinals[] = {SORVEN_LITERAL_OPERATORS(SORVEN_ORDINAL)};
+#undef SORVEN_ORDINAL
+constexpr OpOrdinal kIntAssignmentOrdinals[] = {
+#define SORVEN_ORDINAL(name, ...) OpOrdinal::name##Pop,
+    SORVEN_INT_ASSIGNMENTS(SORVEN_ORDINAL)};
+constexpr OpOrdinal kFloatAssignmentOrdinals[] = {SORVEN_FLOAT_ASSIGNMENTS(SORVEN_ORDINAL)};
+#undef SORVEN_ORDINAL
+
+// Position of the instruction kind in the list, or -1.
+template <size_t N>
+int indexIn(const OpOrdinal (&list)[N], uint8_t kind) {
+  for (size_t i = 0; i < N; ++i)
+    if (static_cast<uint8_t>(list[i]) == kind) return static_cast<int>(i);
+  return -1;
+}
+
+// The sequence that starts at `pos`, if any.
+Sequence sequenceAt(std::span<const uint8_t> code, std::span<const uint8_t> kinds, size_t pos) {
+  auto is = [&](size_t p, OpOrdinal o) { return kinds[p] == static_cast<uint8_t>(o); };
+  auto next = [&](size_t p) { return kinds[p] < kOpcodeCount ? p + *instructionLength(code, p) : kinds.size() - 1; };
+  // 0 int, 1 float: the type a constant or plain local load at p pushes; -1 for anything else.
+  auto sourceType = [&](size_t p, int* source) {
+    *source = is(p, OpOrdinal::PushVariable) ? kFromLocal : kFromConstant;
+    if (is(p, OpOrdinal::PushInt)) return 0;
+    if (is(p, OpOrdinal::PushFloat)) return 1;
+    if (!is(p, OpOrdinal::PushVariable)) return -1;
+    uint16_t flags = rd16(&code[p + 2]);
+    return flags == kPlainLocal[0] ? 0 : flags == kPlainLocal[1] ? 1 : -1;
+  };
+  auto operatorIndex = [&](size_t p, int type) {
+    return type == 0 ? indexIn(kIntOperatorOrdinals, kinds[p]) : indexIn(kFloatOperatorOrdinals, kinds[p]);
+  };
+  auto useOf = [&](size_t p) {
+    return is(p, OpOrdinal::JumpIfFalse) ? kTestedByJumpIfFalse : is(p, OpOrdinal::JumpIfTrue) ? kTestedByJumpIfTrue : kPushed;
+  };
+  auto operatorSequence = [&](int type, int index, int left, int right, size_t after) {
+    Sequence s{type == 0 ? Sequence::IntOperator : Sequence::FloatOperator, static_cast<uint8_t>(index),
+               operatorForm(left, right, useOf(after))};
+    return s;
+  };
+  if (kinds[pos] >= kOpcodeCount) return {};
+  size_t second = next(pos);
+  if (kinds[second] >= kOpcodeCount) return {};
+  size_t third = next(second);
+  int first, other;
+  int type = sourceType(pos, &first);
+  if (type >= 0) {
+    // left local, right constant or local
+    if (first == kFromLocal && sourceType(second, &other) == type) {
+      if (int index = operatorIndex(third, type); index >= 0)
+        return operatorSequence(type, index, kFromLocal, other, next(third));
+    }
+    // left on the stack
+    if (int index = operatorIndex(second, type); index >= 0)
+      return operatorSequence(type, index, kFromStack, first, third);
+    int assignment = type == 0 ? indexIn(kIntAssignmentOrdinals, kinds[second])
+                               : indexIn(kFloatAssignmentOrdinals, kinds[second]);
+    if (assignment >= 0)
+      return {type == 0 ? Sequence::IntAssignment : Sequence::FloatAssignment, static_cast<uint8_t>(assignment),
+              static_cast<size_t>(first)};
+  }
+  for (int t : {0, 1}) {
+    int index = operatorIndex(pos, t);
+    if (index >= 0 && useOf(second) != kPushed) return operatorSequence(t, index, kFromStack, kFromStack, second);
+  }
+  if (is(pos, OpOrdinal::PushVariable) && is(second, OpOrdinal::Pop)) return {Sequence::DroppedLoad};
+  if (type >= 0 && first == kFromLocal && is(second, OpOrdinal::Return)) return {Sequence::ReturnedLocal};
+  if (is(pos, OpOrdinal::PushString)) {
+    if (int index = indexIn(kLiteralOperatorOrdinals, kinds[second]); index >= 0)
+      return {Sequence::LiteralOperator, static_cast<uint8_t>(index)};
+    if (is(second, OpOrdinal::AddSetStringPop)) return {Sequence::LiteralAppended};
+  }
+  return {};
+}
+
 }  // namespace
+
+// Inline: the dispatch loop's return runs it for every call.
+[[gnu::always_inline]] inline void Machine::returnToCaller(int32_t calleeTop) {
+  Thread& t = *current_;
+  --t.depth;
+  Frame& caller = t.frame();
+  int32_t from = std::max(caller.top, 1);
+  if (caller.discardResult || calleeTop <= from) {
+    for (int32_t i = from; i < calleeTop; ++i) heap_.release(t.stack[i]);
+    if (!caller.discardResult) t.stack[from] = Value::ofInt(0), caller.top = from + 1;
+  } else {
+    Value result = t.stack[calleeTop - 1];
+    for (int32_t i = from; i < calleeTop - 1; ++i) heap_.release(t.stack[i]);
+    t.stack[from] = result;
+    caller.top = from + 1;
+  }
+}
 
 // The dispatch loop. Locals mirror the frame: `sp` is the stack top, `pc` the offset of the
 // instruction in the code. They are written back to the frame before anything that reads it and
@@ -406,8 +543,7 @@ constexpr uint16_t kPlainLocal[] = {VarRefFlags{0, 0, kScopeLocal, kTypeInt, 0}.
 // the loop returns to `run`.
 void Interpreter::runObject() {
   if (obj->instructions.size() != obj->code.size() + 1) obj->instructions = decodeInstructions(obj->code);
-  // One table of inline handlers, the other counting every instruction against the budget
-  // first (fuzzing); both are made once, the first time any interpreter runs.
+  // The handler of each instruction kind, made once, the first time any interpreter runs.
   static void* const handlers[] = {
       &&general,
 #define SORVEN_ONE(name, ...) &&handle##name,
@@ -423,12 +559,52 @@ void Interpreter::runObject() {
       byKind[kind] = handlers[static_cast<size_t>(handlerOf(static_cast<uint8_t>(kind)))];
     return byKind;
   }();
-  static const std::array<void*, 256> counting = [] {
-    std::array<void*, 256> all{};
-    all.fill(handlers[static_cast<size_t>(Handler::CountInstruction)]);
-    return all;
-  }();
-  void* const* const table = m.instructionBudget_ >= 0 ? counting.data() : direct.data();
+  // The sequence handlers by operator (or assignment) and form.
+#define SORVEN_FORM_LABELS(name, ...)                                                                       \
+  {&&name##_SSP, &&name##_SSF, &&name##_SST, &&name##_SKP, &&name##_SKF, &&name##_SKT, &&name##_SLP, &&name##_SLF, \
+   &&name##_SLT, nullptr, nullptr, nullptr, &&name##_LKP, &&name##_LKF, &&name##_LKT, &&name##_LLP, &&name##_LLF,  \
+   &&name##_LLT},
+#define SORVEN_INT_ROW(name, ...) SORVEN_FORM_LABELS(sequenceInt##name)
+#define SORVEN_FLOAT_ROW(name, ...) SORVEN_FORM_LABELS(sequenceFloat##name)
+  static void* const intOperatorSequences[][kOperatorForms] = {SORVEN_INT_OPERATORS(SORVEN_INT_ROW)};
+  static void* const floatOperatorSequences[][kOperatorForms] = {SORVEN_FLOAT_OPERATORS(SORVEN_FLOAT_ROW)};
+#undef SORVEN_INT_ROW
+#undef SORVEN_FLOAT_ROW
+#undef SORVEN_FORM_LABELS
+#define SORVEN_ASSIGNMENT_ROW(name, ...) {nullptr, &&sequence##name##K, &&sequence##name##L},
+  static void* const intAssignmentSequences[][3] = {SORVEN_INT_ASSIGNMENTS(SORVEN_ASSIGNMENT_ROW)};
+  static void* const floatAssignmentSequences[][3] = {SORVEN_FLOAT_ASSIGNMENTS(SORVEN_ASSIGNMENT_ROW)};
+#undef SORVEN_ASSIGNMENT_ROW
+#define SORVEN_LITERAL_LABEL(name, ...) &&sequenceLiteral##name,
+  static void* const literalOperatorSequences[] = {SORVEN_LITERAL_OPERATORS(SORVEN_LITERAL_LABEL)};
+#undef SORVEN_LITERAL_LABEL
+  // Each offset's handler: its instruction kind's, or that of the sequence starting there.
+  if (obj->threaded.size() != obj->instructions.size()) {
+    std::span<const uint8_t> code(obj->code), kinds(obj->instructions);
+    obj->threaded.resize(kinds.size());
+    for (size_t pos = 0; pos < kinds.size(); ++pos) {
+      Sequence s = sequenceAt(code, kinds, pos);
+      void* sequence = nullptr;
+      switch (s.kind) {
+        case Sequence::IntOperator: sequence = intOperatorSequences[s.index][s.form]; break;
+        case Sequence::FloatOperator: sequence = floatOperatorSequences[s.index][s.form]; break;
+        case Sequence::IntAssignment: sequence = intAssignmentSequences[s.index][s.form]; break;
+        case Sequence::FloatAssignment: sequence = floatAssignmentSequences[s.index][s.form]; break;
+        case Sequence::DroppedLoad: sequence = &&sequenceDroppedLoad; break;
+        case Sequence::LiteralOperator: sequence = literalOperatorSequences[s.index]; break;
+        case Sequence::LiteralAppended: sequence = &&sequenceLiteralAppended; break;
+        case Sequence::ReturnedLocal: sequence = &&sequenceReturnedLocal; break;
+        case Sequence::None: break;
+      }
+      obj->threaded[pos] = sequence ? sequence : direct[kinds[pos]];
+    }
+  }
+  // With an instruction budget (fuzzing) every dispatch counts first.
+  const bool counting = m.instructionBudget_ >= 0;
+  static thread_local std::vector<void*> countEverything;
+  if (counting && countEverything.size() < obj->threaded.size()) countEverything.assign(obj->threaded.size(), &&countInstruction);
+  void* const* const threaded = obj->threaded.data();
+  void* const* const table = counting ? countEverything.data() : threaded;
   static const std::span<const OpcodeInfo* const> opcodes = opcodesByOrdinal();
 
   uint8_t* const code = obj->code.data();
@@ -482,7 +658,31 @@ void Interpreter::runObject() {
   // Whether the stack holds n entries above entry 0.
   auto holds = [&](int n) __attribute__((always_inline)) { return sp >= first + n; };
 
-#define SORVEN_DISPATCH() goto* table[kinds[pc]]
+  // The plain local of the given type (0 int, 1 float) loaded by the push.var at `at`, if it
+  // lies on the stack below the current top; else null.
+  auto plainLocal = [&](uint32_t at, int type) __attribute__((always_inline)) -> Value* {
+    if (rd16(code + at + 2) != kPlainLocal[type]) return nullptr;
+    Value* v = base + static_cast<int16_t>(rd16(code + at + 8));
+    return v >= first && v < sp && static_cast<int>(v->type) == type ? v : nullptr;
+  };
+  // Whether the budget, already charged with the sequence's first instruction, covers the others.
+  auto budgetCovers = [&](int instructions) __attribute__((always_inline)) {
+    if (!counting) return true;
+    if (m.instructionBudget_ < instructions - 1) return false;
+    m.instructionBudget_ -= instructions - 1;
+    return true;
+  };
+
+  // The string constant of the push.s at `at`, as it would be pushed.
+  auto literalAt = [&](uint32_t at) __attribute__((always_inline)) {
+    std::string_view bytes(reinterpret_cast<const char*>(code + at + 4), rd16(code + at + 2));
+    if (!bytes.empty() && bytes.back() == '\0') bytes.remove_suffix(1);
+    return bytes;
+  };
+  auto literalLength = [&](uint32_t at) __attribute__((always_inline)) {
+    return fixedLength(Op::PushString) + rd16(code + at + 2);
+  };
+#define SORVEN_DISPATCH() goto* table[pc]
 #define SORVEN_NEXT(length) \
   do {                      \
     pc += (length);         \
@@ -497,6 +697,206 @@ countInstruction:
     m.stop_ = kYield;
     goto spill;
   }
+  goto* threaded[pc];
+
+  // --- sequence handlers (see sequenceAt)
+
+  // An operator sequence. LEFT and RIGHT are the sources (S stack, K constant, L local), USE is
+  // what becomes of the result (P pushed, F tested by jf, T tested by jt). Int operators take
+  // int operands only; float operators take ints or floats from the stack, floats otherwise.
+#define SORVEN_OPERATOR_SEQUENCE(label, isFloatOperator, evaluate, LEFT, RIGHT, USE)                        \
+  label : {                                                                                               \
+    constexpr int left = kFrom##LEFT, right = kFrom##RIGHT, use = k##USE;                                 \
+    constexpr int type = isFloatOperator ? 1 : 0;                                                         \
+    uint32_t at = pc;                                                                                     \
+    int instructions = 1;                                                                                 \
+    Value* l = nullptr;                                                                                   \
+    Value rightValue;                                                                                     \
+    const Value* r = &rightValue;                                                                         \
+    if (left == kFromLocal) {                                                                             \
+      if (sp + 1 >= room || !(l = plainLocal(at, type))) goto sequenceFallback;                          \
+      at += kVarRefLength, ++instructions;                                                                \
+    } else if (right == kFromStack) {                                                                     \
+      if (!holds(2)) goto sequenceFallback;                                                               \
+      l = sp - 2, r = sp - 1;                                                                             \
+    } else {                                                                                              \
+      if (!holds(1) || sp >= room) goto sequenceFallback;                                                 \
+      l = sp - 1;                                                                                         \
+    }                                                                                                     \
+    if (right == kFromConstant) {                                                                         \
+      rightValue = Value{0, static_cast<ValueType>(type), Scope::Local, rd32(code + at + 2)};             \
+      at += kImmediateLength, ++instructions;                                                             \
+    } else if (right == kFromLocal) {                                                                     \
+      if (!(r = plainLocal(at, type))) goto sequenceFallback;                                             \
+      at += kVarRefLength, ++instructions;                                                                \
+    }                                                                                                     \
+    if (isFloatOperator ? l->ownsObject() || r->ownsObject()                                              \
+                        : (static_cast<uint32_t>(l->type) | static_cast<uint32_t>(r->type)) != 0)         \
+      goto sequenceFallback;                                                                              \
+    bool isFloat = false;                                                                                 \
+    uint32_t word = evaluate;                                                                             \
+    at += kPlainLength;                                                                                   \
+    if (use == kPushed) {                                                                                 \
+      if (!budgetCovers(instructions)) goto sequenceFallback;                                             \
+      /* as the operator's own handler leaves it: an int keeps its entry's scope */                    \
+      Scope scope = !isFloatOperator && left == kFromStack ? l->scope : Scope::Local;                     \
+      Value result{l->id, isFloat ? ValueType::Float : ValueType::Int, scope, word};                      \
+      if (left == kFromLocal) *sp++ = result;                                                             \
+      else if (right == kFromStack) sp[-2] = result, --sp;                                                \
+      else sp[-1] = result;                                                                               \
+      pc = at;                                                                                            \
+      SORVEN_DISPATCH();                                                                                  \
+    }                                                                                                     \
+    bool truth = isFloat ? bitsFloat(word) != 0.0f : word != 0;                                           \
+    uint32_t jump = at;                                                                                   \
+    at += kJumpLength, ++instructions;                                                                    \
+    if (truth == (use == kTestedByJumpIfTrue)) {                                                          \
+      int64_t target = int64_t{at} + static_cast<int32_t>(rd32(code + jump + 2));                        \
+      if (static_cast<uint64_t>(target) >= size) goto sequenceFallback;                                   \
+      at = static_cast<uint32_t>(target);                                                                 \
+    }                                                                                                     \
+    if (!budgetCovers(instructions)) goto sequenceFallback;                                               \
+    sp -= left == kFromLocal ? 0 : right == kFromStack ? 2 : 1;                                           \
+    pc = at;                                                                                              \
+    SORVEN_DISPATCH();                                                                                    \
+  }
+#define SORVEN_OPERATOR_FORMS(prefix, name, isFloatOperator, evaluate)                                  \
+  SORVEN_OPERATOR_SEQUENCE(prefix##name##_SSP, isFloatOperator, evaluate, Stack, Stack, Pushed)          \
+  SORVEN_OPERATOR_SEQUENCE(prefix##name##_SSF, isFloatOperator, evaluate, Stack, Stack, TestedByJumpIfFalse) \
+  SORVEN_OPERATOR_SEQUENCE(prefix##name##_SST, isFloatOperator, evaluate, Stack, Stack, TestedByJumpIfTrue) \
+  SORVEN_OPERATOR_SEQUENCE(prefix##name##_SKP, isFloatOperator, evaluate, Stack, Constant, Pushed)       \
+  SORVEN_OPERATOR_SEQUENCE(prefix##name##_SKF, isFloatOperator, evaluate, Stack, Constant, TestedByJumpIfFalse) \
+  SORVEN_OPERATOR_SEQUENCE(prefix##name##_SKT, isFloatOperator, evaluate, Stack, Constant, TestedByJumpIfTrue) \
+  SORVEN_OPERATOR_SEQUENCE(prefix##name##_SLP, isFloatOperator, evaluate, Stack, Local, Pushed)          \
+  SORVEN_OPERATOR_SEQUENCE(prefix##name##_SLF, isFloatOperator, evaluate, Stack, Local, TestedByJumpIfFalse) \
+  SORVEN_OPERATOR_SEQUENCE(prefix##name##_SLT, isFloatOperator, evaluate, Stack, Local, TestedByJumpIfTrue) \
+  SORVEN_OPERATOR_SEQUENCE(prefix##name##_LKP, isFloatOperator, evaluate, Local, Constant, Pushed)       \
+  SORVEN_OPERATOR_SEQUENCE(prefix##name##_LKF, isFloatOperator, evaluate, Local, Constant, TestedByJumpIfFalse) \
+  SORVEN_OPERATOR_SEQUENCE(prefix##name##_LKT, isFloatOperator, evaluate, Local, Constant, TestedByJumpIfTrue) \
+  SORVEN_OPERATOR_SEQUENCE(prefix##name##_LLP, isFloatOperator, evaluate, Local, Local, Pushed)          \
+  SORVEN_OPERATOR_SEQUENCE(prefix##name##_LLF, isFloatOperator, evaluate, Local, Local, TestedByJumpIfFalse) \
+  SORVEN_OPERATOR_SEQUENCE(prefix##name##_LLT, isFloatOperator, evaluate, Local, Local, TestedByJumpIfTrue)
+#define SORVEN_INT_FORMS(name, ...) \
+  SORVEN_OPERATOR_FORMS(sequenceInt, name, false, static_cast<uint32_t>(intOperator(Op::name, l->asInt(), r->asInt())))
+#define SORVEN_FLOAT_FORMS(name, ...) \
+  SORVEN_OPERATOR_FORMS(sequenceFloat, name, true, floatOperator(Op::name, asDouble(*l), asDouble(*r), &isFloat))
+  SORVEN_INT_OPERATORS(SORVEN_INT_FORMS)
+  SORVEN_FLOAT_OPERATORS(SORVEN_FLOAT_FORMS)
+#undef SORVEN_INT_FORMS
+#undef SORVEN_FLOAT_FORMS
+#undef SORVEN_OPERATOR_FORMS
+#undef SORVEN_OPERATOR_SEQUENCE
+
+  // A constant (K) or a plain local (L) assigned at once to a variable holding an int or a
+  // float, as the popping assignment's own handler does it.
+#define SORVEN_ASSIGNMENT_SEQUENCE(label, type, SOURCE, assign)                                    \
+  label : {                                                                                          \
+    uint32_t at = pc;                                                                                \
+    Value source;                                                                                    \
+    if (kFrom##SOURCE == kFromConstant) {                                                            \
+      source = Value{0, static_cast<ValueType>(type), Scope::Local, rd32(code + at + 2)};            \
+      at += kImmediateLength;                                                                        \
+    } else {                                                                                         \
+      Value* v = plainLocal(at, type);                                                               \
+      if (!v) goto sequenceFallback;                                                                 \
+      source = *v;                                                                                   \
+      at += kVarRefLength;                                                                           \
+    }                                                                                                \
+    Value* v = sp < room ? scalarVariable(code + at + 2, sp) : nullptr;                              \
+    if (!v || !budgetCovers(2)) goto sequenceFallback;                                               \
+    assign;                                                                                          \
+    pc = at + kVarRefLength;                                                                         \
+    SORVEN_DISPATCH();                                                                               \
+  }
+#define SORVEN_INT_ASSIGN(operator_)                                                                   \
+  {                                                                                                    \
+    int32_t a = v->type == ValueType::Int ? v->asInt() : truncateToInt(v->asFloat()), b = source.asInt(); \
+    *v = Value{v->id, ValueType::Int, v->scope, static_cast<uint32_t>(intOperator(Op::operator_, a, b))};  \
+  }
+#define SORVEN_FLOAT_ASSIGN(operator_)                                                                     \
+  {                                                                                                        \
+    uint32_t word = Op::operator_ == Op::Nop ? source.word                                                 \
+                                             : floatArithmetic(Op::operator_, asDouble(*v), asDouble(source)); \
+    *v = Value{v->id, ValueType::Float, v->scope, word};                                                   \
+  }
+#define SORVEN_INT_ASSIGNMENT(name, operator_)                                                 \
+  SORVEN_ASSIGNMENT_SEQUENCE(sequence##name##K, 0, Constant, SORVEN_INT_ASSIGN(operator_))   \
+  SORVEN_ASSIGNMENT_SEQUENCE(sequence##name##L, 0, Local, SORVEN_INT_ASSIGN(operator_))
+#define SORVEN_FLOAT_ASSIGNMENT(name, operator_)                                               \
+  SORVEN_ASSIGNMENT_SEQUENCE(sequence##name##K, 1, Constant, SORVEN_FLOAT_ASSIGN(operator_)) \
+  SORVEN_ASSIGNMENT_SEQUENCE(sequence##name##L, 1, Local, SORVEN_FLOAT_ASSIGN(operator_))
+  SORVEN_INT_ASSIGNMENTS(SORVEN_INT_ASSIGNMENT)
+  SORVEN_FLOAT_ASSIGNMENTS(SORVEN_FLOAT_ASSIGNMENT)
+#undef SORVEN_INT_ASSIGNMENT
+#undef SORVEN_FLOAT_ASSIGNMENT
+#undef SORVEN_INT_ASSIGN
+#undef SORVEN_FLOAT_ASSIGN
+#undef SORVEN_ASSIGNMENT_SEQUENCE
+
+  // A load of an int or float variable whose value is popped at once: only its step remains.
+sequenceDroppedLoad: {
+  Value* v = sp < room ? variableOf(code + pc + 2, sp) : nullptr;
+  VarRefFlags flags = VarRefFlags::decode(rd16(code + pc + 2));
+  if (!v || v->ownsObject() || static_cast<uint8_t>(v->type) != flags.valueType || !budgetCovers(2))
+    goto sequenceFallback;
+  if (v->type == ValueType::Int) {
+    takeStepped(*reinterpret_cast<int32_t*>(&v->word), flags.step);
+  } else {
+    float x = v->asFloat();
+    takeStepped(x, flags.step);
+    v->word = floatBits(x);
+  }
+  SORVEN_NEXT(kVarRefLength + kPlainLength);
+}
+
+sequenceLiteralAddString: {
+  if (!holds(1) || sp >= room || !budgetCovers(2)) goto sequenceFallback;
+  Heap& heap = m.heap();
+  std::string_view left = sp[-1].type == ValueType::String ? heap.text(sp[-1].word) : std::string_view();
+  Value result{sp[-1].id, ValueType::String, Scope::Local, heap.newString(left, literalAt(pc))};
+  heap.release(sp[-1]);
+  sp[-1] = result;
+  SORVEN_NEXT(literalLength(pc) + kPlainLength);
+}
+#define SORVEN_LITERAL_COMPARISON(name, holdsIf)                                                  \
+  sequenceLiteral##name : {                                                                         \
+    if (!holds(1) || sp[-1].type != ValueType::String || sp >= room || !budgetCovers(2)) goto sequenceFallback; \
+    Heap& heap = m.heap();                                                                          \
+    int c = sjis::compareFolded(heap.text(sp[-1].word), literalAt(pc));                             \
+    heap.release(sp[-1].word);                                                                      \
+    sp[-1] = Value{sp[-1].id, ValueType::Int, Scope::Local, static_cast<uint32_t>(holdsIf)};        \
+    SORVEN_NEXT(literalLength(pc) + kPlainLength);                                                  \
+  }
+#define SORVEN_COMPARISON(name, holdsIf) SORVEN_LITERAL_COMPARISON(name, holdsIf)
+  SORVEN_COMPARISON(LeString, c <= 0)
+  SORVEN_COMPARISON(LtString, c < 0)
+  SORVEN_COMPARISON(GeString, c >= 0)
+  SORVEN_COMPARISON(GtString, c > 0)
+  SORVEN_COMPARISON(EqString, c == 0)
+  SORVEN_COMPARISON(NeString, c != 0)
+#undef SORVEN_COMPARISON
+#undef SORVEN_LITERAL_COMPARISON
+sequenceLiteralAppended: {
+  uint32_t assignment = pc + literalLength(pc);
+  Value* v = sp < room ? variableOf(code + assignment + 2, sp) : nullptr;
+  if (!v || v->type != ValueType::String || !budgetCovers(2)) goto sequenceFallback;
+  uint32_t old = v->word;
+  v->word = m.heap().newString(m.heap().text(old), literalAt(pc));
+  m.heap().release(old);
+  pc = assignment + kVarRefLength;
+  SORVEN_DISPATCH();
+}
+
+  // A plain local pushed, then the return taken at once.
+sequenceReturnedLocal: {
+  Value* v = sp < room ? plainLocal(pc, static_cast<int>(VarRefFlags::decode(rd16(code + pc + 2)).valueType)) : nullptr;
+  if (!v || !budgetCovers(2)) goto sequenceFallback;
+  *sp++ = Value{v->id, v->type, Scope::Local, v->word};
+  pc += kVarRefLength;
+  goto handleReturn;
+}
+
+sequenceFallback:
   goto* direct[kinds[pc]];
 
 #define SORVEN_HANDLER(name, expr)                                   \
@@ -523,14 +923,51 @@ countInstruction:
   SORVEN_FLOAT_OPERATORS(SORVEN_HANDLER)
 #undef SORVEN_HANDLER
 
+  // Concatenation (anything but a string counts as empty) and comparisons of two strings are
+  // taken here, everything else in `binaryString`.
+handleAddString: {
+  if (!holds(2)) goto general;
+  Heap& heap = m.heap();
+  auto textOf = [&](const Value& v) { return v.type == ValueType::String ? heap.text(v.word) : std::string_view(); };
+  Value result{sp[-2].id, ValueType::String, Scope::Local, heap.newString(textOf(sp[-2]), textOf(sp[-1]))};
+  heap.release(sp[-2]);
+  heap.release(sp[-1]);
+  sp[-2] = result;
+  --sp;
+  SORVEN_NEXT(kPlainLength);
+}
+#define SORVEN_HANDLER(name, ...)                                                          \
+  handle##name : {                                                                         \
+    if (!holds(2)) goto general;                                                           \
+    if (sp[-2].type != ValueType::String || sp[-1].type != ValueType::String) {           \
+      binaryString(Op::name, sp - 2);                                                      \
+      --sp;                                                                                \
+      SORVEN_NEXT(kPlainLength);                                                           \
+    }                                                                                      \
+    Heap& heap = m.heap();                                                                 \
+    int c = sjis::compareFolded(heap.text(sp[-2].word), heap.text(sp[-1].word));           \
+    heap.release(sp[-2].word);                                                             \
+    heap.release(sp[-1].word);                                                             \
+    sp[-2] = Value{sp[-2].id, ValueType::Int, Scope::Local, static_cast<uint32_t>(__VA_ARGS__)}; \
+    --sp;                                                                                  \
+    SORVEN_NEXT(kPlainLength);                                                             \
+  }
+  SORVEN_HANDLER(LeString, c <= 0)
+  SORVEN_HANDLER(LtString, c < 0)
+  SORVEN_HANDLER(GeString, c >= 0)
+  SORVEN_HANDLER(GtString, c > 0)
+  SORVEN_HANDLER(EqString, c == 0)
+  SORVEN_HANDLER(NeString, c != 0)
+#undef SORVEN_HANDLER
 #define SORVEN_HANDLER(name)            \
   handle##name : {                      \
-    if (!holds(2)) goto general;      \
+    if (!holds(2)) goto general;        \
     binaryString(Op::name, sp - 2);     \
     --sp;                               \
     SORVEN_NEXT(kPlainLength);          \
   }
-  SORVEN_STRING_OPERATORS(SORVEN_HANDLER)
+  SORVEN_HANDLER(EqIntArray) SORVEN_HANDLER(EqFloatArray) SORVEN_HANDLER(EqStringArray)
+  SORVEN_HANDLER(NeIntArray) SORVEN_HANDLER(NeFloatArray) SORVEN_HANDLER(NeStringArray)
 #undef SORVEN_HANDLER
 
   // Compound assignments to an int or float variable, with an int (or, for the float forms, a
@@ -714,22 +1151,52 @@ handleParams: {
   SORVEN_NEXT(fixedLength(Op::Params) + static_cast<uint32_t>(n));
 }
 
-  // Calls within the object whose address is cached; the others resolve it in `call`.
+  // Calls within the object whose address is cached; the others resolve it in `call`. The new
+  // frame is set up here as `Machine::enterFunction` does, unless the frames or the stack are
+  // full (it reports the one and grows the other).
 handleCall:
 handleCallPop: {
   int16_t argc = static_cast<int16_t>(rd16(code + pc + 10));
   uint32_t cache = rd32(code + pc + 6);
   if (argc < 0 || sp - first < argc || !obj->contains(cache)) goto general;
-  f->top = static_cast<int32_t>(sp - stack);
+  bool discardResult = kinds[pc] == static_cast<uint8_t>(OpOrdinal::CallPop);
   f->position = obj->base + pc + fixedLength(Op::Call);
-  m.enterFunction(cache, argc, kinds[pc] == static_cast<uint8_t>(OpOrdinal::CallPop));
-  goto reload;
+  if (t->depth + 1 >= kMaxFrames || sp >= room) {
+    f->top = static_cast<int32_t>(sp - stack);
+    m.enterFunction(cache, argc, discardResult);
+    goto reload;
+  }
+  f->discardResult = discardResult ? 1 : 0;
+  *sp++ = Value::ofInt(argc);
+  int32_t calleeBase = static_cast<int32_t>(sp - stack);
+  Frame* callee = &t->frames[static_cast<size_t>(++t->depth)];
+  *callee = Frame{};
+  callee->position = cache;
+  callee->line = f->line;
+  callee->base = callee->top = calleeBase;
+  f->top = std::max(calleeBase - (argc + 1), 1);
+  f = callee;
+  base = sp;
+  pc = cache - obj->base;
+  SORVEN_DISPATCH();
 }
-handleReturn:
-  f->top = static_cast<int32_t>(sp - stack);
-  f->position = obj->base + pc + kPlainLength;
-  m.returnFromFrame();
-  goto reload;
+  // A return into a caller in this object goes on here; the others (the thread's last frame, a
+  // return target, another object) go through `Machine::returnFromFrame`.
+handleReturn: {
+  Frame* caller = t->depth > 0 ? &t->frames[static_cast<size_t>(t->depth - 1)] : nullptr;
+  if (!caller || f->returnTarget || !obj->contains(caller->position)) {
+    f->top = static_cast<int32_t>(sp - stack);
+    f->position = obj->base + pc + kPlainLength;
+    m.returnFromFrame();
+    goto reload;
+  }
+  m.returnToCaller(static_cast<int32_t>(sp - stack));
+  f = caller;
+  sp = stack + caller->top;
+  base = stack + caller->base;
+  pc = caller->position - obj->base;
+  SORVEN_DISPATCH();
+}
 handleBuiltin:
 handleBuiltinPop: {
   int16_t argc = static_cast<int16_t>(rd16(code + pc + 6));
@@ -1506,19 +1973,7 @@ void Machine::returnFromFrame() {
     stop_ = kYield;
     return;
   }
-  int32_t calleeTop = callee.top;
-  --t.depth;
-  Frame& caller = t.frame();
-  int32_t from = std::max(caller.top, 1);
-  if (caller.discardResult || calleeTop <= from) {
-    for (int32_t i = from; i < calleeTop; ++i) heap_.release(t.stack[i]);
-    if (!caller.discardResult) t.stack[from] = Value::ofInt(0), caller.top = from + 1;
-  } else {
-    Value result = t.stack[calleeTop - 1];
-    for (int32_t i = from; i < calleeTop - 1; ++i) heap_.release(t.stack[i]);
-    t.stack[from] = result;
-    caller.top = from + 1;
-  }
+  returnToCaller(callee.top);
 }
 
 void Machine::runSlice() {

@@ -68,6 +68,16 @@ ScriptObject& ObjectLoader::readObject(const std::string& name) {
   }
 }
 
+ScriptObject* ObjectLoader::tryReadObject(const std::string& name) {
+  std::string normalised = normaliseObjectName(name);
+  if (normalised.size() > kMaxNameBytes) return nullptr;
+  if (ScriptObject* cached = m_.objects().find(normalised))
+    if (cached->fileTime == source_.fileTime(normalised)) return cached;
+  uint64_t time = 0;
+  std::optional<ObjectImage> image = tryRead(normalised, &time);
+  return image ? m_.objects().install(normalised, time, std::move(*image), m_.readMarks()) : nullptr;
+}
+
 int ObjectLoader::loadObject(const std::string& name) {
   if (!compiler_) return 0;  // distribution mode
   namespace fs = std::filesystem;

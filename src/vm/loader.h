@@ -47,6 +47,9 @@ class ObjectLoader {
   // Never fails: the retryable box asks again until the object is read; Cancel throws
   // RuntimeExit(-1).
   ScriptObject& readObject(const std::string& name);
+  // As readObject, but without asking: null when the object cannot be read (a name from a
+  // save file, which may name anything).
+  ScriptObject* tryReadObject(const std::string& name);
   // Development-mode compile check; 1 when the compiler ran. Does nothing without a compiler.
   int loadObject(const std::string& name);
 

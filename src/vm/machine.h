@@ -143,6 +143,9 @@ class Machine final : public BuiltinRegistry {
   Value resultValue(const BuiltinCall::Result& result);
   void discardResult(const BuiltinCall::Result& result);
   void returnFromFrame();
+  // Drops the current frame, which is not the thread's last and whose stack top is
+  // `calleeTop`, leaving its result to the caller.
+  void returnToCaller(int32_t calleeTop);
   void ensureRoom();
   // The print instruction: when the layout keeps text over and the same frame is current,
   // the instruction runs again.

@@ -40,6 +40,7 @@ ScriptObject* ObjectList::install(const std::string& normalisedName, uint64_t fi
   object->functions = std::move(image.functions);
   object->code = std::move(image.code);
   object->instructions = decodeInstructions(object->code);
+  object->threaded.clear();
   object->base = nextBase_;
   // Ranges never overlap and leave a gap, so an address one past an object belongs to none.
   uint64_t next = uint64_t{nextBase_} + object->code.size() + 16;

@@ -26,6 +26,8 @@ struct ScriptObject {
   // What each offset of the code holds (decodeInstructions), checked once at load: the
   // interpreter runs an instruction behind an ordinal without checking its operands again.
   std::vector<uint8_t> instructions;
+  // The interpreter's handler for each offset, made the first time it runs the object.
+  std::vector<void*> threaded;
   uint32_t base = 0;          // code address of code[0]
 
   bool contains(uint32_t address) const { return address >= base && address - base < code.size(); }

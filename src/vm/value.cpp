@@ -1,5 +1,7 @@
 #include "vm/value.h"
 
+#include <cstring>
+
 namespace sorven::vm {
 
 Heap::Heap() { slots_.reserve(1024); }
@@ -15,7 +17,7 @@ Handle Heap::allocate() {
   }
   slots_.emplace_back();
   slots_.back().refs = 1;
-  return static_cast<Handle>(slots_.size());
+  return ++slotCount_;
 }
 
 Handle Heap::newString(std::string_view text) {
@@ -39,7 +41,12 @@ Handle Heap::newString(std::string_view left, std::string_view right) {
   Handle h = allocate();
   Slot& s = slots_[h - 1];
   s.isArray = false;
-  s.bytes.assign(left).append(right).push_back('\0');
+  // A free slot's storage is no other string's, so the texts cannot overlap it.
+  s.bytes.resize(left.size() + right.size() + 1);
+  char* out = s.bytes.data();
+  if (!left.empty()) std::memcpy(out, left.data(), left.size());
+  if (!right.empty()) std::memcpy(out + left.size(), right.data(), right.size());
+  out[left.size() + right.size()] = '\0';
   return h;
 }
 
@@ -70,16 +77,20 @@ Handle Heap::newArray(ValueType arrayType, int32_t d1, int32_t d2, int32_t d3) {
 }
 
 void Heap::destroy(Handle h, Slot& s) {
+  --live_;
+  free_.push_back(h);
+  // A freed slot keeps the storage of a short text for the next string it holds.
+  if (s.bytes.capacity() > kKeptCapacity) s.bytes = {};
+  else s.bytes.clear();
+  if (s.isArray) destroyArray(s);
+}
+
+void Heap::destroyArray(Slot& s) {
   std::vector<uint32_t> elements;
   if (s.isArray) {
     if (s.arrayType == ValueType::StringArray) elements.swap(s.arr.elements);
     s.arr.elements = {};
   }
-  // A freed slot keeps the storage of a short text for the next string it holds.
-  if (s.bytes.capacity() > kKeptCapacity) s.bytes = {};
-  else s.bytes.clear();
-  --live_;
-  free_.push_back(h);
   for (uint32_t e : elements) release(e);
 }
 

@@ -97,16 +97,18 @@ class Heap {
     ArrayObject arr;
   };
   Slot* slot(Handle h) {
-    if (h == 0 || h > slots_.size()) return nullptr;
+    if (h - 1 >= slotCount_) return nullptr;  // 0 wraps round
     Slot& s = slots_[h - 1];
     return s.refs > 0 ? &s : nullptr;
   }
   const Slot* slot(Handle h) const { return const_cast<Heap*>(this)->slot(h); }
   void destroy(Handle h, Slot& s);  // the last count went
+  void destroyArray(Slot& s);
   Handle allocate();
   static constexpr size_t kKeptCapacity = 64;
 
   std::vector<Slot> slots_;
+  uint32_t slotCount_ = 0;  // slots_.size(), kept apart to spare a division on every lookup
   std::vector<Handle> free_;
   size_t live_ = 0;
 };

@@ -26,7 +26,7 @@ bool passed(int32_t deadline, int32_t now) {
   return ahead(deadline, now) <= 0 || farAhead(deadline, now);
 }
 
-int32_t clickBits(const Thread& t, const PlayInput& input) {
+int32_t clickBits(const Thread& t, PlayInput& input) {
   int32_t bits = 0;
   if (t.clickA) bits |= 1;
   if (t.clickB) bits |= 2;
@@ -60,7 +60,7 @@ class Waits {
     // The first call always yields (unless the deadline is absurdly far), so a wait in a loop
     // gives the slice back even while skip mode or the thread's end answers every later call.
     Thread& thread = *m_.current();
-    bool skipping = s_.input->skipMode && thread.id == 0;
+    bool skipping = thread.id == 0 && s_.input->isSkipping(m_.readMarkFlag() != 0);
     bool done = first ? farAhead(deadline, now)
                       : thread.state != ThreadState::Running || skipping || passed(deadline, now);
     if (!done) return false;
@@ -131,7 +131,7 @@ class Waits {
   bool clickReleaseWait(BuiltinCall& call) {
     int32_t now = s_.time->now();
     for (int code : {PlayInput::kDecide, PlayInput::kCancel, PlayInput::kMiddle, PlayInput::kWheelOrPage}) {
-      if (s_.input->heldWithin(code, now, 15)) {
+      if (s_.input->held(code)) {
         call.waitDeadline() = shifted(now, 1);
         return false;
       }

@@ -3,9 +3,7 @@
 // presentation state they read. The runtime owns that state; input and presentation fill it.
 
 #include <array>
-#include <bitset>
 #include <cstdint>
-#include <limits>
 
 #include "vm/builtin.h"
 
@@ -26,28 +24,22 @@ class ScriptTime {
   virtual void addOffset(int32_t delta) = 0;
 };
 
-// Key codes and virtual buttons, as the input layer reports them once per pass.
-struct PlayInput {
-  static constexpr int kCodes = 256;
+// The input state the waits read: the triggers and held tests on the per-pass snapshot of
+// key codes and virtual buttons, and whether the game is skipping. The shell's input layer
+// implements it.
+class PlayInput {
+ public:
   static constexpr int kDecide = 130, kCancel = 131, kMiddle = 136, kWheelOrPage = 147;
   static constexpr int kPageUp = 33, kPageDown = 34;
 
-  std::bitset<kCodes> triggered;  // pressed since the last snapshot
-  std::bitset<kCodes> held;
-  std::array<int32_t, kCodes> lastPress;  // script clock of the last press
-  bool skipMode = false;
-  bool autoMode = false;
-
-  PlayInput() { lastPress.fill(kNever); }
-  bool trigger(int code) const { return code >= 0 && code < kCodes && triggered[code]; }
-  void consume(int code) {
-    if (code >= 0 && code < kCodes) triggered[code] = false;
-  }
-  bool heldWithin(int code, int32_t now, int32_t ms) const {
-    if (code < 0 || code >= kCodes) return false;
-    return held[code] || (lastPress[code] != kNever && now - lastPress[code] < ms);
-  }
-  static constexpr int32_t kNever = std::numeric_limits<int32_t>::min();
+  virtual ~PlayInput() = default;
+  // Pressed within the last 60 ms of the snapshot; testing consumes the press.
+  virtual bool trigger(int code) = 0;
+  virtual void consume(int code) = 0;
+  // Held in the snapshot, or pressed within the last 15 ms.
+  virtual bool held(int code) const = 0;
+  // `currentLineRead`: the read-mark flag of the line the main thread is on.
+  virtual bool isSkipping(bool currentLineRead) = 0;
 };
 
 // What frame waits read from the presentation.

@@ -26,10 +26,12 @@ using sorven::testing::RuntimeEnded;
 
 using GameFiles = std::map<std::string, std::vector<uint8_t>>;
 
-// A development run of a 64 x 48 screen whose "update" set holds `gameFiles`.
+// A development run of a 64 x 48 screen (unless `settings` say otherwise) whose "update" set
+// holds `gameFiles`.
 struct AssembledRun final : RunEnd {
-  explicit AssembledRun(const GameFiles& gameFiles = {}) {
-    sorven::testing::writeFile(folder.path / "update" / "sorven.env", "CLIENT_WIDTH\t64\nCLIENT_HEIGHT\t48\n[EOF]\n");
+  explicit AssembledRun(const GameFiles& gameFiles = {},
+                        const std::string& settings = "CLIENT_WIDTH\t64\nCLIENT_HEIGHT\t48\n") {
+    sorven::testing::writeFile(folder.path / "update" / "sorven.env", settings + "[EOF]\n");
     for (const auto& [name, bytes] : gameFiles) sorven::testing::writeFile(folder.path / "update" / name, bytes);
     files.setMode(storage::ProcessMode::Development);
     files.setUserDataFolder(folder.path / "user");

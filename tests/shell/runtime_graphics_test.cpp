@@ -52,9 +52,10 @@ TEST_F(RuntimeGraphicsTest, TheFrontPageIsASystemPageOfTheScreenSizeThatTheWindo
   EXPECT_EQ(front->keep, 1);
   EXPECT_EQ(builtins.call("get_frontbuffer", {}), static_cast<int32_t>(front->handle));
   EXPECT_EQ(window.width, 64);
-  std::optional<platform::PixelView> painted = window.paint();
+  std::optional<platform::ScreenFrame> painted = window.paint();
   ASSERT_TRUE(painted);
-  EXPECT_EQ(painted->bits, front->bits.get());
+  EXPECT_EQ(painted->picture.bits, front->bits.get());
+  EXPECT_EQ((std::vector<int>{painted->x, painted->y, painted->width, painted->height}), (std::vector<int>{0, 0, 64, 48}));
 
   const int32_t scratch = builtins.call("page_create", {4, 4});
   run.subsystems->reset(ResetKind::GameStart);
@@ -83,9 +84,10 @@ TEST_F(RuntimeGraphicsTest, PicturesComeThroughTheFileAccessLayerAndOnlyARestart
   EXPECT_EQ(reports(), "");
 }
 
-TEST_F(RuntimeGraphicsTest, OnlyChangesOfTheFrontPageAreRepaintedWhenAFrameIsPresented) {
+TEST_F(RuntimeGraphicsTest, OnlyChangesOfTheFrontPageAreRepaintedWhenAFrameIsComposedAndPresented) {
   auto repaintsOfAFrame = [&] {
     int before = window.repaints;
+    run.subsystems->composeFrame();
     run.subsystems->presentFrame();
     return window.repaints - before;
   };
@@ -107,6 +109,73 @@ TEST_F(RuntimeGraphicsTest, OnlyChangesOfTheFrontPageAreRepaintedWhenAFrameIsPre
   EXPECT_EQ(window.width, 8);
   EXPECT_EQ(window.height, 8);
   EXPECT_FALSE(graphics.pages().contains(static_cast<graphics::PageHandle>(front)));
+}
+
+// Where the picture goes: the frame the window paints, at its place in the client area.
+std::vector<int> placeOf(const platform::MemoryScreenWindow& window) {
+  std::optional<platform::ScreenFrame> frame = window.paint();
+  if (!frame) return {};
+  return {frame->x, frame->y, frame->width, frame->height, frame->picture.width, frame->picture.height};
+}
+
+class FreeWindowTest : public ::testing::Test {
+ protected:
+  FreeWindowTest() { run.subsystems->graphics().registerBuiltins(builtins.machine); }
+  testing::AssembledRun run{{}, "FREEFIXCLIENTAREA\t1\n"};
+  platform::MemoryScreenWindow& window = *run.window;
+  IntBuiltins builtins;
+};
+
+TEST_F(FreeWindowTest, TheScaledPictureFitsTheWindowAndNearTheScreenSizeItSnapsBack) {
+  EXPECT_FALSE(window.fixed);
+  EXPECT_EQ(window.minimum, (platform::ClientSize{320, 240}));
+  EXPECT_EQ(placeOf(window), (std::vector<int>{0, 0, 640, 480, 640, 480}));
+  window.drag(1280, 720);
+  EXPECT_EQ(placeOf(window), (std::vector<int>{160, 0, 960, 720, 960, 720}));  // the scaled page
+  EXPECT_EQ(builtins.call("window_len_x", {}), 1280);
+  EXPECT_EQ(builtins.call("window_len_y", {}), 720);
+  window.drag(672, 480);
+  EXPECT_EQ(window.width, 640);
+  EXPECT_EQ(placeOf(window), (std::vector<int>{0, 0, 640, 480, 640, 480}));
+}
+
+TEST_F(FreeWindowTest, AltEnterSwitchesToFullScreenAtMostOnceASecond) {
+  // The double's monitor is 1920 x 1080, the smallest wide mode that holds 640 x 480; the
+  // picture is centred unscaled (FullScreenFit 0).
+  EXPECT_EQ(builtins.call("fullscreen_len_x", {640, 480}), 1920);
+  EXPECT_EQ(builtins.call("fullscreen_len_y", {640, 480}), 1080);
+  window.pressFullScreenKey();
+  EXPECT_TRUE(window.full);
+  EXPECT_EQ(placeOf(window), (std::vector<int>{640, 300, 640, 480, 640, 480}));
+  window.pressFullScreenKey();
+  EXPECT_TRUE(window.full);
+  run.clock.sleepMs(1000);
+  window.pressFullScreenKey();
+  EXPECT_FALSE(window.full);
+  EXPECT_EQ(placeOf(window), (std::vector<int>{0, 0, 640, 480, 640, 480}));
+}
+
+TEST_F(FreeWindowTest, TheScriptOffsetMovesThePictureUntilTheGameIsReset) {
+  builtins.call("screen_offset", {6, -4});
+  EXPECT_EQ(placeOf(window), (std::vector<int>{6, -4, 640, 480, 640, 480}));
+  run.subsystems->reset(ResetKind::GameStart);
+  EXPECT_EQ(placeOf(window), (std::vector<int>{0, 0, 640, 480, 640, 480}));
+}
+
+TEST_F(FreeWindowTest, ZoomAndViewRectanglesPlaceThePictureDirectly) {
+  builtins.BuiltinRunner::call("grp_zoom", {2.0f});
+  EXPECT_EQ(placeOf(window), (std::vector<int>{-320, -240, 1280, 960, 1280, 960}));
+  builtins.BuiltinRunner::call("grp_zoom", {1.0f});
+  builtins.call("screen_view_rect", {320, 240, 10, 20});
+  EXPECT_EQ(placeOf(window), (std::vector<int>{10, 20, 320, 240, 320, 240}));
+  builtins.call("screen_view_zoom", {800, 600, 1500, 1000});
+  EXPECT_EQ(window.width, 800);
+  EXPECT_EQ(placeOf(window), (std::vector<int>{10, 20, 960, 480, 960, 480}));
+}
+
+TEST(FixedWindowTest, TheClientAreaStaysTheScreenSize) {
+  testing::AssembledRun run;
+  EXPECT_TRUE(run.window->fixed);
 }
 
 }  // namespace

@@ -441,7 +441,8 @@ class DemoRun : public GameRun {
 };
 
 TEST_F(DemoRun, DumpedScreenShowsTheScene) {
-  ASSERT_EQ(run("--dump-screen " + screenFile().string()), 0) << errors;
+  fs::path early = dir / "early.bmp";
+  ASSERT_EQ(run("--dump-screen " + screenFile().string() + " --dump-screen-at 500:" + early.string()), 0) << errors;
   std::vector<uint8_t> bmp = dumpedScreen();
   ASSERT_EQ(bmp.size(), 54u + 640u * 480u * 4u + 2u);
   auto pixel = [&](int x, int y) { return dumpedPixel(bmp, x, y, 4); };
@@ -463,6 +464,18 @@ TEST_F(DemoRun, DumpedScreenShowsTheScene) {
       {400, 300, {0, 64, 16, 0}},    {439, 339, {0, 64, 16, 0}},    {440, 339, {96, 64, 32, 0}},
   };
   for (const Case& c : cases) EXPECT_EQ(pixel(c.x, c.y), c.bgrx) << c.x << ", " << c.y;
+  // The character has slid in to (200, 120) and is opaque; half a second in it was still on
+  // its way (slowing down, it had passed 130).
+  EXPECT_EQ(pixel(200, 120), (std::vector<int>{0, 0, 255, 0}));
+  EXPECT_EQ(pixel(216, 120), (std::vector<int>{48, 32, 144, 0}));
+  std::ifstream in(early, std::ios::binary);
+  std::vector<uint8_t> before(std::istreambuf_iterator<char>(in), {});
+  ASSERT_EQ(before.size(), bmp.size());
+  EXPECT_EQ(dumpedPixel(before, 200, 120, 4), (std::vector<int>{96, 64, 32, 0}));
+  EXPECT_NE(dumpedPixel(before, 145, 125, 4), (std::vector<int>{96, 64, 32, 0}));
+  // The effect's frames are red, yellow and white: cross-fades between them keep full red.
+  EXPECT_EQ(pixel(505, 105)[2], 255);
+  EXPECT_NE(pixel(505, 105), (std::vector<int>{96, 64, 32, 0}));
 }
 
 }  // namespace

@@ -243,6 +243,27 @@ TEST_F(MachineTest, CallsPassArgumentsAndReturnResults) {
   EXPECT_TRUE(errors.reports.empty());
 }
 
+TEST_F(MachineTest, RecursiveCallsReturnALocalOrASum) {
+  // fib(n) = n < 2 ? n : fib(n - 1) + fib(n - 2); probe(fib(10)); a dropped fib(6) leaves nothing behind
+  run(Code()
+          .pushInt(10).call("$fib@GLOBAL", 1).builtin("probe", 1)
+          .pushInt(6).call("$fib@GLOBAL", 1, false).pushInt(77).builtin("probe", 1)
+          .ret()
+          .label("fib").op(Op::Params).bytes(std::string("\0", 1))
+          .local(Op::PushVariable, -2).pushInt(2).op(Op::LtInt).jump(Op::JumpIfFalse, "recurse")
+          .local(Op::PushVariable, -2).ret()
+          .label("recurse")
+          .local(Op::PushVariable, -2).pushInt(1).op(Op::SubInt).call("$fib@GLOBAL", 1)
+          .local(Op::PushVariable, -2).pushInt(2).op(Op::SubInt).call("$fib@GLOBAL", 1)
+          .op(Op::AddInt).ret(),
+      {{"$fib@GLOBAL", "fib"}});
+  ASSERT_EQ(probes.size(), 2u);
+  EXPECT_EQ(probes[0].i, 55);
+  EXPECT_EQ(probes[1].i, 77);
+  EXPECT_EQ(m.mainThread()->frames[0].top, m.mainThread()->frames[0].base + 2);  // the two probes' results
+  EXPECT_TRUE(errors.reports.empty());
+}
+
 TEST_F(MachineTest, MissingParametersGetDefaults) {
   run(Code()
           .call("$g@GLOBAL", 0).builtin("probe", 1).ret()

@@ -15,8 +15,8 @@ using Step = std::function<void(Code&)>;
 Step pushInt(int32_t v) { return [=](Code& c) { c.pushInt(v); }; }
 Step pushFloat(float v) { return [=](Code& c) { c.pushFloat(v); }; }
 Step op(Op code) { return [=](Code& c) { c.op(code); }; }
-Step local(Op opcode, int16_t slot, ValueType type = ValueType::Int) {
-  return [=](Code& c) { c.local(opcode, slot, type); };
+Step local(Op opcode, int16_t slot, ValueType type = ValueType::Int, int step = 0) {
+  return [=](Code& c) { c.local(opcode, slot, type, step); };
 }
 Step global(Op opcode) { return [=](Code& c) { c.global(opcode, "@g@GLOBAL"); }; }
 Step jump(Op opcode, const std::string& target) { return [=](Code& c) { c.jump(opcode, target); }; }
@@ -102,6 +102,54 @@ TEST_F(PairedInstructions, ResultsFeedJumpsAndAssignments) {
             (std::vector<int32_t>{1, 39, 21, 42}));
 }
 
+TEST_F(PairedInstructions, FloatOperatorsWithLocalsAndConstants) {
+  const ValueType kFloat = ValueType::Float;
+  EXPECT_EQ(ints({
+                local(kPushVar, 2, kFloat), pushFloat(2.0f), op(Op::MulFloat), op(Op::FloatToInt), probe(),  // 5
+                local(kPushVar, 2, kFloat), local(kPushVar, 2, kFloat), op(Op::AddFloat),
+                pushFloat(0.5f), op(Op::SubFloat), op(Op::FloatToInt), probe(),                        // 4
+                local(kPushVar, 2, kFloat), pushFloat(2.5f), op(Op::LtFloat), probe(),                 // 0
+                pushFloat(1.0f), local(kPushVar, 2, kFloat), op(Op::LtFloat), probe(),                 // -1
+                local(kPushVar, 2, kFloat), pushFloat(3.0f), op(Op::GtFloat), jump(kJumpIfFalse, "a"),
+                pushInt(1), probe(), label("a"),                                                       // skipped
+                local(kPushVar, 2, kFloat), pushFloat(2.0f), op(Op::SubFloat), jump(kJumpIfTrue, "b"),
+                pushInt(2), probe(), label("b"),                                                       // jumps: 0.5
+                pushFloat(1.5f), local(Op::AddSetFloatPop, 2, kFloat),                                 // _2 = 4
+                local(kPushVar, 2, kFloat), local(Op::MulSetFloatPop, 2, kFloat),                      // _2 = 16
+                local(kPushVar, 2, kFloat), op(Op::FloatToInt), probe(),
+                pushFloat(0.25f), local(Op::SetFloatPop, 2, kFloat),
+                local(kPushVar, 2, kFloat), pushFloat(4.0f), op(Op::MulFloat), op(Op::FloatToInt), probe(),  // 1
+                local(kPushVar, 0, kFloat), pushFloat(0.5f), op(Op::AddFloat), op(Op::FloatToInt), probe(),  // int _0 read as a float
+            }),
+            (std::vector<int32_t>{5, 4, 0, -1, 16, 1, 7}));
+}
+
+TEST_F(PairedInstructions, ADroppedLoadKeepsItsStep) {
+  EXPECT_EQ(ints({
+                local(kPushVar, 0, ValueType::Int, 3), op(Op::Pop),                  // _0++
+                local(kPushVar, 0, ValueType::Int, 2), op(Op::Pop),                  // --_0
+                local(kPushVar, 0, ValueType::Int, 1), op(Op::Pop),                  // ++_0
+                local(kPushVar, 2, ValueType::Float, 4), op(Op::Pop),                // _2--
+                local(kPushVar, 0), probe(), local(kPushVar, 2, ValueType::Float), op(Op::FloatToInt), probe(),
+            }),
+            (std::vector<int32_t>{8, 1}));
+}
+
+TEST_F(PairedInstructions, StringConstantsConcatenatedComparedAndAppended) {
+  auto text = [](const std::string& t) -> Step { return [=](Code& c) { c.pushString(t); }; };
+  auto stringGlobal = [](Op opcode) -> Step { return [=](Code& c) { c.global(opcode, "@s@GLOBAL", ValueType::String); }; };
+  EXPECT_EQ(ints({
+                text("abc"), text("ABD"), op(Op::LtString), probe(),                               // folded: 1
+                text("A\x82\x60"), text("a\x82\x81"), op(Op::EqString), probe(),                  // full-width A folds: 1
+                text("ab"), stringGlobal(Op::SetStringPop), text("cd"), stringGlobal(Op::AddSetStringPop),
+                stringGlobal(kPushVar), text("ABCD"), op(Op::EqString), probe(),                    // 1
+                stringGlobal(kPushVar), text("e"), op(Op::AddString), text("abcdf"), op(Op::GeString), probe(),  // 0
+                pushInt(5), text("x"), op(Op::AddString), text("x"), op(Op::NeString), probe(),    // "" + "x": 0
+                pushInt(1), text("a"), op(Op::EqString), probe(),                                 // an int is no string: 0
+            }),
+            (std::vector<int32_t>{1, 1, 1, 0, 0, 0}));
+}
+
 TEST_F(PairedInstructions, CountingLoop) {
   // _1 = 0; _0 = 0; while (_0 < 5) { _1 = _1 + _0; _0 += 1 }
   EXPECT_EQ(ints({
@@ -177,6 +225,25 @@ TEST_F(PairedInstructions, PushesBeyondTheStackCapacityGrowTheStack) {
     EXPECT_EQ(probes[2].i, 5994);  // the last probe's first argument is the top entry
     EXPECT_EQ(probes.back().i, 0);
     EXPECT_GE(m.mainThread()->stack.size(), 3000u);
+  }
+}
+
+TEST_F(PairedInstructions, TheInstructionBudgetCountsEveryInstructionOfASequence) {
+  // The slice's start takes one count, `locals` one, and each `_0 += 1` two: a budget of b
+  // leaves _0 at (b - 2) / 2, with the last constant pushed when b is odd.
+  Code c;
+  c.locals(std::string(1, '\0'));
+  for (int i = 0; i < 6; ++i) c.pushInt(1).local(kAddAssign, 0);
+  c.ret();
+  ScriptObject& object = load("budget", c.image());
+  for (int budget = 2; budget <= 12; ++budget) {
+    m.reset();
+    m.frame().position = object.entryAddress();
+    m.limitInstructions(budget);
+    m.runSlice();
+    const Frame& frame = m.mainThread()->frames[0];
+    EXPECT_EQ(m.mainThread()->stack[static_cast<size_t>(frame.base)].asInt(), (budget - 2) / 2) << budget;
+    EXPECT_EQ(frame.top - frame.base, 1 + (budget - 2) % 2) << budget;
   }
 }
 

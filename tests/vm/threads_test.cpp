@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
+#include <bitset>
+#include <limits>
 #include <new>
 
 #include "common/format.h"
@@ -40,6 +43,23 @@ class NoObjects final : public ObjectSource {
 
 uint32_t fn(const std::string& name) { return crc32(name); }
 
+// The input layer as the waits see it: triggers and held codes set by the test.
+struct TestInput final : PlayInput {
+  explicit TestInput(const FakeTime& time) : time(time) { lastPress.fill(kNever); }
+  bool trigger(int code) override { return triggered[code]; }
+  void consume(int code) override { triggered[code] = false; }
+  bool held(int code) const override {
+    return heldCodes[code] || (lastPress[code] != kNever && time.now() - lastPress[code] < 15);
+  }
+  bool isSkipping(bool) override { return skipMode; }
+
+  static constexpr int32_t kNever = std::numeric_limits<int32_t>::min();
+  const FakeTime& time;
+  std::bitset<256> triggered, heldCodes;
+  std::array<int32_t, 256> lastPress;
+  bool skipMode = false;
+};
+
 class ThreadTest : public MachineTest {
  protected:
   // No object is ever there: the first failed read ends the run.
@@ -75,7 +95,7 @@ class ThreadTest : public MachineTest {
   }
 
   FakeTime time;
-  PlayInput input;
+  TestInput input{time};
   FrameState frames;
   NoObjects source;
   ObjectLoader loader;
@@ -485,9 +505,9 @@ TEST_F(ThreadTest, ClickReleaseWaitWaitsWhileAButtonIsHeldOrJustPressed) {
   c.builtin("click_release_wait", 0, false);
   probeInt(c, 1).ret();
   begin(c, {});
-  input.held.set(PlayInput::kDecide);
+  input.heldCodes.set(PlayInput::kDecide);
   passes(3);
-  input.held.reset();
+  input.heldCodes.reset();
   input.lastPress[PlayInput::kDecide] = time.clock;
   passes(14);
   EXPECT_TRUE(probes.empty());

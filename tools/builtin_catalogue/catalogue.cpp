@@ -4,6 +4,12 @@
 
 #include "graphics/draw_builtins.h"
 #include "graphics/page_builtins.h"
+#include "graphics/presentation_builtins.h"
+#include "graphics/sprite_builtins.h"
+#include "persist/persist_builtins.h"
+#include "shell/input/input_builtins.h"
+#include "shell/input/mouse_areas.h"
+#include "shell/input/pointer_gestures.h"
 #include "storage/builtins.h"
 #include "vm/desktop/machine_builtins.h"
 #include "vm/thread_builtins.h"
@@ -29,7 +35,10 @@ std::string cell(std::string_view text) { return text.empty() ? "—" : "`" + st
 std::vector<vm::BuiltinSection> runtimeBuiltins() {
   return {vm::MachineBuiltins::section(),   vm::variableBuiltinSection(),     vm::threadBuiltinSection(),
           vm::waitBuiltinSection(),         storage::storageBuiltinSection(), graphics::pageBuiltinSection(),
-          graphics::pictureBuiltinSection(), graphics::drawBuiltinSection()};
+          graphics::pictureBuiltinSection(), graphics::drawBuiltinSection(),
+          graphics::spriteBuiltinSection(), graphics::presentationBuiltinSection(),
+          shell::input::inputBuiltinSection(), shell::input::areaBuiltinSection(),
+          shell::input::pointerBuiltinSection(), persist::persistBuiltinSection()};
 }
 
 std::string markdown(const std::vector<vm::BuiltinSection>& sections) {

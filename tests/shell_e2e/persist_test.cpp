@@ -1,0 +1,166 @@
+// Saves and loads through real scripts: save points, slots, the system file and the load path
+// of the main loop.
+#include <fstream>
+#include <regex>
+
+#include "common/sjis.h"
+#include "shell_e2e/game_run.h"
+
+namespace sorven::e2e {
+namespace {
+
+class PersistRun : public GameRun {
+ protected:
+  // The debug log's entries without their time stamps.
+  std::string debugLog() const {
+    std::ifstream in(dir / "game" / "debugout.log", std::ios::binary);
+    std::string text(std::istreambuf_iterator<char>(in), {});
+    stripTimeStamps(text);
+    return sjis::toUtf8(text);
+  }
+  fs::path saveFolder() const { return dir / "game" / "savedata"; }
+};
+
+// A save point two calls deep: the first pass saves to slot 1, changes @g and loads slot 1;
+// the loaded game runs the save point again and goes on with the saved @g. #passes is
+// persistent, so it counts both passes.
+constexpr const char* kSaveThenLoad = R"(
+.entry main
+.function $init@GLOBAL
+    push.i 0
+    return
+main:
+    line 1
+    push.i 5
+    set.i.pop @g@GLOBAL
+    call.pop $deep@GLOBAL, 0
+    push.i 0
+    return
+.function $deep@GLOBAL
+    line 2
+    push.s "第一章∵はじまり"
+    builtin.pop save_point, 1
+    push.var #passes@GLOBAL pre++
+    push.i 1
+    eq.i
+    jf loaded
+    push.i 1
+    builtin.pop do_save, 1
+    push.i 99
+    set.i.pop @g@GLOBAL
+    push.i 1
+    builtin.pop do_load, 1
+    push.s "after do_load"
+    builtin.pop debugout, 1
+    push.i 0
+    return
+loaded:
+    line 3
+    push.var @g@GLOBAL
+    push.s "g="
+    builtin.pop debugout, 2
+    push.i 1
+    builtin get_save_info$, 1
+    builtin.pop debugout, 1
+    ; the automatic save right after a load is skipped once
+    push.i 10001
+    builtin.pop do_save, 1
+    push.i -5
+    builtin get_save_info$, 1
+    push.s "auto after load:"
+    builtin.pop debugout, 2
+    push.i 10001
+    builtin.pop do_save, 1
+    push.i -5
+    builtin get_save_info$, 1
+    push.s "auto then:"
+    builtin.pop debugout, 2
+    builtin.pop system_end, 0
+    push.i 0
+    return
+)";
+
+TEST_F(PersistRun, ALoadedSaveResumesAtItsSavePointWithTheSavedGlobals) {
+  script(kSaveThenLoad);
+  ASSERT_EQ(run(), 0) << errors;
+  std::string log = debugLog();
+  EXPECT_NE(log.find("g= 5 \n"), std::string::npos) << log;
+  EXPECT_NE(log.find("第一章∵はじまり \n"), std::string::npos) << log;
+  EXPECT_NE(log.find("auto after load:  \n"), std::string::npos) << log;
+  EXPECT_NE(log.find("auto then: 第一章∵はじまり \n"), std::string::npos) << log;
+  EXPECT_EQ(log.find("after do_load"), std::string::npos) << log;  // the load stops the script at once
+  EXPECT_TRUE(fs::exists(saveFolder() / "sorven_0001.sav"));
+  EXPECT_TRUE(fs::exists(saveFolder() / "sorven_system.svd"));
+}
+
+// Each line shows one built-in's result under a label: "label: value".
+struct Shown {
+  const char* label;
+  const char* code;  // leaves the value on the stack
+  const char* expected;
+};
+
+std::string showAll(const std::vector<Shown>& lines) {
+  std::string source = ".entry main\n.function $init@GLOBAL\n    push.i 0\n    return\nmain:\n    line 1\n";
+  for (const Shown& l : lines)
+    source += std::string(l.code) + "\n    push.s \"" + l.label + ":\"\n    builtin.pop debugout, 2\n";
+  return source + "    builtin.pop system_end, 0\n    push.i 0\n    return\n";
+}
+
+// The value shown under `label` in a debug log, or "<none>".
+std::string shownValue(const std::string& log, const std::string& label) {
+  std::string marker = "\n" + label + ": ";
+  size_t at = ("\n" + log).find(marker);
+  if (at == std::string::npos) return "<none>";
+  size_t start = at + marker.size() - 1;
+  std::string value = log.substr(start, log.find('\n', start) - start);
+  if (!value.empty() && value.back() == ' ') value.pop_back();
+  return value;
+}
+
+TEST_F(PersistRun, SlotSwitchAndSeenNameBuiltinsFromAScript) {
+  // A damaged save in slot 7: refused, and the game goes on.
+  fs::create_directories(saveFolder());
+  std::ofstream(saveFolder() / "sorven_0007.sav") << "SorvenSavV1.105 but cut short";
+  std::vector<Shown> lines{
+      {"disable", "    builtin save_disable, 0", "1"},
+      {"disable again", "    builtin save_disable, 0\n    builtin.pop save_enable, 0", "0"},
+      {"forbid", "    builtin save_forbid, 0", "1"},
+      {"forbidden", "    builtin is_save_forbidden, 0", "1"},
+      {"forbidden save", "    push.i 2\n    builtin.pop do_save, 1\n    push.i 2\n    builtin get_save_info$, 1", ""},
+      {"allowed", "    builtin.pop save_allow, 0\n    builtin is_save_forbidden, 0", "0"},
+      {"point", "    push.s \"info A\"\n    builtin.pop save_point, 1\n    builtin get_save_point_info$, 0", "info A"},
+      {"copy", "    push.i 2\n    builtin.pop do_save, 1\n    push.i 3\n    push.i 2\n    builtin copy_save, 2", "-1"},
+      {"copied", "    push.i 3\n    builtin get_save_info$, 1", "info A"},
+      {"set", "    push.s \"new comment\"\n    push.i 3\n    builtin set_save_info, 2", "0"},
+      {"changed", "    push.i 3\n    builtin get_save_info$, 1", "new comment"},
+      {"kept", "    push.i 2\n    builtin get_save_info$, 1", "info A"},
+      {"time", "    push.i 3\n    builtin get_save_time$, 1", nullptr},
+      {"now", "    builtin get_current_time$, 0", nullptr},
+      {"delete", "    push.i 3\n    builtin delete_save, 1", "-1"},
+      {"gone", "    push.i 3\n    builtin get_save_info$, 1", ""},
+      {"no time", "    push.i 3\n    builtin get_save_time$, 1", ""},
+      {"mark", "    push.s \"CG01.png\"\n    builtin mark_seen, 1", "0"},
+      {"seen", "    push.s \"cg01\"\n    builtin is_seen, 1", "1"},
+      {"unseen", "    push.s \"cg02\"\n    builtin is_seen, 1", "0"},
+      {"missing load", "    push.i 5\n    builtin do_load, 1", "-1"},
+      {"damaged load", "    push.i 7\n    builtin do_load, 1", "-1"},
+  };
+  script(showAll(lines));
+  ASSERT_EQ(run(), 0) << errors;
+  std::string log = debugLog();
+  for (const Shown& l : lines) {
+    std::string value = shownValue(log, l.label);
+    if (l.expected) EXPECT_EQ(value, l.expected) << l.label << "\n" << log;
+    else EXPECT_TRUE(std::regex_match(value, std::regex(R"(\d\d/\d\d/\d\d \d\d:\d\d:\d\d)"))) << l.label << ": " << value;
+  }
+  EXPECT_NE(errors.find("ロードに失敗しました"), std::string::npos) << errors;
+
+  // The seen name outlives the run in the system file, though the game has no persistent variable.
+  script(showAll({{"seen next run", "    push.s \"CG01\"\n    builtin is_seen, 1", "1"}}));
+  ASSERT_EQ(run(), 0) << errors;
+  EXPECT_EQ(shownValue(debugLog(), "seen next run"), "1") << debugLog();
+}
+
+}  // namespace
+}  // namespace sorven::e2e
