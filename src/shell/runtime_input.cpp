@@ -28,7 +28,7 @@ RuntimeInput::RuntimeInput(const RuntimeServices& services, input::InputState& s
       window_(window),
       areas_(machine.vm(), state),
       gestures_(machine.vm(), state, [&clock = services.scriptClock] { return clock.now(); }),
-      sink_(state, gestures_),
+      sink_(state, gestures_, machine),
       gamepads_(state),
       scripted_(std::move(scripted)) {
   window_.deliverInputTo(&sink_);

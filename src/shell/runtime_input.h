@@ -44,8 +44,13 @@ class RuntimeInput final : public Subsystem {
   // the pointer gestures while a script follows them.
   class Sink final : public platform::InputSink {
    public:
-    Sink(input::InputState& state, input::PointerGestures& gestures) : state_(state), gestures_(gestures) {}
-    void keyDown(int virtualKey) override { state_.keyDown(virtualKey); }
+    Sink(input::InputState& state, input::PointerGestures& gestures, RuntimeMachine& machine)
+        : state_(state), gestures_(gestures), machine_(machine) {}
+    // The development keys act besides what the scripts see.
+    void keyDown(int virtualKey) override {
+      state_.keyDown(virtualKey);
+      machine_.developmentKey(virtualKey);
+    }
     void keyUp(int virtualKey) override { state_.keyUp(virtualKey); }
     void mouseMove(platform::PicturePoint at) override { state_.mouseMove(at); }
     void mouseButton(platform::MouseButton button, bool down, platform::PicturePoint at) override;
@@ -56,6 +61,7 @@ class RuntimeInput final : public Subsystem {
    private:
     input::InputState& state_;
     input::PointerGestures& gestures_;
+    RuntimeMachine& machine_;
   };
 
   void deliver(const input::ScriptedEvent& event);

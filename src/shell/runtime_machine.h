@@ -4,7 +4,9 @@
 // itself with the services they need, the input and frame state the waits read, the debug
 // log, global initialisation in system mode and the start event.
 
+#include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -18,6 +20,7 @@
 #include "vm/loader.h"
 #include "vm/machine.h"
 #include "vm/thread_builtins.h"
+#include "vm/traced_text.h"
 #include "vm/wait_builtins.h"
 
 namespace sorven::platform {
@@ -34,6 +37,8 @@ struct MachineSetup {
   vm::DebuggerLink* debugger = nullptr;  // lines run with a break check while one is connected
   // Headless runs take no editor from $VISUAL or $EDITOR: only a configured one opens.
   bool editorFromEnvironment = true;
+  // Development mode shows the script position of each message in the window title.
+  std::function<void(const std::string& sjisTitle)> showTitle;
 };
 
 class RuntimeMachine final : public Subsystem {
@@ -63,7 +68,14 @@ class RuntimeMachine final : public Subsystem {
   // The editor jump (development mode): the source line of the current frame, or of the
   // innermost frame whose object has text lines when the current one has none.
   bool openCurrentSourceLine();
+  // F11: the position the title shows, else the current one.
+  bool openShownSourceLine();
   vm::SourceEditor& sourceEditor() { return *sourceEditor_; }
+  // The letter key C: the script trace and two line ends to the clipboard.
+  void copyScriptTrace();
+  // The development keys (C and F11), in development mode; false for every other key.
+  bool developmentKey(int virtualKey);
+  platform::Clipboard& clipboard() { return *clipboard_; }
 
   // Thread, event, object-call, wait, clock, variable and machine built-ins.
   void registerBuiltins(vm::BuiltinRegistry& registry) override;
@@ -77,12 +89,24 @@ class RuntimeMachine final : public Subsystem {
   class Time;
   vm::MachineServices machineServices();
   std::unique_ptr<vm::SourceEditor> makeSourceEditor(bool fromEnvironment);
+  struct Position {
+    const vm::ScriptObject* object;
+    int32_t line;
+  };
+  // The innermost frame of the current thread that has a code position, with its line.
+  std::optional<Position> currentPosition();
+  std::string positionLine();  // "NAME.svs(LINE)\n", for the trace
+  void showPosition();         // a message was printed
 
   RuntimeServices services_;
   bool noUpdateOnWait0_;
   bool readMarksKept_;
   vm::RestartHooks restart_;
   vm::TextWithoutLayout text_;  // until the message layout is assembled
+  vm::TracedText tracedText_;   // what the text instructions reach in development mode
+  std::function<void(const std::string&)> showTitle_;
+  std::string shownObject_;
+  int32_t shownLine_ = 0;
   vm::Machine machine_;
   FileAccessSource source_;
   vm::ObjectLoader loader_;

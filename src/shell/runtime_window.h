@@ -42,6 +42,7 @@ class RuntimeWindow final : public Subsystem {
   // The client area sized by a script, whatever the sizing mode.
   void resizeClient(int width, int height) { window_->resize(width, height); }
   platform::WindowPosition position() const { return window_->position(); }
+  void setTitle(const std::string& sjisTitle) { window_->setTitle(sjisTitle); }
   graphics::Size clientSize() const;
   bool fullScreen() const { return window_->fullScreen(); }
   void setFullScreen(bool on) { window_->setFullScreen(on); }

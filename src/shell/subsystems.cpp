@@ -87,6 +87,7 @@ Subsystems::Subsystems(const RuntimeServices& s, SubsystemSetup setup, RunEnd& e
                                     graphicsSetup(s, setup, onMainThread, skipMode));
   add<RuntimeStorage>(s.files, s.report, *graphics_);
   setup.machine.restart.systemEnd = [&end] { end.endNormally(); };
+  setup.machine.showTitle = [window = window_](const std::string& title) { window->setTitle(title); };
   if (setup.debugger) {
     debugger_ = &add<RuntimeDebugger>(std::move(setup.debugger), s, end);
     setup.machine.debugger = &debugger_->session();

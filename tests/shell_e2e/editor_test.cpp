@@ -1,9 +1,12 @@
-// The editor jump of a script error: the configured editor is started with the source file and
-// the line as arguments of their own, in a game folder whose name holds blanks and quotes.
+// The editor jump of a script error and of F11: the configured editor is started with the
+// source file and the line as arguments of their own, in a game folder whose name holds blanks
+// and quotes; the letter key C copies the script trace.
 
 #include <sys/wait.h>
 
 #include "game_run.h"
+
+#include "common/sjis.h"
 
 namespace {
 
@@ -13,15 +16,23 @@ class EditorJump : public GameRun {
  protected:
   // The game lives in a folder whose name a shell line would split; the runtime is started
   // without one. Returns the exit status.
-  int runAwkwardGame() {
+  int runAwkwardGame(const std::string& input = "") {
     pid_t child = ::fork();
     if (child == 0) {
       setenv("XDG_CONFIG_HOME", (dir / "config").c_str(), 1);
       setenv("XDG_RUNTIME_DIR", (dir / "run").c_str(), 1);
       setenv("HOME", dir.c_str(), 1);
       if (!std::freopen((dir / "stderr.txt").c_str(), "w", stderr)) ::_exit(126);
-      ::execl(SORVEN_EXECUTABLE, SORVEN_EXECUTABLE, "--headless", "--virtual-clock", "--max-ms", "20000",
-              game().c_str(), static_cast<char*>(nullptr));
+      std::vector<std::string> args{SORVEN_EXECUTABLE, "--headless", "--virtual-clock", "--max-ms", "20000"};
+      if (!input.empty()) {
+        std::ofstream(dir / "input.txt") << input;
+        args.insert(args.end(), {"--input", (dir / "input.txt").string()});
+      }
+      args.push_back(game().string());
+      std::vector<char*> argv;
+      for (std::string& a : args) argv.push_back(a.data());
+      argv.push_back(nullptr);
+      ::execv(SORVEN_EXECUTABLE, argv.data());
       ::_exit(127);
     }
     int status = 0;
@@ -29,9 +40,24 @@ class EditorJump : public GameRun {
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
   }
   fs::path game() const { return dir / "the \"quoted\" game's folder"; }
+  // The game of `source` in the awkward folder, with its settings and a stand-in editor.
+  void awkwardGame(const std::string& source) {
+    script(source);
+    fs::rename(dir / "game", game());
+    std::ofstream(game() / "update" / "sorven.env") << "TITLEBAR\tEDITOR\nREG_GLOBAL\tEDTEST\nREG_LOCAL\tRUN\n[EOF]\n";
+    std::ofstream(game() / "Start.txt") << "; the source\n";
+    std::ofstream(editor()) << "#!/bin/sh\nfor a in \"$@\"; do printf '%s\\n' \"$a\"; done >> '"
+                            << (dir / "arguments.txt").string() << "'\ntouch '" << (dir / "done").string() << "'\n";
+    fs::permissions(editor(), fs::perms::owner_all);
+  }
+  fs::path editor() const { return dir / "editor.sh"; }
   void writeSettings(const std::string& values) {
     fs::create_directories(dir / "config" / "EDTEST");
     std::ofstream(dir / "config" / "EDTEST" / "RUN.ini") << "[General]\n" << values;
+  }
+  std::string readErrors() const {
+    std::ifstream in(dir / "stderr.txt");
+    return std::string(std::istreambuf_iterator<char>(in), {});
   }
   // Each argument the stand-in editor got, one a line, for every start.
   std::string recorded() const {
@@ -56,15 +82,8 @@ main:
 )";
 
 TEST_F(EditorJump, AScriptErrorOpensItsLineInTheConfiguredEditor) {
-  script(kErrorAtLineSeven);
-  fs::rename(dir / "game", game());
-  std::ofstream(game() / "update" / "sorven.env") << "TITLEBAR\tEDITOR\nREG_GLOBAL\tEDTEST\nREG_LOCAL\tRUN\n[EOF]\n";
-  std::ofstream(game() / "Start.txt") << "; the source\n";
-  fs::path editor = dir / "editor.sh";
-  std::ofstream(editor) << "#!/bin/sh\nfor a in \"$@\"; do printf '%s\\n' \"$a\"; done >> '" << (dir / "arguments.txt").string()
-                        << "'\ntouch '" << (dir / "done").string() << "'\n";
-  fs::permissions(editor, fs::perms::owner_all);
-  writeSettings("Editor=" + editor.string() + " -n %line% %fn%\n");
+  awkwardGame(kErrorAtLineSeven);
+  writeSettings("Editor=" + editor().string() + " -n %line% %fn%\n");
 
   EXPECT_EQ(runAwkwardGame(), 255);
   std::string once = "-n\n7\n" + (game() / "Start.txt").string() + "\n";
@@ -74,10 +93,37 @@ TEST_F(EditorJump, AScriptErrorOpensItsLineInTheConfiguredEditor) {
   // Switched off, the error opens nothing.
   fs::remove(dir / "arguments.txt");
   fs::remove(dir / "done");
-  writeSettings("Editor=" + editor.string() + " -n %line% %fn%\nAutoOpenErrorLine=0\n");
+  writeSettings("Editor=" + editor().string() + " -n %line% %fn%\nAutoOpenErrorLine=0\n");
   EXPECT_EQ(runAwkwardGame(), 255);
   std::this_thread::sleep_for(std::chrono::milliseconds(200));
   EXPECT_FALSE(fs::exists(dir / "arguments.txt"));
+}
+
+// A message printed at line 5; the keys C and F11 while it waits; then the clipboard into the
+// debug log.
+TEST_F(EditorJump, KeyCCopiesTheTraceAndF11OpensThePositionOfTheLastMessage) {
+  awkwardGame(R"(
+.entry main
+.function $init@GLOBAL
+    push.i 0
+    return
+main:
+    line 5
+    text "台詞"
+    show
+    line 6
+    push.i 500
+    builtin.pop wait, 1
+    builtin clipboard_get$, 0
+    builtin.pop debugout, 1
+    builtin.pop system_end, 0
+)");
+  writeSettings("Editor=" + editor().string() + " -n %line% %fn%\n");
+  EXPECT_EQ(runAwkwardGame("100 key-down 67\n110 key-up 67\n120 key-down 122\n130 key-up 122\n"), 0) << readErrors();
+  EXPECT_EQ(recorded(), "-n\n5\n" + (game() / "Start.txt").string() + "\n");
+  std::ifstream in(game() / "debugout.log", std::ios::binary);
+  std::string log = sorven::sjis::toUtf8(std::string(std::istreambuf_iterator<char>(in), {}));
+  EXPECT_NE(log.find("START.svs(5)\n台詞\r\n\r\n"), std::string::npos) << log;
 }
 
 }  // namespace
