@@ -63,6 +63,16 @@ seed fuzz_picture_png a.png < "$work/a.png"
 seed fuzz_picture_loader d.rct < "$work/d.rct"
 seed fuzz_picture_loader a.png < "$work/a.png"
 
+# A glyph cache file: header for "MS Gothic" at 40 x 80, one 2 x 20 glyph for "A" in a 44-byte pool.
+{
+  printf 'MS Gothic'; head -c 251 /dev/zero
+  printf '\x28\x00\x00\x00\x50\x00\x00\x00'
+  head -c 65 /dev/zero; printf '\x02'; head -c $((65536 - 66)) /dev/zero
+  head -c $((65 * 4)) /dev/zero; printf '\x04\x00\x00\x00'; head -c $((262144 - 66 * 4)) /dev/zero
+  printf '\x00\x00\x08\x00\x2c\x00\x00\x00\x00\x00\x00\x00'
+  head -c 4 /dev/zero; head -c 40 /dev/zero | tr '\0' '\200'
+} | seed fuzz_glyph_cache gothic.fcd
+
 # Save and system files by their layout: one frame in FUZZ.SVO, a global string and an int
 # array shared by two records, a string array with one element never assigned.
 le32() { printf "\\x$(printf %02x $(($1 & 255)))\\x$(printf %02x $(($1 >> 8 & 255)))\\x$(printf %02x $(($1 >> 16 & 255)))\\x$(printf %02x $(($1 >> 24 & 255)))"; }

@@ -117,6 +117,8 @@ SORVEN_ENV_INT_KEYS(SORVEN_DEFINE_KEY)
   X(CAPTURE_NAME, "Capture_") \
   X(FC_NAME, "") \
   X(FC_NAME2, "") \
+  X(GYOUTOUKINSOKU, "") /* empty: the line breaker's own list */ \
+  X(GYOUMATUKINSOKU, "") \
   X(ALTGENDER, "-")
 #define SORVEN_DEFINE_KEY(NAME, DEFAULT) inline constexpr EnvTextKey NAME{#NAME, DEFAULT};
 SORVEN_ENV_TEXT_KEYS(SORVEN_DEFINE_KEY)

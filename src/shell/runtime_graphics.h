@@ -84,6 +84,9 @@ class RuntimeGraphics final : public Subsystem,
 
   graphics::PageRegistry& pages() { return pages_; }
   graphics::PictureCache& cache() { return cache_; }
+  // How other subsystems (text) reach pages and report what they changed.
+  graphics::PageLookup& pageLookup() { return *this; }
+  graphics::Invalidation& damage() { return *this; }
 
   void registerBuiltins(vm::BuiltinRegistry& registry) override;
   // What the scripts' global initialisation made survives every reset.

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <stdexcept>
 
 #include "common/sjis.h"
 #include "common/whole_file.h"
@@ -49,10 +50,7 @@ RuntimeMachine::RuntimeMachine(const RuntimeServices& services, MachineSetup set
       noUpdateOnWait0_(envInt(services_.env, env::NOUPDATEONWAIT0) != 0),
       readMarksKept_(envInt(services_.env, env::LOADSAVEDISABLE) != 1),
       restart_(std::move(setup.restart)),
-      tracedText_(text_, [this] { return positionLine(); }, [this] { showPosition(); }),
-      showTitle_(std::move(setup.showTitle)),
-      machine_(services_.report,
-               {services_.files.developmentMode() ? static_cast<vm::TextOutput&>(tracedText_) : text_, setup.debugger}),
+      machine_(services_.report, {text_, setup.debugger}),
       source_(services_.files),
       loader_(machine_, source_,
               [&boxes = services_.boxes, title = services_.title](const std::string& text) {
@@ -74,6 +72,11 @@ RuntimeMachine::RuntimeMachine(const RuntimeServices& services, MachineSetup set
   if (services_.registry.getInt(reg::AutoOpenErrorLine.name, reg::AutoOpenErrorLine.defaultValue) == 1)
     hooks.openInEditor = [this] { openCurrentSourceLine(); };
   machine_.threadIds().start(static_cast<uint32_t>(services_.random.next()));
+}
+
+vm::TextOutput& RuntimeMachine::TextRelay::layout() const {
+  if (!target) throw std::logic_error("the text instructions ran without a message layout");
+  return *target;
 }
 
 RuntimeMachine::~RuntimeMachine() {
@@ -112,35 +115,15 @@ std::unique_ptr<vm::SourceEditor> RuntimeMachine::makeSourceEditor(bool fromEnvi
   return std::make_unique<vm::SourceEditor>(std::move(setup));
 }
 
-std::optional<RuntimeMachine::Position> RuntimeMachine::currentPosition() {
-  vm::Thread* thread = machine_.current();
-  if (!thread) return std::nullopt;
-  for (int d = thread->depth; d >= 0; --d)
-    if (vm::ScriptObject* object = machine_.objects().objectOfAddress(thread->frames[d].position))
-      return Position{object, thread->frames[d].line};
-  return std::nullopt;
-}
-
-std::string RuntimeMachine::positionLine() {
-  std::optional<Position> at = currentPosition();
-  if (!at) return "";
-  return vm::objectBaseName(at->object->name) + ".svs(" + std::to_string(at->line) + ")\n";
-}
-
-void RuntimeMachine::showPosition() {
-  std::optional<Position> at = currentPosition();
-  if (!at || input_.modes().anySkip()) return;
-  shownObject_ = at->object->name;
-  shownLine_ = at->line;
-  if (showTitle_) showTitle_(vm::objectBaseName(shownObject_) + "(" + std::to_string(shownLine_) + ")");
-}
-
 bool RuntimeMachine::openShownSourceLine() {
   if (shownObject_.empty()) return openCurrentSourceLine();
   return sourceEditor_->open(shownObject_, shownLine_);
 }
 
-void RuntimeMachine::copyScriptTrace() { clipboard_->setText(tracedText_.trace().text() + "\r\n\r\n"); }
+void RuntimeMachine::copyScriptTrace() {
+  if (!scriptTrace_) throw std::logic_error("the script trace was copied without a message console");
+  clipboard_->setText(scriptTrace_() + "\r\n\r\n");
+}
 
 bool RuntimeMachine::developmentKey(int virtualKey) {
   constexpr int kLetterC = 'C', kF11 = 0x7A;
@@ -214,7 +197,6 @@ void RuntimeMachine::reset(const ResetRequest& request) {
     machine_.objects().reattachReadMarks(machine_.readMarks());
   }
   services_.scriptClock.reset();
-  text_.clear();
   machine_.reset();
 }
 

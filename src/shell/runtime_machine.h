@@ -20,7 +20,6 @@
 #include "vm/loader.h"
 #include "vm/machine.h"
 #include "vm/thread_builtins.h"
-#include "vm/traced_text.h"
 #include "vm/wait_builtins.h"
 
 namespace sorven::platform {
@@ -35,10 +34,9 @@ struct MachineSetup {
   std::vector<std::string> installedCompilers;    // tried when a source's folder holds none
   vm::RestartHooks restart;
   vm::DebuggerLink* debugger = nullptr;  // lines run with a break check while one is connected
-  // Headless runs take no editor from $VISUAL or $EDITOR: only a configured one opens.
-  bool editorFromEnvironment = true;
-  // Development mode shows the script position of each message in the window title.
-  std::function<void(const std::string& sjisTitle)> showTitle;
+  // Runs with a window take the editor from $VISUAL or $EDITOR when none is configured;
+  // headless runs and tests open only a configured one.
+  bool editorFromEnvironment = false;
 };
 
 class RuntimeMachine final : public Subsystem {
@@ -50,6 +48,9 @@ class RuntimeMachine final : public Subsystem {
   RuntimeMachine& operator=(const RuntimeMachine&) = delete;
 
   vm::Machine& vm() { return machine_; }
+  // The message layout the text instructions hand their text to; until it is connected they
+  // throw, so that a run without one cannot lose text unnoticed.
+  void connectText(vm::TextOutput& layout) { text_.target = &layout; }
   vm::ObjectLoader& loader() { return loader_; }
 
   // Global initialisation registers its handlers in system mode; afterGlobalInit makes them
@@ -68,9 +69,16 @@ class RuntimeMachine final : public Subsystem {
   // The editor jump (development mode): the source line of the current frame, or of the
   // innermost frame whose object has text lines when the current one has none.
   bool openCurrentSourceLine();
+  // The message console shows a script position in the title; F11 opens it.
+  void noteShownPosition(std::string objectName, int32_t line) {
+    shownObject_ = std::move(objectName);
+    shownLine_ = line;
+  }
   // F11: the position the title shows, else the current one.
   bool openShownSourceLine();
   vm::SourceEditor& sourceEditor() { return *sourceEditor_; }
+  // Where the script trace is kept (the message console).
+  void readScriptTraceFrom(std::function<std::string()> trace) { scriptTrace_ = std::move(trace); }
   // The letter key C: the script trace and two line ends to the clipboard.
   void copyScriptTrace();
   // The development keys (C and F11), in development mode; false for every other key.
@@ -87,24 +95,23 @@ class RuntimeMachine final : public Subsystem {
 
  private:
   class Time;
+  struct TextRelay final : vm::TextOutput {
+    void append(std::string_view sjis) override { layout().append(sjis); }
+    bool show() override { return layout().show(); }
+    void control(std::string_view control) override { layout().control(control); }
+    bool insideQuotation() const override { return layout().insideQuotation(); }
+    vm::TextOutput& layout() const;
+    vm::TextOutput* target = nullptr;
+  };
   vm::MachineServices machineServices();
   std::unique_ptr<vm::SourceEditor> makeSourceEditor(bool fromEnvironment);
-  struct Position {
-    const vm::ScriptObject* object;
-    int32_t line;
-  };
-  // The innermost frame of the current thread that has a code position, with its line.
-  std::optional<Position> currentPosition();
-  std::string positionLine();  // "NAME.svs(LINE)\n", for the trace
-  void showPosition();         // a message was printed
 
   RuntimeServices services_;
   bool noUpdateOnWait0_;
   bool readMarksKept_;
   vm::RestartHooks restart_;
-  vm::TextWithoutLayout text_;  // until the message layout is assembled
-  vm::TracedText tracedText_;   // what the text instructions reach in development mode
-  std::function<void(const std::string&)> showTitle_;
+  TextRelay text_;
+  std::function<std::string()> scriptTrace_;
   std::string shownObject_;
   int32_t shownLine_ = 0;
   vm::Machine machine_;

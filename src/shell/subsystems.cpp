@@ -57,6 +57,45 @@ GraphicsSetup graphicsSetup(const RuntimeServices& s, const SubsystemSetup& setu
   return g;
 }
 
+// A character list setting, at most 255 bytes; unset, the line breaker's own.
+std::string kinsokuList(const Environment& env, const EnvTextKey& key, std::string fallback) {
+  std::string list = env.getString(key.name, "");
+  if (list.empty()) return fallback;
+  list.resize(std::min<size_t>(list.size(), 255));
+  return list;
+}
+
+text::ConsoleSettings consoleSettings(const Environment& env, bool vertical) {
+  text::ConsoleSettings c;
+  c.vertical = vertical;
+  c.kinsoku.type = envInt(env, env::KINSOKU_TYPE);
+  c.kinsoku.spaceIndent = envInt(env, env::SPACEINDENT) == 1;
+  c.kinsoku.indentOffset = envInt(env, env::INDENTOFFSET);
+  c.kinsoku.lineStart = kinsokuList(env, env::GYOUTOUKINSOKU, text::defaultLineStartList());
+  c.kinsoku.lineEnd = kinsokuList(env, env::GYOUMATUKINSOKU, text::defaultLineEndList());
+  c.namePopup = envInt(env, env::NAMEPOPUP) == 1;
+  c.overflowIsError = envInt(env, env::HAMIDEOUT) == 1;
+  c.voiceSkipDefault = envInt(env, env::VOICESKIPDEF) != 0;
+  return c;
+}
+
+TextSetup textSetup(const RuntimeServices& s, std::function<bool()> skipMode) {
+  Settings settings(s.env, s.registry);
+  TextSetup t;
+  t.render.clientWidth = std::max(envInt(s.env, env::CLIENT_WIDTH), 1);
+  t.render.fontCacheSmart = t.fontCacheSmart = envInt(s.env, env::FONTCACHESMART) == 1;
+  t.render.bold = settings.get(reg::FontBold) != 0;
+  t.render.shadow = settings.get(reg::FontShadow) != 0;
+  t.render.fuchidori = settings.get(reg::Fuchidori) != 0;
+  t.savingDisabled = envInt(s.env, env::LOADSAVEDISABLE) != 0;
+  t.vertical = envInt(s.env, env::TATEGAKI) != 0;
+  t.antialias = settings.get(reg::FontAnti);
+  t.development = s.files.developmentMode();
+  t.console = consoleSettings(s.env, t.vertical);
+  t.skipping = std::move(skipMode);  // antialias mode 2 draws at 1x while skipping
+  return t;
+}
+
 input::InputSettings inputSettings(const RuntimeServices& s) {
   input::InputSettings in;
   in.keys = input::defaultKeyMapping(envInt(s.env, env::ERASEONSPACE) != 0);
@@ -87,7 +126,6 @@ Subsystems::Subsystems(const RuntimeServices& s, SubsystemSetup setup, RunEnd& e
                                     graphicsSetup(s, setup, onMainThread, skipMode));
   add<RuntimeStorage>(s.files, s.report, *graphics_);
   setup.machine.restart.systemEnd = [&end] { end.endNormally(); };
-  setup.machine.showTitle = [window = window_](const std::string& title) { window->setTitle(title); };
   if (setup.debugger) {
     debugger_ = &add<RuntimeDebugger>(std::move(setup.debugger), s, end);
     setup.machine.debugger = &debugger_->session();
@@ -99,6 +137,9 @@ Subsystems::Subsystems(const RuntimeServices& s, SubsystemSetup setup, RunEnd& e
   persist_ = &add<RuntimePersist>(s, *machine_, [this](persist::SaveRecord& record) {
     walk([&record](Subsystem& subsystem) { subsystem.save(record); });
   });
+  RuntimeText& text = add<RuntimeText>(
+      s.files, s.report, TextLinks{*window_, *graphics_, *machine_, *input_, s.scriptClock}, textSetup(s, skipMode));
+  machine_->readScriptTraceFrom([&text] { return text.console().scriptTrace(); });
 }
 
 // Last built goes first, while what it was built on still exists.

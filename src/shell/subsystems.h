@@ -13,6 +13,9 @@
 //                and the frame loop's input step (snapshot, click flags, skip targets)
 //   7. persist   snapshots, the save and system files, the load path; the objects a save names
 //                come from the machine's loader
+//   7. text      fonts, the glyph cache, the text built-ins and the message console the
+//                machine's text instructions lay their text out in; draws into graphics' pages,
+//                fires the console's events through the machine and reads the play modes
 // Every step walks this order, except shutdown, which walks it backwards: the machine writes
 // its read marks before the pages go, and the window is hidden last.
 
@@ -32,6 +35,7 @@
 #include "shell/runtime_persist.h"
 #include "shell/runtime_services.h"
 #include "shell/runtime_storage.h"
+#include "shell/runtime_text.h"
 #include "shell/runtime_window.h"
 #include "shell/subsystem.h"
 

@@ -180,8 +180,10 @@ Value& Machine::topEntry() {
 void Machine::showText() {
   Thread* thread = current_;
   const int32_t depth = thread->depth;
-  // A handler the layout called may still be running in a frame of its own.
-  if (!text_.show() && current_ == thread && thread->depth == depth) thread->frame().position -= fixedLength(Op::Show);
+  // The layout may have called handlers in frames of their own: the print runs again in its
+  // frame once they have returned.
+  if (!text_.show() && current_ == thread && thread->depth >= depth)
+    thread->frames[depth].position -= fixedLength(Op::Show);
 }
 
 void Machine::dropTo(int32_t index) {
@@ -309,6 +311,24 @@ void Machine::discardResult(const BuiltinCall::Result& result) {
   if (result.set && isArrayType(result.type)) heap_.release(result.word);
 }
 
+// The built-in called event handlers in its own thread: their frames stand above its arguments.
+// The arguments give way to the result, and the handlers' part of the stack moves with it, so
+// that the handlers run first and the call's frame then goes on with its result in place.
+void Machine::settleUnderHandlers(int32_t depth, int32_t first, bool keep, const BuiltinCall::Result& result) {
+  Thread& t = *current_;
+  Frame& caller = t.frames[depth];
+  const int32_t end = caller.top, used = t.frames[t.depth].top;
+  const int32_t kept = keep ? 1 : 0, shift = first + kept - end;
+  for (int32_t i = first; i < end; ++i) heap_.release(t.stack[i]);
+  if (used + shift + 8 >= static_cast<int32_t>(t.stack.size())) t.stack.resize(t.stack.size() + 256);
+  if (shift > 0) std::copy_backward(t.stack.begin() + end, t.stack.begin() + used, t.stack.begin() + used + shift);
+  else std::copy(t.stack.begin() + end, t.stack.begin() + used, t.stack.begin() + end + shift);
+  for (int32_t d = depth + 1; d <= t.depth; ++d) t.frames[d].base += shift, t.frames[d].top += shift;
+  caller.top = first + kept;
+  if (keep) t.stack[first] = resultValue(result);
+  else discardResult(result);
+}
+
 void Machine::dispatch(uint32_t key, int argc, bool keep) {
   auto it = builtins_.find(key);
   if (it != builtins_.end() && it->second.group == BuiltinGroup::SelfManaging) {
@@ -327,19 +347,21 @@ void Machine::dispatch(uint32_t key, int argc, bool keep) {
   }
   const BuiltinEntry& entry = it->second;
   Frame& caller = frame();
+  const int32_t depth = thread->depth;
   BuiltinCall call(entry.name, readArguments(entry, first, argc), caller.waitDeadline, caller.waitFrame);
   if (entry.group == BuiltinGroup::Waiting) {
     if (!entry.handler.waiting(call)) {
       discardResult(call.result());
       if (current_ == thread) {
         stop_ = kWaiting;
-        frame().position -= fixedLength(Op::Builtin);  // back to the call, for the next pass
+        caller.position -= fixedLength(Op::Builtin);  // back to the call, for the next pass
       }
       return;
     }
   } else {
     entry.handler.plain(call);
   }
+  if (current_ == thread && thread->depth > depth) return settleUnderHandlers(depth, first, keep, call.result());
   if (current_ != thread || thread->top() < first) {
     discardResult(call.result());
     return;

@@ -142,6 +142,7 @@ class Machine final : public BuiltinRegistry {
   BuiltinArgument readArgument(const Value& value, ParameterKind kind) const;
   Value resultValue(const BuiltinCall::Result& result);
   void discardResult(const BuiltinCall::Result& result);
+  void settleUnderHandlers(int32_t depth, int32_t first, bool keep, const BuiltinCall::Result& result);
   void returnFromFrame();
   // Drops the current frame, which is not the thread's last and whose stack top is
   // `calleeTop`, leaving its result to the caller.

@@ -99,9 +99,9 @@ TEST_F(EditorJump, AScriptErrorOpensItsLineInTheConfiguredEditor) {
   EXPECT_FALSE(fs::exists(dir / "arguments.txt"));
 }
 
-// A message printed at line 5; the keys C and F11 while it waits; then the clipboard into the
-// debug log.
-TEST_F(EditorJump, KeyCCopiesTheTraceAndF11OpensThePositionOfTheLastMessage) {
+// A message begun at line 5 and never shown; the keys C and F11 while the script waits at line
+// 6; then the clipboard into the debug log.
+TEST_F(EditorJump, KeyCCopiesTheTraceAndF11OpensTheCurrentLineBeforeAnyMessageIsShown) {
   awkwardGame(R"(
 .entry main
 .function $init@GLOBAL
@@ -109,8 +109,8 @@ TEST_F(EditorJump, KeyCCopiesTheTraceAndF11OpensThePositionOfTheLastMessage) {
     return
 main:
     line 5
+    textctl "w"
     text "台詞"
-    show
     line 6
     push.i 500
     builtin.pop wait, 1
@@ -120,7 +120,7 @@ main:
 )");
   writeSettings("Editor=" + editor().string() + " -n %line% %fn%\n");
   EXPECT_EQ(runAwkwardGame("100 key-down 67\n110 key-up 67\n120 key-down 122\n130 key-up 122\n"), 0) << readErrors();
-  EXPECT_EQ(recorded(), "-n\n5\n" + (game() / "Start.txt").string() + "\n");
+  EXPECT_EQ(recorded(), "-n\n6\n" + (game() / "Start.txt").string() + "\n");
   std::ifstream in(game() / "debugout.log", std::ios::binary);
   std::string log = sorven::sjis::toUtf8(std::string(std::istreambuf_iterator<char>(in), {}));
   EXPECT_NE(log.find("START.svs(5)\n台詞\r\n\r\n"), std::string::npos) << log;

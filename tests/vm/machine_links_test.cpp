@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "common/script_errors.h"
@@ -18,6 +20,7 @@ class RecordingLayout final : public TextOutput {
   void append(std::string_view sjis) override { calls.push_back("append:" + std::string(sjis)); }
   bool show() override {
     calls.push_back("show");
+    if (duringShow) std::exchange(duringShow, nullptr)();
     return fullPages-- <= 0;
   }
   void control(std::string_view control) override { calls.push_back("control:" + std::string(control)); }
@@ -26,6 +29,7 @@ class RecordingLayout final : public TextOutput {
   std::vector<std::string> calls;
   int fullPages = 0;  // prints answered "not all of it yet"
   bool quotation = false;
+  std::function<void()> duringShow;  // once, inside the next print
 };
 
 struct SeenLine {
@@ -98,6 +102,67 @@ TEST_F(MachineLinksTest, PrintRunsAgainUntilTheLayoutHasTakenAllTheText) {
   layout.fullPages = 2;
   run(Code().op(Op::Show).builtin("probe", 0).ret());
   EXPECT_EQ(layout.calls, (std::vector<std::string>{"show", "show", "show", "probe@1"}));
+}
+
+TEST_F(MachineLinksTest, APrintThatCalledAHandlerRunsAgainOnceTheHandlerHasReturned) {
+  layout.fullPages = 1;
+  // The layout fires an event whose handler runs in the printing thread, as the line event does.
+  layout.duringShow = [this] { m.enterFunction(m.findFunction(crc32("$h@GLOBAL")), 0, true); };
+  run(Code().op(Op::Show).builtin("probe", 0).ret()
+          .label("h").pushString("handler").builtin("probe", 0).pushInt(0).ret(),
+      {{"$h@GLOBAL", "h"}});
+  EXPECT_EQ(layout.calls, (std::vector<std::string>{"show", "probe@3", "show", "probe@1"}));
+}
+
+TEST_F(MachineLinksTest, AWaitingBuiltinThatCalledAHandlerIsCalledAgainAfterIt) {
+  // As console_replay does: the first call fires an event into its own thread and is not done.
+  int calls = 0;
+  m.addWaiting("replay_step", [&](BuiltinCall&) {
+    layout.calls.push_back("step" + std::to_string(++calls));
+    if (calls == 1) m.enterFunction(m.findFunction(crc32("$h@GLOBAL")), 0, true);
+    return calls > 1;
+  });
+  run(Code().builtin("replay_step", 0, false).builtin("probe", 0).ret()
+          .label("h").pushString("handler").builtin("probe", 0).pushInt(0).ret(),
+      {{"$h@GLOBAL", "h"}});
+  EXPECT_EQ(layout.calls, (std::vector<std::string>{"step1", "probe@3", "step2", "probe@1"}));
+}
+
+// As console_on does: a plain built-in fires an event with arguments into its own thread.
+TEST_F(MachineLinksTest, APlainBuiltinsHandlersRunWithTheirArgumentsBeforeTheResultIsUsed) {
+  const uint32_t event = crc32("evt");
+  m.addPlain("args", [this](BuiltinCall& c) {
+    std::string seen = "args";
+    for (int i = 0; i < c.argCount(); ++i) seen += " " + std::to_string(c.intArg(i));
+    // In the call's own frame, the stack holds nothing of the call any more.
+    if (m.current()->depth == 0) seen += " @" + std::to_string(m.stackTop());
+    layout.calls.push_back(seen);
+  });
+  for (int argc : {0, 2})
+    for (bool keep : {false, true}) {
+      SCOPED_TRACE(std::to_string(argc) + (keep ? " keep" : ""));
+      layout.calls.clear();
+      const std::string name = "fire" + std::to_string(argc) + (keep ? "k" : "");
+      m.addPlain(name, [&, this](BuiltinCall& c) {
+        m.events().append({m.current()->id, false, event, m.findFunction(crc32("$h@GLOBAL"))});
+        m.pushInt(20);
+        m.pushInt(10);
+        sendEvent(m, event, 2, false);
+        c.returnInt(77);
+      });
+      Code code;
+      code.pushInt(5);
+      for (int i = 0; i < argc; ++i) code.pushInt(i + 1);
+      code.builtin(name, static_cast<int16_t>(argc), keep);
+      if (!keep) code.pushInt(0);
+      run(code.builtin("args", 2, false).builtin("probe", 0).ret()
+              .label("h").local(Op::PushVariable, -3).local(Op::PushVariable, -2).builtin("args", 2, false)
+              .pushInt(0).ret(),
+          {{"$h@GLOBAL", "h"}});
+      m.events().list().clear();
+      EXPECT_EQ(layout.calls, (std::vector<std::string>{"args 10 20", keep ? "args 77 5 @3" : "args 0 5 @3",
+                                                        "probe@1"}));
+    }
 }
 
 TEST_F(MachineLinksTest, TheDebuggerSeesEveryLineWithItsThreadDepthAndObject) {

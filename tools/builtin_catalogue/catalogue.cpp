@@ -11,6 +11,8 @@
 #include "shell/input/mouse_areas.h"
 #include "shell/input/pointer_gestures.h"
 #include "storage/builtins.h"
+#include "text/console_builtins.h"
+#include "text/font_builtins.h"
 #include "vm/desktop/machine_builtins.h"
 #include "vm/thread_builtins.h"
 #include "vm/variable_builtins.h"
@@ -38,7 +40,8 @@ std::vector<vm::BuiltinSection> runtimeBuiltins() {
           graphics::pictureBuiltinSection(), graphics::drawBuiltinSection(),
           graphics::spriteBuiltinSection(), graphics::presentationBuiltinSection(),
           shell::input::inputBuiltinSection(), shell::input::areaBuiltinSection(),
-          shell::input::pointerBuiltinSection(), persist::persistBuiltinSection()};
+          shell::input::pointerBuiltinSection(), persist::persistBuiltinSection(),
+          text::textBuiltinSection(),       text::consoleBuiltinSection()};
 }
 
 std::string markdown(const std::vector<vm::BuiltinSection>& sections) {

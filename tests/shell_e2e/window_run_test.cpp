@@ -1,0 +1,153 @@
+// The runtime in a real window on an X server (Xvfb): a screenshot of the window shows exactly
+// the front page that the run dumps at its end.
+
+#include <sys/stat.h>
+
+#include "game_run.h"
+
+namespace {
+
+using namespace sorven::e2e;
+
+class WindowRun : public GameRun {
+ protected:
+  void SetUp() override {
+    if (!fs::exists("/usr/bin/Xvfb") || !fs::exists("/usr/bin/import")) GTEST_SKIP() << "needs Xvfb and ImageMagick";
+    GameRun::SetUp();
+    display = ":" + std::to_string(90 + ::getpid() % 900);
+    server = ::fork();
+    if (server == 0) {
+      if (!std::freopen("/dev/null", "w", stderr)) ::_exit(126);
+      ::execl("/usr/bin/Xvfb", "Xvfb", display.c_str(), "-screen", "0", "800x600x24", "-nolisten", "tcp",
+              static_cast<char*>(nullptr));
+      ::_exit(127);
+    }
+    fs::path socket = "/tmp/.X11-unix/X" + display.substr(1);
+    for (int i = 0; i < 100 && !fs::exists(socket); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    ASSERT_TRUE(fs::exists(socket)) << "Xvfb did not start on " << display;
+  }
+  void TearDown() override {
+    if (server > 0) {
+      ::kill(server, SIGTERM);
+      ::waitpid(server, nullptr, 0);
+    }
+    GameRun::TearDown();
+  }
+
+  // The run shows the picture for a few seconds of real time, in the background.
+  pid_t startShowing(const std::string& settings) {
+    std::ofstream(dir / "game" / "update" / "sorven.env") << "TITLEBAR\tE2E TEST\nSTARTUP\tstart\n" << settings << "[EOF]\n";
+    pid_t child = ::fork();
+    if (child == 0) {
+      setenv("DISPLAY", display.c_str(), 1);
+      setenv("QT_QPA_PLATFORM", "xcb", 1);
+      setenv("XDG_CONFIG_HOME", (dir / "config").c_str(), 1);
+      setenv("XDG_RUNTIME_DIR", (dir / "run").c_str(), 1);
+      setenv("HOME", dir.c_str(), 1);
+      if (!std::freopen((dir / "stderr.txt").c_str(), "w", stderr)) ::_exit(126);
+      ::execl(SORVEN_EXECUTABLE, SORVEN_EXECUTABLE, "--max-ms", "20000", "--dump-screen", screenFile().c_str(),
+              (dir / "game").c_str(), static_cast<char*>(nullptr));
+      ::_exit(127);
+    }
+    return child;
+  }
+
+  // The X screen as rows of R, G, B bytes.
+  std::vector<uint8_t> screenshot() {
+    fs::path shot = dir / "shot.rgb";
+    std::string command = "import -display " + display + " -window root -depth 8 rgb:" + shot.string() + " 2>/dev/null";
+    if (std::system(command.c_str()) != 0) return {};
+    std::ifstream in(shot, std::ios::binary);
+    return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), {});
+  }
+
+  std::string display;
+  pid_t server = -1;
+};
+
+// A 640 x 480 picture: a yellow 4 x 4 corner mark on green, with a red and a blue bar.
+constexpr const char* kPicture = R"(
+.entry main
+.function $init@GLOBAL
+    push.i 0
+    return
+main:
+    builtin get_frontbuffer, 0
+    set.i.pop @front@GLOBAL
+    push.i 0x00FF00
+    push.i 480
+    push.i 640
+    push.i 0
+    push.i 0
+    push.var @front@GLOBAL
+    builtin.pop grp_boxfill, 6
+    push.i 0x00FFFF
+    push.i 4
+    push.i 4
+    push.i 0
+    push.i 0
+    push.var @front@GLOBAL
+    builtin.pop grp_boxfill, 6
+    push.i 0x0000FF
+    push.i 100
+    push.i 300
+    push.i 50
+    push.i 40
+    push.var @front@GLOBAL
+    builtin.pop grp_boxfill, 6
+    push.i 0xFF0000
+    push.i 200
+    push.i 20
+    push.i 250
+    push.i 600
+    push.var @front@GLOBAL
+    builtin.pop grp_boxfill, 6
+    push.i 2000
+    builtin.pop wait, 1
+    builtin.pop system_end, 0
+    push.i 0
+    return
+)";
+
+TEST_F(WindowRun, TheWindowShowsTheFrontPage) {
+  for (const char* settings : {"", "USEDIRECT3D\t1\n"}) {
+    SCOPED_TRACE(settings);
+    script(kPicture);
+    pid_t run = startShowing(settings);
+    // The window lies where the X server put it: find the yellow corner mark.
+    std::vector<uint8_t> shot;
+    int left = -1, top = -1;
+    auto yellow = [&](int x, int y) {
+      size_t at = (static_cast<size_t>(y) * 800 + x) * 3;
+      return shot[at] == 255 && shot[at + 1] == 255 && shot[at + 2] == 0;
+    };
+    for (int attempt = 0; attempt < 40 && left < 0; ++attempt) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+      shot = screenshot();
+      if (shot.size() != 800u * 600 * 3) continue;
+      for (int y = 0; y + 480 <= 600 && left < 0; ++y)
+        for (int x = 0; x + 640 <= 800; ++x)
+          if (yellow(x, y) && yellow(x + 3, y + 3) && !yellow(x + 4, y + 4)) {
+            left = x, top = y;
+            break;
+          }
+    }
+    int status = 0;
+    ::waitpid(run, &status, 0);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    ASSERT_GE(left, 0) << "the picture never showed";
+    std::vector<uint8_t> front = dumpedScreen();
+    ASSERT_EQ(front.size(), 54u + 640 * 480 * 4 + 2);
+    int differing = 0;
+    for (int y = 0; y < 480; ++y)
+      for (int x = 0; x < 640; ++x) {
+        auto bgr = dumpedPixel(front, x, y, 3);
+        size_t at = (static_cast<size_t>(top + y) * 800 + left + x) * 3;
+        differing += shot[at] != bgr[2] || shot[at + 1] != bgr[1] || shot[at + 2] != bgr[0];
+      }
+    EXPECT_EQ(differing, 0);
+    fs::remove(screenFile());
+  }
+}
+
+}  // namespace
