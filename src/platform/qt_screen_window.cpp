@@ -5,6 +5,8 @@
 #include <QCloseEvent>
 #include <QGuiApplication>
 #include <QKeyEvent>
+#include <QMimeData>
+#include <QUrl>
 #include <QPainter>
 #include <QScreen>
 #include <QPixmap>
@@ -28,6 +30,16 @@ void ScreenWidget::paintEvent(QPaintEvent*) {
   QImage image = imageOver(frame->picture);
   painter.setRenderHint(QPainter::SmoothPixmapTransform, image.size() != target.size());
   painter.drawImage(target, image);
+}
+
+void ScreenWidget::dragEnterEvent(QDragEnterEvent* event) {
+  if (event->mimeData()->hasUrls()) event->acceptProposedAction();
+}
+
+void ScreenWidget::dropEvent(QDropEvent* event) {
+  for (const QUrl& url : event->mimeData()->urls())
+    if (url.isLocalFile() && onDropped_) onDropped_(url.toLocalFile().toStdString());
+  event->acceptProposedAction();
 }
 
 void ScreenWidget::closeEvent(QCloseEvent* event) {
@@ -112,6 +124,10 @@ class QtScreenWindow final : public ScreenWindow {
   }
 
   void onInput(InputSink* sink) override { widget_.onInput(sink); }
+  void onFilesDropped(std::function<void(const std::string&)> handler) override {
+    widget_.onFilesDropped(std::move(handler));
+  }
+  void acceptDrops(bool accept) override { widget_.setAcceptDrops(accept); }
   void setCursor(const CursorImage* image) override;
   void setCursorHidden(bool hidden) override;
 

@@ -79,6 +79,9 @@ class ScreenWindow {
   // The cursor over the picture: an image, or the standard arrow; hidden wins over both.
   virtual void setCursor(const CursorImage* image) = 0;
   virtual void setCursorHidden(bool hidden) = 0;
+  // Files dropped on the window while it accepts them go to `handler`, one path (UTF-8) each.
+  virtual void onFilesDropped(std::function<void(const std::string& path)> handler) = 0;
+  virtual void acceptDrops(bool accept) = 0;
 };
 
 // What to show at each paint; nothing paints black.
@@ -116,6 +119,12 @@ class MemoryScreenWindow final : public ScreenWindow {
   void onInput(InputSink* to) override { sink = to; }
   void setCursor(const CursorImage* image) override { cursor = image ? std::optional<CursorImage>(*image) : std::nullopt; }
   void setCursorHidden(bool hidden) override { cursorHidden = hidden; }
+  void onFilesDropped(std::function<void(const std::string&)> handler) override { dropHandler_ = std::move(handler); }
+  void acceptDrops(bool accept) override { acceptsDrops = accept; }
+  // The player drops a file on the window; nothing arrives while drops are not accepted.
+  void drop(const std::string& path) {
+    if (acceptsDrops && dropHandler_) dropHandler_(path);
+  }
 
   // What a paint would show now.
   std::optional<ScreenFrame> paint() const { return frame_(); }
@@ -129,6 +138,7 @@ class MemoryScreenWindow final : public ScreenWindow {
     if (fullScreenKey_) fullScreenKey_();
   }
 
+  bool acceptsDrops = false;
   std::string title;
   int width = 0, height = 0;
   WindowPosition at;
@@ -144,6 +154,7 @@ class MemoryScreenWindow final : public ScreenWindow {
  private:
   FrameSource frame_;
   std::function<void()> closeHandler_, resized_, fullScreenKey_;
+  std::function<void(const std::string&)> dropHandler_;
 };
 
 }  // namespace sorven::platform

@@ -64,6 +64,7 @@ RuntimeMachine::RuntimeMachine(const RuntimeServices& services, MachineSetup set
       clipboard_(services_.headless ? std::make_unique<platform::MemoryClipboard>() : platform::makeQtClipboard()),
       dialogs_(services_.headless ? platform::makeHeadlessInputDialogs() : platform::makeQtInputDialogs()) {
   services_.report.attach(&machine_);
+  drops_ = makeDroppedSources(std::move(setup.acceptDrops), setup.installedCompilers);
   if (compiler_) loader_.setCompiler(compiler_.get(), std::move(setup.installedCompilers));
   vm::ErrorReportHooks& hooks = services_.report.hooks();
   hooks.debugLog = [this](const std::string& text) { debugLog_->write(text); };
@@ -113,6 +114,25 @@ std::unique_ptr<vm::SourceEditor> RuntimeMachine::makeSourceEditor(bool fromEnvi
     return false;
   };
   return std::make_unique<vm::SourceEditor>(std::move(setup));
+}
+
+// The compiler beside the dropped source first, then the installed ones, as the object loader
+// looks for them.
+std::unique_ptr<vm::DroppedSources> RuntimeMachine::makeDroppedSources(std::function<void(bool)> acceptDrops,
+                                                                        std::vector<std::string> installedCompilers) {
+  vm::DroppedSourcesSetup setup;
+  if (services_.files.developmentMode()) setup.acceptDrops = std::move(acceptDrops);
+  setup.startCompiler = [installed = std::move(installedCompilers)](const std::filesystem::path& source) {
+    std::vector<std::string> candidates{(source.parent_path() / "SorvenCompile").string()};
+    candidates.insert(candidates.end(), installed.begin(), installed.end());
+    std::vector<std::string> arguments{"/f", "/t", "/d", "/txt", "/s" + source.string()};
+    for (const std::string& candidate : candidates)
+      if (auto running = platform::startWatchedProcess(candidate, arguments, source.parent_path().string()))
+        return running;
+    return std::unique_ptr<platform::RunningProcess>();
+  };
+  setup.restart = [this] { vm::askAllToEnd(machine_); };
+  return std::make_unique<vm::DroppedSources>(std::move(setup));
 }
 
 bool RuntimeMachine::openShownSourceLine() {
@@ -183,6 +203,7 @@ void RuntimeMachine::registerBuiltins(vm::BuiltinRegistry& registry) {
   vm::registerWaitBuiltins(machine_, {time_.get(), &input_, &frames_, noUpdateOnWait0_});
   builtins_ = std::make_unique<vm::MachineBuiltins>(machineServices());
   builtins_->registerIn(registry);
+  drops_->registerIn(registry);
   vm::registerVariableBuiltins(machine_);
 }
 

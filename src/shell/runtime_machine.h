@@ -16,6 +16,7 @@
 #include "shell/subsystem.h"
 #include "vm/debug_log.h"
 #include "vm/desktop/machine_builtins.h"
+#include "vm/desktop/dropped_sources.h"
 #include "vm/desktop/source_editor.h"
 #include "vm/loader.h"
 #include "vm/machine.h"
@@ -37,6 +38,8 @@ struct MachineSetup {
   // Runs with a window take the editor from $VISUAL or $EDITOR when none is configured;
   // headless runs and tests open only a configured one.
   bool editorFromEnvironment = false;
+  // Development mode: drag_accept_files lets the window take dropped sources.
+  std::function<void(bool accept)> acceptDrops;
 };
 
 class RuntimeMachine final : public Subsystem {
@@ -84,12 +87,16 @@ class RuntimeMachine final : public Subsystem {
   // The development keys (C and F11), in development mode; false for every other key.
   bool developmentKey(int virtualKey);
   platform::Clipboard& clipboard() { return *clipboard_; }
+  // Sources dropped on the window, compiled; a compiled one in drop mode 2 restarts the game.
+  vm::DroppedSources& droppedSources() { return *drops_; }
 
   // Thread, event, object-call, wait, clock, variable and machine built-ins.
   void registerBuiltins(vm::BuiltinRegistry& registry) override;
   void afterGlobalInit() override;
   // The read marks on the first reset, then the script clock and the machine.
   void reset(const ResetRequest& request) override;
+  // The compiler of a dropped source, once it has ended.
+  void serviceMedia() override { drops_->service(); }
   // The read marks go back to their file unless saving is disabled.
   void shutdown(bool normal) override;
 
@@ -105,6 +112,8 @@ class RuntimeMachine final : public Subsystem {
   };
   vm::MachineServices machineServices();
   std::unique_ptr<vm::SourceEditor> makeSourceEditor(bool fromEnvironment);
+  std::unique_ptr<vm::DroppedSources> makeDroppedSources(std::function<void(bool)> acceptDrops,
+                                                         std::vector<std::string> installedCompilers);
 
   RuntimeServices services_;
   bool noUpdateOnWait0_;
@@ -126,6 +135,7 @@ class RuntimeMachine final : public Subsystem {
   std::unique_ptr<platform::InputDialogs> dialogs_;
   std::unique_ptr<vm::MachineBuiltins> builtins_;
   std::unique_ptr<vm::SourceEditor> sourceEditor_;
+  std::unique_ptr<vm::DroppedSources> drops_;
 };
 
 }  // namespace sorven::shell

@@ -43,6 +43,10 @@ class RuntimeWindow final : public Subsystem {
   void resizeClient(int width, int height) { window_->resize(width, height); }
   platform::WindowPosition position() const { return window_->position(); }
   void setTitle(const std::string& sjisTitle) { window_->setTitle(sjisTitle); }
+  void onFilesDropped(std::function<void(const std::string& path)> handler) {
+    window_->onFilesDropped(std::move(handler));
+  }
+  void acceptDrops(bool accept) { window_->acceptDrops(accept); }
   graphics::Size clientSize() const;
   bool fullScreen() const { return window_->fullScreen(); }
   void setFullScreen(bool on) { window_->setFullScreen(on); }

@@ -131,7 +131,9 @@ Subsystems::Subsystems(const RuntimeServices& s, SubsystemSetup setup, RunEnd& e
     setup.machine.debugger = &debugger_->session();
   }
   inputState_ = makeInputState(s);
+  setup.machine.acceptDrops = [window = window_](bool accept) { window->acceptDrops(accept); };
   machine_ = &add<RuntimeMachine>(s, std::move(setup.machine), *inputState_);
+  window_->onFilesDropped([machine = machine_](const std::string& path) { machine->droppedSources().dropped(path); });
   if (debugger_) debugger_->session().attach(machine_->vm());
   input_ = &add<RuntimeInput>(s, *inputState_, *machine_, *window_, std::move(setup.scriptedInput));
   persist_ = &add<RuntimePersist>(s, *machine_, [this](persist::SaveRecord& record) {

@@ -1,10 +1,12 @@
-// The letter key C of development mode copies the message console's script trace, as the
-// assembly connects them.
+// Development mode's aids as the assembly connects them: the letter key C copies the message
+// console's script trace, and sources dropped on the window are compiled and restart the game.
 
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <chrono>
 #include <fstream>
+#include <thread>
 
 #include "common/sjis.h"
 #include "platform/clipboard.h"
@@ -52,6 +54,63 @@ main:
   EXPECT_TRUE(run.subsystems->machine().developmentKey('C'));
   EXPECT_EQ(sjis::toUtf8(run.subsystems->machine().clipboard().text()), "START.svs(3)\n一行目\r\n\r\n");
   EXPECT_FALSE(run.subsystems->machine().developmentKey('D'));
+}
+
+
+// The entry lets the window take dropped sources in `mode` and then waits.
+std::string dropGame(int mode) {
+  return ".entry main\nmain:\n    line 1\n    push.i " + std::to_string(mode) +
+         "\n    builtin.pop drag_accept_files, 1\nloop:\n    push.i 100\n    builtin.pop wait, 1\n    jmp loop\n";
+}
+
+// Drops `file` and gives the compiler up to five seconds.
+void dropAndWait(AssembledRun& run, const std::filesystem::path& file) {
+  run.window->drop(file.string());
+  for (int i = 0; i < 500 && run.subsystems->machine().droppedSources().compiling(); ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    run.subsystems->serviceMedia();
+  }
+  EXPECT_FALSE(run.subsystems->machine().droppedSources().compiling());
+}
+
+class DroppedSources : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    // The folder's own compiler: svasm under the compiler's name.
+    std::filesystem::create_symlink(SVASM_EXECUTABLE, sources.path / "SorvenCompile");
+    std::ofstream(sources.path / "Scene.SVS") << ".entry main\nmain:\n    push.i 0\n    return\n";
+    std::ofstream(sources.path / "broken.txt") << "no such instruction\n";
+    std::ofstream(sources.path / "picture.png") << "";
+  }
+  bool mainThreadAskedToEnd(AssembledRun& run) {
+    vm::Thread* main = run.subsystems->machine().vm().mainThread();
+    return main && main->state != vm::ThreadState::Running;
+  }
+  sorven::testing::TempFolder scratch, sources;
+};
+
+TEST_F(DroppedSources, ACompiledSourceInModeTwoAsksEveryThreadToEnd) {
+  AssembledRun run(testing::GameFiles{{"start.svo", assembled(scratch.path, dropGame(2))}});
+  runEntry(run);
+  EXPECT_TRUE(run.window->acceptsDrops);
+  run.window->drop((sources.path / "picture.png").string());
+  EXPECT_FALSE(run.subsystems->machine().droppedSources().compiling()) << "only sources are compiled";
+  dropAndWait(run, sources.path / "broken.txt");
+  EXPECT_FALSE(mainThreadAskedToEnd(run)) << "a failed compile restarts nothing";
+  EXPECT_TRUE(run.subsystems->machine().droppedSources().pendingSource().empty());
+  dropAndWait(run, sources.path / "Scene.SVS");
+  EXPECT_TRUE(std::filesystem::exists(sources.path / "Scene.svo"));
+  EXPECT_TRUE(mainThreadAskedToEnd(run));
+}
+
+TEST_F(DroppedSources, ModeOneCompilesWithoutRestartingAndModeZeroTakesNoDrops) {
+  AssembledRun run(testing::GameFiles{{"start.svo", assembled(scratch.path, dropGame(1))}});
+  runEntry(run);
+  dropAndWait(run, sources.path / "Scene.SVS");
+  EXPECT_TRUE(std::filesystem::exists(sources.path / "Scene.svo"));
+  EXPECT_FALSE(mainThreadAskedToEnd(run));
+  run.subsystems->machine().droppedSources().setMode(0);
+  EXPECT_FALSE(run.window->acceptsDrops);
 }
 
 }  // namespace

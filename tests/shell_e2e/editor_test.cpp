@@ -126,4 +126,25 @@ main:
   EXPECT_NE(log.find("START.svs(5)\n台詞\r\n\r\n"), std::string::npos) << log;
 }
 
+// drag_accept_files from a real script: 0, and a headless window that takes drops runs on.
+TEST_F(GameRun, DragAcceptFilesAnswersZero) {
+  script(R"(
+.entry main
+.function $init@GLOBAL
+    push.i 0
+    return
+main:
+    line 1
+    push.i 2
+    builtin drag_accept_files, 1
+    jf fine
+    builtin.pop no_such_builtin, 0
+fine:
+    push.i 0
+    builtin.pop drag_accept_files, 1
+    builtin.pop system_end, 0
+)");
+  EXPECT_EQ(run(), 0) << errors;
+}
+
 }  // namespace

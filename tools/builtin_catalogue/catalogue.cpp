@@ -13,6 +13,7 @@
 #include "storage/builtins.h"
 #include "text/console_builtins.h"
 #include "text/font_builtins.h"
+#include "vm/desktop/dropped_sources.h"
 #include "vm/desktop/machine_builtins.h"
 #include "vm/thread_builtins.h"
 #include "vm/variable_builtins.h"
@@ -41,7 +42,8 @@ std::vector<vm::BuiltinSection> runtimeBuiltins() {
           graphics::spriteBuiltinSection(), graphics::presentationBuiltinSection(),
           shell::input::inputBuiltinSection(), shell::input::areaBuiltinSection(),
           shell::input::pointerBuiltinSection(), persist::persistBuiltinSection(),
-          text::textBuiltinSection(),       text::consoleBuiltinSection()};
+          text::textBuiltinSection(),       text::consoleBuiltinSection(),
+          vm::DroppedSources::section()};
 }
 
 std::string markdown(const std::vector<vm::BuiltinSection>& sections) {
