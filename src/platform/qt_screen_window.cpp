@@ -20,12 +20,12 @@ void ScreenWidget::paintEvent(QPaintEvent*) {
   QPainter painter(this);
   std::optional<ScreenFrame> frame = frame_ ? frame_() : std::nullopt;
   if (!frame) {
-    painter.fillRect(rect(), Qt::black);
+    painter.fillRect(pictureArea(), Qt::black);
     return;
   }
   QRect target(frame->x, frame->y, frame->width, frame->height);
   // The borders around the picture, left, right, above and below it.
-  QRegion borders = QRegion(rect()).subtracted(QRegion(target));
+  QRegion borders = QRegion(pictureArea()).subtracted(QRegion(target));
   for (const QRect& border : borders) painter.fillRect(border, Qt::black);
   QImage image = imageOver(frame->picture);
   painter.setRenderHint(QPainter::SmoothPixmapTransform, image.size() != target.size());
@@ -48,8 +48,25 @@ void ScreenWidget::closeEvent(QCloseEvent* event) {
   onClose_();
 }
 
+void ScreenWidget::setStatusText(const QString& text) {
+  if (!status_) {
+    status_ = new QStatusBar(this);
+    status_->setSizeGripEnabled(false);
+    showStatus(!isFullScreen());
+  }
+  status_->showMessage(text);
+}
+
+void ScreenWidget::showStatus(bool show) {
+  if (!status_) return;
+  status_->setVisible(show);
+  int h = status_->sizeHint().height();
+  status_->setGeometry(0, height() - h, width(), h);
+}
+
 void ScreenWidget::resizeEvent(QResizeEvent* event) {
   QWidget::resizeEvent(event);
+  if (status_) showStatus(!status_->isHidden());
   if (onResized_) onResized_();
 }
 
@@ -86,7 +103,7 @@ class QtScreenWindow final : public ScreenWindow {
   void resize(int width, int height) override {
     bool wasFixed = fixed_;
     if (wasFixed) applyLimits(false);
-    widget_.resize(width, height);
+    widget_.resize(width, height + widget_.statusHeight());
     if (wasFixed) applyLimits(true);
   }
   void move(WindowPosition position) override { widget_.move(position.x, position.y); }
@@ -94,7 +111,7 @@ class QtScreenWindow final : public ScreenWindow {
   void show() override { widget_.show(); }
   void hide() override { widget_.hide(); }
   void repaint() override { widget_.update(); }
-  ClientSize clientSize() const override { return {widget_.width(), widget_.height()}; }
+  ClientSize clientSize() const override { return {widget_.width(), widget_.height() - widget_.statusHeight()}; }
   void onResized(std::function<void()> handler) override { widget_.onResized(std::move(handler)); }
   void onFullScreenKey(std::function<void()> handler) override { widget_.onFullScreenKey(std::move(handler)); }
   void setSizeLimits(bool fixed, ClientSize minimum) override {
@@ -106,9 +123,11 @@ class QtScreenWindow final : public ScreenWindow {
     if (on) {
       normal_ = widget_.geometry();
       applyLimits(false);
+      widget_.showStatus(false);
       widget_.showFullScreen();
     } else {
       widget_.showNormal();
+      widget_.showStatus(true);
       widget_.setGeometry(normal_);
       applyLimits(fixed_);
     }
@@ -128,6 +147,11 @@ class QtScreenWindow final : public ScreenWindow {
     widget_.onFilesDropped(std::move(handler));
   }
   void acceptDrops(bool accept) override { widget_.setAcceptDrops(accept); }
+  void setStatusText(const std::string& sjisText) override {
+    ClientSize before = clientSize();
+    widget_.setStatusText(QString::fromStdString(sjis::toUtf8(sjisText)));
+    if (clientSize() != before && !widget_.isFullScreen()) resize(before.width, before.height);
+  }
   void setCursor(const CursorImage* image) override;
   void setCursorHidden(bool hidden) override;
 
@@ -135,7 +159,7 @@ class QtScreenWindow final : public ScreenWindow {
   void applyCursor();
   void applyLimits(bool fixed) {
     if (fixed) return widget_.setFixedSize(widget_.size());
-    widget_.setMinimumSize(minimum_.width, minimum_.height);
+    widget_.setMinimumSize(minimum_.width, minimum_.height + widget_.statusHeight());
     widget_.setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
   }
 

@@ -1,6 +1,7 @@
 #pragma once
 // The widget behind platform::ScreenWindow, for the platform layer and its tests only.
 
+#include <QStatusBar>
 #include <QWidget>
 
 #include <functional>
@@ -26,6 +27,12 @@ class ScreenWidget final : public QWidget {
   PicturePoint toPicture(QPointF window) const;
   // Alt+Enter goes to the full-screen handler, not to the game.
   bool fullScreenKey(const QKeyEvent& event);
+  // The status bar along the bottom, made by the first text; hidden in full screen.
+  void setStatusText(const QString& text);
+  void showStatus(bool show);
+  int statusHeight() const { return status_ && !status_->isHidden() ? status_->sizeHint().height() : 0; }
+  // The client area without the status bar: where the picture goes.
+  QRect pictureArea() const { return QRect(0, 0, width(), height() - statusHeight()); }
 
  protected:
   void paintEvent(QPaintEvent* event) override;
@@ -49,6 +56,7 @@ class ScreenWidget final : public QWidget {
   FrameSource frame_;
   std::function<void()> onClose_, onResized_, onFullScreenKey_;
   std::function<void(const std::string&)> onDropped_;
+  QStatusBar* status_ = nullptr;
   InputSink* input_ = nullptr;
 };
 

@@ -82,6 +82,9 @@ class ScreenWindow {
   // Files dropped on the window while it accepts them go to `handler`, one path (UTF-8) each.
   virtual void onFilesDropped(std::function<void(const std::string& path)> handler) = 0;
   virtual void acceptDrops(bool accept) = 0;
+  // A one-line status bar below the picture, shown from the first text on (in a window, not in
+  // full screen); the window grows by its height, so the client area keeps its size.
+  virtual void setStatusText(const std::string& sjisText) = 0;
 };
 
 // What to show at each paint; nothing paints black.
@@ -121,6 +124,7 @@ class MemoryScreenWindow final : public ScreenWindow {
   void setCursorHidden(bool hidden) override { cursorHidden = hidden; }
   void onFilesDropped(std::function<void(const std::string&)> handler) override { dropHandler_ = std::move(handler); }
   void acceptDrops(bool accept) override { acceptsDrops = accept; }
+  void setStatusText(const std::string& sjisText) override { statusText = sjisText; }
   // The player drops a file on the window; nothing arrives while drops are not accepted.
   void drop(const std::string& path) {
     if (acceptsDrops && dropHandler_) dropHandler_(path);
@@ -139,6 +143,7 @@ class MemoryScreenWindow final : public ScreenWindow {
   }
 
   bool acceptsDrops = false;
+  std::optional<std::string> statusText;
   std::string title;
   int width = 0, height = 0;
   WindowPosition at;

@@ -19,6 +19,7 @@
 #include "vm/desktop/error_report.h"
 #include "vm/events.h"
 #include "vm/threads.h"
+#include "vm/variable_watch.h"
 #include "vm/variable_builtins.h"
 
 namespace sorven::shell {
@@ -64,6 +65,8 @@ RuntimeMachine::RuntimeMachine(const RuntimeServices& services, MachineSetup set
       clipboard_(services_.headless ? std::make_unique<platform::MemoryClipboard>() : platform::makeQtClipboard()),
       dialogs_(services_.headless ? platform::makeHeadlessInputDialogs() : platform::makeQtInputDialogs()) {
   services_.report.attach(&machine_);
+  showWatch_ = std::move(setup.showWatch);
+  watchList_ = services_.registry.getString(reg::WatchList.name, sjis::fromUtf8(reg::WatchList.utf8Default));
   drops_ = makeDroppedSources(std::move(setup.acceptDrops), setup.installedCompilers);
   if (compiler_) loader_.setCompiler(compiler_.get(), std::move(setup.installedCompilers));
   vm::ErrorReportHooks& hooks = services_.report.hooks();
@@ -114,6 +117,17 @@ std::unique_ptr<vm::SourceEditor> RuntimeMachine::makeSourceEditor(bool fromEnvi
     return false;
   };
   return std::make_unique<vm::SourceEditor>(std::move(setup));
+}
+
+void RuntimeMachine::composeFrame() {
+  if (!showWatch_ || watchList_.empty()) return;
+  uint32_t now = services_.clock.nowMs();
+  if (now - watchBuiltAt_ < 10 && watchBuiltAt_ != 0) return;
+  watchBuiltAt_ = now;
+  std::string text = vm::watchText(machine_, watchList_);
+  if (text == watchShown_) return;
+  watchShown_ = text;
+  showWatch_(text);
 }
 
 // The compiler beside the dropped source first, then the installed ones, as the object loader

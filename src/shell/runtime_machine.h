@@ -40,6 +40,8 @@ struct MachineSetup {
   bool editorFromEnvironment = false;
   // Development mode: drag_accept_files lets the window take dropped sources.
   std::function<void(bool accept)> acceptDrops;
+  // The debug bar, where the variable watch goes; none without one.
+  std::function<void(const std::string& sjisText)> showWatch;
 };
 
 class RuntimeMachine final : public Subsystem {
@@ -95,6 +97,10 @@ class RuntimeMachine final : public Subsystem {
   void afterGlobalInit() override;
   // The read marks on the first reset, then the script clock and the machine.
   void reset(const ResetRequest& request) override;
+  // The variable watch, at most every 10 ms, when the watch list names any.
+  void composeFrame() override;
+  // The watch list (the WatchList setting): variable names separated by blanks.
+  void setWatchList(std::string sjisNames) { watchList_ = std::move(sjisNames); }
   // The compiler of a dropped source, once it has ended.
   void serviceMedia() override { drops_->service(); }
   // The read marks go back to their file unless saving is disabled.
@@ -136,6 +142,9 @@ class RuntimeMachine final : public Subsystem {
   std::unique_ptr<vm::MachineBuiltins> builtins_;
   std::unique_ptr<vm::SourceEditor> sourceEditor_;
   std::unique_ptr<vm::DroppedSources> drops_;
+  std::function<void(const std::string&)> showWatch_;
+  std::string watchList_, watchShown_;
+  uint32_t watchBuiltAt_ = 0;
 };
 
 }  // namespace sorven::shell

@@ -25,6 +25,7 @@ struct WindowSetup {
   bool repaint = true;       // false where nothing is shown
   graphics::WindowSizing sizing = graphics::WindowSizing::Fixed;  // FREEFIXCLIENTAREA
   std::function<int64_t()> nowMs;  // the run's clock, which spaces full-screen switches
+  bool debugBar = false;           // development mode without FORCEDISTRIBUTE: the variable watch
 };
 
 // Makes the platform window over what it is to paint: Qt's in the runtime, a double in tests.
@@ -47,6 +48,7 @@ class RuntimeWindow final : public Subsystem {
     window_->onFilesDropped(std::move(handler));
   }
   void acceptDrops(bool accept) { window_->acceptDrops(accept); }
+  void setStatusText(const std::string& sjisText) { window_->setStatusText(sjisText); }
   graphics::Size clientSize() const;
   bool fullScreen() const { return window_->fullScreen(); }
   void setFullScreen(bool on) { window_->setFullScreen(on); }

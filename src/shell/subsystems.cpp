@@ -27,6 +27,7 @@ WindowSetup windowSetup(const RuntimeServices& s, const SubsystemSetup& setup) {
   w.repaint = setup.repaintWindow;
   w.sizing = static_cast<graphics::WindowSizing>(std::clamp(envInt(s.env, env::FREEFIXCLIENTAREA), 0, 2));
   w.nowMs = [&clock = s.clock] { return static_cast<int64_t>(clock.nowMs()); };
+  w.debugBar = w.development && envInt(s.env, env::FORCEDISTRIBUTE) != 1;
   return w;
 }
 
@@ -132,6 +133,8 @@ Subsystems::Subsystems(const RuntimeServices& s, SubsystemSetup setup, RunEnd& e
   }
   inputState_ = makeInputState(s);
   setup.machine.acceptDrops = [window = window_](bool accept) { window->acceptDrops(accept); };
+  if (windowSetup(s, setup).debugBar)
+    setup.machine.showWatch = [window = window_](const std::string& text) { window->setStatusText(text); };
   machine_ = &add<RuntimeMachine>(s, std::move(setup.machine), *inputState_);
   window_->onFilesDropped([machine = machine_](const std::string& path) { machine->droppedSources().dropped(path); });
   if (debugger_) debugger_->session().attach(machine_->vm());

@@ -113,5 +113,32 @@ TEST_F(DroppedSources, ModeOneCompilesWithoutRestartingAndModeZeroTakesNoDrops) 
   EXPECT_FALSE(run.window->acceptsDrops);
 }
 
+TEST(DevelopmentAids, TheDebugBarShowsItsHintThenTheWatchedVariables) {
+  sorven::testing::TempFolder scratch;
+  AssembledRun run(testing::GameFiles{{"start.svo", assembled(scratch.path, R"(
+.entry main
+main:
+    line 1
+    push.i 42
+    set.i.pop @answer@GLOBAL
+    push.i 0
+    return
+)")}});
+  ASSERT_TRUE(run.window->statusText);
+  EXPECT_TRUE(sjis::toUtf8(*run.window->statusText).starts_with("ヘルプ -> バージョン情報で変数のウオッチが可能です"));
+  runEntry(run);
+  run.subsystems->machine().setWatchList("@answer #nothing");
+  run.subsystems->composeFrame();
+  EXPECT_EQ(run.window->statusText, "42 ??? ");
+}
+
+TEST(DevelopmentAids, ForceDistributeLeavesTheDebugBarOut) {
+  AssembledRun run({}, "FORCEDISTRIBUTE\t1\n");
+  EXPECT_FALSE(run.window->statusText);
+  run.subsystems->machine().setWatchList("@answer");
+  run.subsystems->composeFrame();
+  EXPECT_FALSE(run.window->statusText);
+}
+
 }  // namespace
 }  // namespace sorven::shell
