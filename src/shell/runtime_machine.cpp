@@ -6,7 +6,10 @@
 
 #include "common/sjis.h"
 #include "common/whole_file.h"
+#include "common/format.h"
+#include "platform/about_dialog.h"
 #include "platform/clipboard.h"
+#include "platform/desktop.h"
 #include "platform/clock.h"
 #include "platform/input_dialogs.h"
 #include "platform/process.h"
@@ -66,6 +69,8 @@ RuntimeMachine::RuntimeMachine(const RuntimeServices& services, MachineSetup set
       dialogs_(services_.headless ? platform::makeHeadlessInputDialogs() : platform::makeQtInputDialogs()) {
   services_.report.attach(&machine_);
   showWatch_ = std::move(setup.showWatch);
+  showTitle_ = std::move(setup.showTitle);
+  editorFromEnvironment_ = setup.editorFromEnvironment;
   watchList_ = services_.registry.getString(reg::WatchList.name, sjis::fromUtf8(reg::WatchList.utf8Default));
   drops_ = makeDroppedSources(std::move(setup.acceptDrops), setup.installedCompilers);
   if (compiler_) loader_.setCompiler(compiler_.get(), std::move(setup.installedCompilers));
@@ -117,6 +122,52 @@ std::unique_ptr<vm::SourceEditor> RuntimeMachine::makeSourceEditor(bool fromEnvi
     return false;
   };
   return std::make_unique<vm::SourceEditor>(std::move(setup));
+}
+
+void RuntimeMachine::useAboutDialogs(std::unique_ptr<platform::AboutDialogs> dialogs) {
+  aboutDialogs_ = std::move(dialogs);
+}
+
+bool RuntimeMachine::showDebugAbout() {
+  if (!services_.files.developmentMode()) return false;
+  if (auto trace = callTrace(); !trace.empty() && showTitle_)
+    showTitle_(format("%s(%d)", vm::objectBaseName(trace.front().objectName).c_str(), trace.front().line));
+  Registry& registry = services_.registry;
+  auto flag = [&registry](const RegIntKey& key) { return registry.getInt(key.name, key.defaultValue) != 0; };
+  platform::DebugSwitches now;
+  now.reportNoVoice = flag(reg::ReprotNoVoice);
+  now.logNoVoice = flag(reg::LogNoVoice);
+  now.reportNoPic = flag(reg::ReprotNoPic);
+  now.logNoPic = flag(reg::LogNoPic);
+  now.fastVoicePlay = flag(reg::FastVoicePlay);
+  now.autoOpenErrorLine = flag(reg::AutoOpenErrorLine);
+  now.watchList = watchList_;
+  now.editor = sjis::fromUtf8(sourceEditor_->command());  // "none" replaced by the default
+  auto text = [&env = services_.env](const EnvTextKey& key) { return env.getString(key.name, sjis::fromUtf8(key.utf8Default)); };
+  platform::AboutText about{text(env::APPNAME), text(env::VERSION), text(env::COPYRIGHT), text(env::URL)};
+  if (!aboutDialogs_)
+    aboutDialogs_ = services_.headless ? platform::makeHeadlessAboutDialogs() : platform::makeQtAboutDialogs();
+  std::optional<platform::DebugSwitches> changed =
+      aboutDialogs_->showDebugAbout(services_.title, about, now, [](const std::string& url) {
+        platform::openWebAddress(sjis::toUtf8(url));
+      });
+  if (!changed) return true;
+  // Every switch at once, each to its registry value.
+  registry.setInt(reg::ReprotNoVoice.name, changed->reportNoVoice);
+  registry.setInt(reg::LogNoVoice.name, changed->logNoVoice);
+  registry.setInt(reg::ReprotNoPic.name, changed->reportNoPic);
+  registry.setInt(reg::LogNoPic.name, changed->logNoPic);
+  registry.setInt(reg::FastVoicePlay.name, changed->fastVoicePlay);
+  registry.setInt(reg::AutoOpenErrorLine.name, changed->autoOpenErrorLine);
+  registry.setString(reg::WatchList.name, changed->watchList);
+  registry.setString(reg::Editor.name, changed->editor);
+  watchList_ = changed->watchList;
+  watchShown_.clear();
+  sourceEditor_ = makeSourceEditor(editorFromEnvironment_);
+  vm::ErrorReportHooks& hooks = services_.report.hooks();
+  if (changed->autoOpenErrorLine) hooks.openInEditor = [this] { openCurrentSourceLine(); };
+  else hooks.openInEditor = nullptr;
+  return true;
 }
 
 void RuntimeMachine::composeFrame() {

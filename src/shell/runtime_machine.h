@@ -24,6 +24,7 @@
 #include "vm/wait_builtins.h"
 
 namespace sorven::platform {
+class AboutDialogs;
 class Clipboard;
 class InputDialogs;
 }  // namespace sorven::platform
@@ -42,6 +43,8 @@ struct MachineSetup {
   std::function<void(bool accept)> acceptDrops;
   // The debug bar, where the variable watch goes; none without one.
   std::function<void(const std::string& sjisText)> showWatch;
+  // The about dialog shows the current script position in the title.
+  std::function<void(const std::string& sjisTitle)> showTitle;
 };
 
 class RuntimeMachine final : public Subsystem {
@@ -97,6 +100,11 @@ class RuntimeMachine final : public Subsystem {
   void afterGlobalInit() override;
   // The read marks on the first reset, then the script clock and the machine.
   void reset(const ResetRequest& request) override;
+  // The debug about dialog (development mode): the development switches, applied and written to
+  // the registry on OK. False in distribution mode, where the plain about dialog is the menus'.
+  bool showDebugAbout();
+  // The dialogs it shows: Qt's, or the headless ones, unless a test gives its own.
+  void useAboutDialogs(std::unique_ptr<platform::AboutDialogs> dialogs);
   // The variable watch, at most every 10 ms, when the watch list names any.
   void composeFrame() override;
   // The watch list (the WatchList setting): variable names separated by blanks.
@@ -142,7 +150,9 @@ class RuntimeMachine final : public Subsystem {
   std::unique_ptr<vm::MachineBuiltins> builtins_;
   std::unique_ptr<vm::SourceEditor> sourceEditor_;
   std::unique_ptr<vm::DroppedSources> drops_;
-  std::function<void(const std::string&)> showWatch_;
+  std::function<void(const std::string&)> showWatch_, showTitle_;
+  std::unique_ptr<platform::AboutDialogs> aboutDialogs_;
+  bool editorFromEnvironment_ = false;
   std::string watchList_, watchShown_;
   uint32_t watchBuiltAt_ = 0;
 };

@@ -133,6 +133,7 @@ Subsystems::Subsystems(const RuntimeServices& s, SubsystemSetup setup, RunEnd& e
   }
   inputState_ = makeInputState(s);
   setup.machine.acceptDrops = [window = window_](bool accept) { window->acceptDrops(accept); };
+  setup.machine.showTitle = [window = window_](const std::string& title) { window->setTitle(title); };
   if (windowSetup(s, setup).debugBar)
     setup.machine.showWatch = [window = window_](const std::string& text) { window->setStatusText(text); };
   machine_ = &add<RuntimeMachine>(s, std::move(setup.machine), *inputState_);

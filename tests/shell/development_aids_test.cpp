@@ -9,6 +9,7 @@
 #include <thread>
 
 #include "common/sjis.h"
+#include "platform/about_dialog.h"
 #include "platform/clipboard.h"
 #include "shell/assembled_run.h"
 
@@ -138,6 +139,53 @@ TEST(DevelopmentAids, ForceDistributeLeavesTheDebugBarOut) {
   run.subsystems->machine().setWatchList("@answer");
   run.subsystems->composeFrame();
   EXPECT_FALSE(run.window->statusText);
+}
+
+// The about dialog's answer, given by the test; what it was shown is kept.
+class ScriptedAbout final : public platform::AboutDialogs {
+ public:
+  explicit ScriptedAbout(std::optional<platform::DebugSwitches> answer, std::vector<platform::DebugSwitches>& shown)
+      : answer_(std::move(answer)), shown_(shown) {}
+  std::optional<platform::DebugSwitches> showDebugAbout(const std::string&, const platform::AboutText&,
+                                                        const platform::DebugSwitches& switches,
+                                                        const std::function<void(const std::string&)>&) override {
+    shown_.push_back(switches);
+    return answer_;
+  }
+
+ private:
+  std::optional<platform::DebugSwitches> answer_;
+  std::vector<platform::DebugSwitches>& shown_;
+};
+
+TEST(DevelopmentAids, TheDebugAboutDialogWritesEverySwitchOnOkAndNothingOnCancel) {
+  sorven::testing::TempFolder scratch;
+  AssembledRun run(testing::GameFiles{{"start.svo", assembled(scratch.path, dropGame(0))}});
+  runEntry(run);
+  RuntimeMachine& machine = run.subsystems->machine();
+  std::vector<platform::DebugSwitches> shown;
+  machine.useAboutDialogs(std::make_unique<ScriptedAbout>(std::nullopt, shown));
+  EXPECT_TRUE(machine.showDebugAbout());
+  EXPECT_EQ(run.window->title, "START(1)") << "the current position, as the dialog opens";
+  ASSERT_EQ(shown.size(), 1u);
+  EXPECT_EQ(shown[0], platform::DebugSwitches{}) << "the registry defaults";
+  EXPECT_FALSE(run.registry.find("WatchList"));
+
+  platform::DebugSwitches changed;
+  changed.reportNoVoice = changed.reportNoPic = changed.fastVoicePlay = true;
+  changed.logNoVoice = changed.logNoPic = changed.autoOpenErrorLine = false;
+  changed.watchList = "@answer";
+  changed.editor = "ed %fn%";
+  machine.useAboutDialogs(std::make_unique<ScriptedAbout>(changed, shown));
+  EXPECT_TRUE(machine.showDebugAbout());
+  for (auto [name, value] : {std::pair{"ReprotNoVoice", "1"}, {"LogNoVoice", "0"}, {"ReprotNoPic", "1"},
+                             {"LogNoPic", "0"}, {"FastVoicePlay", "1"}, {"AutoOpenErrorLine", "0"},
+                             {"WatchList", "@answer"}, {"Editor", "ed %fn%"}})
+    EXPECT_EQ(run.registry.find(name), value) << name;
+  EXPECT_EQ(machine.sourceEditor().command(), "ed %fn%");
+  EXPECT_FALSE(run.report.hooks().openInEditor) << "errors no longer open the editor";
+  run.subsystems->composeFrame();
+  EXPECT_EQ(run.window->statusText, "??? ");
 }
 
 }  // namespace
