@@ -11,6 +11,7 @@
 #include <QPushButton>
 #include <QApplication>
 #include <QMouseEvent>
+#include <QPointingDevice>
 
 #include "common/sjis.h"
 #include "platform/application.h"
@@ -21,8 +22,13 @@ namespace {
 void application() { static Application app(true); }
 
 void click(QWidget* widget, Qt::MouseButton button) {
+  // A device of the test's own, never destroyed: Qt's default one does not survive the end of
+  // the process cleanly.
+  static auto* mouse = new QPointingDevice("test mouse", 2, QInputDevice::DeviceType::Mouse,
+                                           QPointingDevice::PointerType::Generic, QInputDevice::Capability::Position,
+                                           1, 3);
   QPointF at(2, 2);
-  QMouseEvent press(QEvent::MouseButtonPress, at, widget->mapToGlobal(at), button, button, Qt::NoModifier);
+  QMouseEvent press(QEvent::MouseButtonPress, at, widget->mapToGlobal(at), button, button, Qt::NoModifier, mouse);
   QApplication::sendEvent(widget, &press);
 }
 
