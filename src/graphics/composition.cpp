@@ -30,14 +30,16 @@ Rect moved(const Rect& r, int64_t dx, int64_t dy) {
 }  // namespace
 
 void ScreenGrid::mark(const Rect& area, int32_t width, int32_t height) {
-  int32_t cw = std::max(width / 16, 1), ch = std::max(height / 9, 1);
   if (area.width <= 0 || area.height <= 0) return;
-  int64_t x1 = int64_t{area.x} + area.width - 1, y1 = int64_t{area.y} + area.height - 1;
-  auto col = [&](int64_t x) { return static_cast<int>(std::clamp<int64_t>(x / cw, 0, kCols - 1)); };
-  auto row = [&](int64_t y) { return static_cast<int>(std::clamp<int64_t>(y / ch, 0, kRows - 1)); };
-  if (x1 < 0 || y1 < 0) return;
-  for (int r = row(area.y); r <= row(y1); ++r)
-    for (int c = col(area.x); c <= col(x1); ++c) cells_[r * kCols + c] = 1;
+  int64_t x1 = int64_t{area.x} + area.width, y1 = int64_t{area.y} + area.height;
+  for (int r = 0; r < kRows; ++r) {
+    Rect rows = cell(0, r, width, height);
+    if (rows.y >= y1 || int64_t{rows.y} + rows.height <= area.y) continue;
+    for (int c = 0; c < kCols; ++c) {
+      Rect cols = cell(c, r, width, height);
+      if (cols.x < x1 && int64_t{cols.x} + cols.width > area.x) cells_[r * kCols + c] = 1;
+    }
+  }
 }
 
 bool ScreenGrid::any() const {
@@ -45,7 +47,8 @@ bool ScreenGrid::any() const {
 }
 
 Rect ScreenGrid::cell(int col, int row, int32_t width, int32_t height) {
-  return {col * width / 16, row * height / 9, width / 16, height / 9};
+  int32_t x = col * width / 16, y = row * height / 9;
+  return {x, y, (col + 1) * width / 16 - x, (row + 1) * height / 9 - y};
 }
 
 Compositor::Compositor(PageRegistry& pages, SpriteList& sprites, const Screen& screen)

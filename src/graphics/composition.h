@@ -36,7 +36,8 @@ class ScreenGrid {
   bool any() const;
   bool at(int col, int row) const { return cells_[row * kCols + col] != 0; }
   void clear() { cells_.fill(0); }
-  // The front-page rectangle of a cell.
+  // The front-page rectangle of a cell: column i from i * W / 16 up to (i + 1) * W / 16, rows
+  // likewise, so the cells cover the page without gaps.
   static Rect cell(int col, int row, int32_t width, int32_t height);
 
  private:
@@ -59,6 +60,8 @@ class Compositor final : public Invalidation {
   // Is a frame due at `nowMs` (the millisecond clock)? `force` ignores the frame-rate limit.
   bool frameDue(int32_t nowMs, bool force);
   void setMaxFps(int32_t fps);
+  // The frame counts as made at `nowMs` for the frame-rate limit.
+  void restampFrame(int32_t nowMs) { lastFrame_ = nowMs; }
 
   // The update lock: while above 0 nothing is invalidated, composited or shown.
   int32_t& updateLock() { return updateLock_; }

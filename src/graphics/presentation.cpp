@@ -131,7 +131,9 @@ Size searchDisplayMode(const DisplayModes& d, Size required) {
 
 void Presentation::setGeometry(const OutputGeometry& geometry, ScreenGrid& grid, bool software) {
   geometry_ = geometry;
-  bool scaled = software && (geometry.sx != 1 || geometry.sy != 1) && geometry.width >= 1 && geometry.height >= 1;
+  // Beyond 8192 pixels the window's painter stretches the front page itself.
+  auto fits = [](int32_t side) { return side >= 1 && side <= 8192; };
+  bool scaled = software && (geometry.sx != 1 || geometry.sy != 1) && fits(geometry.width) && fits(geometry.height);
   if (!scaled) scaled_.reset();
   else if (!scaled_ || scaled_->width != geometry.width || scaled_->height != geometry.height)
     scaled_ = makePage(geometry.width, geometry.height, 32);
@@ -149,8 +151,9 @@ void Presentation::refresh(const Page& front, const ScreenGrid& grid, int worker
         halveInto(front, cell, *scaled_);
         continue;
       }
-      // Two pixels more on each side, so the filter of the cell's edges reads its neighbours.
-      Rect src{cell.x - 2, cell.y - 2, cell.width + 4, cell.height + 4};
+      // Two pixels more on each side, so the filter of the cell's edges reads its neighbours
+      // (and the cells' rounded sizes leave no row or column out).
+      Rect src{cell.x - 2, cell.y - 2, W / 16 + 4, H / 9 + 4};
       Rect dst{static_cast<int32_t>(src.x * geometry_.sx), static_cast<int32_t>(src.y * geometry_.sy),
                static_cast<int32_t>(src.width * geometry_.sx), static_cast<int32_t>(src.height * geometry_.sy)};
       HQGrpModifyCopy(front, src, *scaled_, dst, geometry_.sx, geometry_.sy, workers);

@@ -80,4 +80,11 @@ struct Sprite {
   }
 };
 
+// Where the movement ends, with the engine's 32-bit wrap-around.
+inline int32_t wrappedSum(int32_t a, int32_t b) {
+  return static_cast<int32_t>(static_cast<uint32_t>(a) + static_cast<uint32_t>(b));
+}
+inline int32_t moveTargetX(const Sprite& s) { return wrappedSum(s.move_from_x, s.move_dx); }
+inline int32_t moveTargetY(const Sprite& s) { return wrappedSum(s.move_from_y, s.move_dy); }
+
 }  // namespace sorven::graphics

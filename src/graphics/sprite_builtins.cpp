@@ -201,12 +201,13 @@ class SpriteBuiltins {
     Sprite* target = sprite(call, 0, "sprite_move : スプライトが存在しません");
     if (!target) return;
     bool pendingJump = target->move_state == 1 && target->move_time == 0;
-    int32_t fromX = pendingJump ? target->move_from_x + target->move_dx : target->x;
-    int32_t fromY = pendingJump ? target->move_from_y + target->move_dy : target->y;
+    int32_t fromX = pendingJump ? moveTargetX(*target) : target->x;
+    int32_t fromY = pendingJump ? moveTargetY(*target) : target->y;
     invalidateArea(*target, context());
     int32_t time = call.intArgOr(3, 0);
-    target->move_dx = call.intArg(1) - fromX;
-    target->move_dy = call.intArg(2) - fromY;
+    // 32-bit words as the engine keeps them: a distance beyond their range wraps.
+    target->move_dx = static_cast<int32_t>(static_cast<uint32_t>(call.intArg(1)) - static_cast<uint32_t>(fromX));
+    target->move_dy = static_cast<int32_t>(static_cast<uint32_t>(call.intArg(2)) - static_cast<uint32_t>(fromY));
     target->move_time = time & ~kEaseBits;
     target->move_ease = time & kEaseBits;
     target->move_from_x = fromX, target->move_from_y = fromY;
@@ -426,9 +427,9 @@ constexpr vm::BuiltinDef<SpriteBuiltins> kSpriteBuiltins[] = {
     SPRITE_QUERY("sprite_len_x", "sprite_len_x : スプライトが存在しません", s.width),
     SPRITE_QUERY("sprite_len_y", "sprite_len_x : スプライトが存在しません", s.height),
     SPRITE_QUERY("sprite_get_pos_x", "sprite_get_pos_x : スプライトが存在しません",
-                 s.move_time != 0 ? s.x : s.move_from_x + s.move_dx),
+                 s.move_time != 0 ? s.x : moveTargetX(s)),
     SPRITE_QUERY("sprite_get_pos_y", "sprite_get_pos_y : スプライトが存在しません",
-                 s.move_time != 0 ? s.y : s.move_from_y + s.move_dy),
+                 s.move_time != 0 ? s.y : moveTargetY(s)),
     SPRITE_QUERY("sprite_is_move", "is_sprite_move : スプライトが存在しません", s.move_state == 1 ? s.move_time : 0),
     {"sprite_page_auto_release", "sprite",
      [](SpriteBuiltins& b, BuiltinCall& c) {

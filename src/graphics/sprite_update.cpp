@@ -201,11 +201,13 @@ void updateMovement(Sprite& sprite, int32_t now, const SpriteContext& context) {
     t = sprite.move_time;
     sprite.move_state = 2;
   }
-  int32_t x = sprite.move_from_x + sprite.move_dx, y = sprite.move_from_y + sprite.move_dy;
+  int32_t x = moveTargetX(sprite), y = moveTargetY(sprite);
   if (sprite.move_time != 0) {
     int32_t ease = sprite.move_ease;
-    x = sprite.move_from_x + static_cast<int32_t>(eased(sprite.move_dx, t, sprite.move_time, ease & 0x40000000, ease & 0x20000000));
-    y = sprite.move_from_y + static_cast<int32_t>(eased(sprite.move_dy, t, sprite.move_time, ease & 0x10000000, ease & 0x08000000));
+    x = wrappedSum(sprite.move_from_x,
+                   static_cast<int32_t>(eased(sprite.move_dx, t, sprite.move_time, ease & 0x40000000, ease & 0x20000000)));
+    y = wrappedSum(sprite.move_from_y,
+                   static_cast<int32_t>(eased(sprite.move_dy, t, sprite.move_time, ease & 0x10000000, ease & 0x08000000)));
   }
   if (x == sprite.x && y == sprite.y) return;
   if (sprite.transformed) {
@@ -271,8 +273,13 @@ void rebuildImage(Sprite& sprite, int32_t now, const SpriteContext& context) {
   invalidateArea(sprite, context);
   sprite.image_valid = now == 0 ? 1 : now;
   double d = std::sqrt(std::pow(sprite.width / 2, 2) + std::pow(sprite.height / 2, 2));
-  int64_t k = (std::max<int64_t>(static_cast<int64_t>(std::fabs(sprite.zoom_x) * d) + 1,
-                                 static_cast<int64_t>(std::fabs(sprite.zoom_y) * d) + 1) + 50) / 50;
+  // Scales a script made infinite or absurd would overflow the square's size; what lies beyond
+  // the screen is cut off anyway.
+  auto reach = [d](float zoom) {
+    double r = std::fabs(static_cast<double>(zoom)) * d;
+    return static_cast<int64_t>(std::isfinite(r) ? std::min(r, 1e7) : 0.0) + 1;
+  };
+  int64_t k = (std::max(reach(sprite.zoom_x), reach(sprite.zoom_y)) + 50) / 50;
   int64_t side = 100 * k;
   int64_t left = int64_t{sprite.x} - 50 * k, top = int64_t{sprite.y} - 50 * k;
   int64_t cutX = std::max<int64_t>(-left, 0), cutY = std::max<int64_t>(-top, 0);

@@ -114,6 +114,17 @@ std::optional<std::string> saveInfo(std::span<const uint8_t> file) {
   return fieldText(file, kInfoOffset, kInfoSize);
 }
 
+std::optional<Thumbnail> saveThumbnail(std::span<const uint8_t> file) {
+  if (file.size() < kHeaderSize || !hasSaveMagic(file)) return std::nullopt;
+  int32_t width = static_cast<int32_t>(loadLe32(file, kThumbWidth));
+  int32_t height = static_cast<int32_t>(loadLe32(file, kThumbHeight));
+  if (width <= 0 || height <= 0) return std::nullopt;
+  uint64_t size = uint64_t(width) * uint64_t(height) * 4;
+  if (size > file.size() - kHeaderSize) return std::nullopt;
+  auto pixels = file.subspan(kHeaderSize, static_cast<size_t>(size));
+  return Thumbnail{width, height, std::vector<uint8_t>(pixels.begin(), pixels.end())};
+}
+
 std::vector<uint8_t> encodeSave(const Snapshot& s) {
   std::vector<uint8_t> out = encodeHeader(s);
   if (!s.thumbnail.empty()) out.insert(out.end(), s.thumbnail.pixels.begin(), s.thumbnail.pixels.end());

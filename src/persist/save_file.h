@@ -82,6 +82,8 @@ std::optional<Snapshot> decodeSave(std::span<const uint8_t> file);
 bool hasSaveMagic(std::span<const uint8_t> file);
 // The info text of a file with the save magic; nothing otherwise.
 std::optional<std::string> saveInfo(std::span<const uint8_t> file);
+// The thumbnail of a file with the save magic, when it has one and the file holds it whole.
+std::optional<Thumbnail> saveThumbnail(std::span<const uint8_t> file);
 // The text of a zero-terminated field of `size` bytes at `offset` (the file holds it whole).
 std::string fieldText(std::span<const uint8_t> file, size_t offset, size_t size);
 

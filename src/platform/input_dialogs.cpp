@@ -1,4 +1,5 @@
 #include <cstdio>
+#include <filesystem>
 
 #include "common/sjis.h"
 #include "platform/input_dialogs.h"
@@ -16,6 +17,14 @@ class HeadlessInputDialogs final : public InputDialogs {
   std::optional<std::string> askSaveFile(const SaveFileRequest& request) override {
     std::fprintf(stderr, "[save] %s\n", request.proposedPath.c_str());
     std::fflush(stderr);
+    return request.proposedPath;
+  }
+  std::optional<std::string> askOpenFile(const SaveFileRequest& request) override {
+    std::error_code error;
+    bool found = std::filesystem::is_regular_file(request.proposedPath, error);
+    std::fprintf(stderr, "[open] %s\n", found ? request.proposedPath.c_str() : "(cancel)");
+    std::fflush(stderr);
+    if (!found) return std::nullopt;
     return request.proposedPath;
   }
 

@@ -52,6 +52,16 @@ class QtInputDialogs final : public InputDialogs {
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return std::nullopt;
     return dialog.selectedFiles().front().toStdString();
   }
+  std::optional<std::string> askOpenFile(const SaveFileRequest& request) override {
+    QFileDialog dialog(nullptr, toQString(request.caption));
+    dialog.setAcceptMode(QFileDialog::AcceptOpen);
+    dialog.setFileMode(QFileDialog::ExistingFile);
+    dialog.setOption(QFileDialog::HideNameFilterDetails);
+    dialog.setNameFilter(toQString(request.filterName + " (" + request.filterPattern + ")"));
+    dialog.setDirectory(QString::fromStdString(request.proposedPath));
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return std::nullopt;
+    return dialog.selectedFiles().front().toStdString();
+  }
 };
 
 }  // namespace

@@ -9,9 +9,12 @@
 #include <QUrl>
 #include <QPainter>
 #include <QScreen>
+#include <QTimer>
+#include <QWindowStateChangeEvent>
 #include <QPixmap>
 
 #include "common/sjis.h"
+#include "platform/qt_gl_view.h"
 #include "platform/qt_image.h"
 
 namespace sorven::platform {
@@ -67,7 +70,21 @@ void ScreenWidget::showStatus(bool show) {
 void ScreenWidget::resizeEvent(QResizeEvent* event) {
   QWidget::resizeEvent(event);
   if (status_) showStatus(!status_->isHidden());
+  if (cover_) cover_->setGeometry(pictureArea());
   if (onResized_) onResized_();
+}
+
+StateAction stateAction(Qt::WindowStates before, Qt::WindowStates now) {
+  if ((now & Qt::WindowMinimized) && (before & Qt::WindowFullScreen)) return StateAction::LeaveFullScreen;
+  if ((now & Qt::WindowMaximized) && !(now & Qt::WindowFullScreen) && !(before & Qt::WindowMaximized))
+    return StateAction::EnterFullScreen;
+  return StateAction::None;
+}
+
+void ScreenWidget::changeEvent(QEvent* event) {
+  QWidget::changeEvent(event);
+  if (event->type() == QEvent::WindowStateChange && onStateChanged_)
+    onStateChanged_(static_cast<QWindowStateChangeEvent*>(event)->oldState());
 }
 
 bool ScreenWidget::fullScreenKey(const QKeyEvent& event) {
@@ -95,7 +112,13 @@ ClientSize sizeOf(const QScreen* screen) {
 
 class QtScreenWindow final : public ScreenWindow {
  public:
-  explicit QtScreenWindow(FrameSource frame) : widget_(std::move(frame)) {}
+  QtScreenWindow(FrameSource frame, bool accelerated) : widget_(frame) {
+    widget_.onStateChanged([this](Qt::WindowStates before) { stateChanged(before); });
+    // Without a context the software path paints.
+    if (!accelerated || !openGlAvailable()) return;
+    gl_ = new GlView(&widget_, std::move(frame));
+    widget_.setCover(gl_);
+  }
   void onClose(std::function<void()> handler) override { widget_.onClose(std::move(handler)); }
   void setTitle(const std::string& sjisTitle) override {
     widget_.setWindowTitle(QString::fromStdString(sjis::toUtf8(sjisTitle)));
@@ -110,10 +133,16 @@ class QtScreenWindow final : public ScreenWindow {
   WindowPosition position() const override { return {widget_.pos().x(), widget_.pos().y()}; }
   void show() override { widget_.show(); }
   void hide() override { widget_.hide(); }
-  void repaint() override { widget_.update(); }
+  void repaint() override {
+    widget_.update();
+    if (gl_) gl_->update();
+  }
   ClientSize clientSize() const override { return {widget_.width(), widget_.height() - widget_.statusHeight()}; }
   void onResized(std::function<void()> handler) override { widget_.onResized(std::move(handler)); }
-  void onFullScreenKey(std::function<void()> handler) override { widget_.onFullScreenKey(std::move(handler)); }
+  void onFullScreenKey(std::function<void()> handler) override {
+    fullScreenKey_ = handler;
+    widget_.onFullScreenKey(std::move(handler));
+  }
   void setSizeLimits(bool fixed, ClientSize minimum) override {
     fixed_ = fixed, minimum_ = minimum;
     if (!widget_.isFullScreen()) applyLimits(fixed);
@@ -156,6 +185,21 @@ class QtScreenWindow final : public ScreenWindow {
   void setCursorHidden(bool hidden) override;
 
  private:
+  // Acted on once the state change is over, outside Qt's handling of it.
+  void stateChanged(Qt::WindowStates before) {
+    StateAction action = stateAction(before, widget_.windowState());
+    if (action == StateAction::None) return;
+    QTimer::singleShot(0, &widget_, [this, action] {
+      if (action == StateAction::LeaveFullScreen) {
+        widget_.setWindowState(Qt::WindowMinimized);
+        widget_.setGeometry(normal_);
+        applyLimits(fixed_);
+      } else {
+        widget_.showNormal();
+        if (fullScreenKey_) fullScreenKey_();
+      }
+    });
+  }
   void applyCursor();
   void applyLimits(bool fixed) {
     if (fixed) return widget_.setFixedSize(widget_.size());
@@ -164,6 +208,8 @@ class QtScreenWindow final : public ScreenWindow {
   }
 
   ScreenWidget widget_;
+  GlView* gl_ = nullptr;  // owned by the widget
+  std::function<void()> fullScreenKey_;
   bool fixed_ = false;
   ClientSize minimum_;
   QRect normal_;
@@ -191,8 +237,8 @@ void QtScreenWindow::applyCursor() { widget_.setCursor(cursorHidden_ ? QCursor(Q
 
 }  // namespace
 
-std::unique_ptr<ScreenWindow> makeScreenWindow(FrameSource frame) {
-  return std::make_unique<QtScreenWindow>(std::move(frame));
+std::unique_ptr<ScreenWindow> makeScreenWindow(FrameSource frame, bool accelerated) {
+  return std::make_unique<QtScreenWindow>(std::move(frame), accelerated);
 }
 
 }  // namespace sorven::platform

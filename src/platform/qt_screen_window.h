@@ -10,6 +10,11 @@
 
 namespace sorven::platform {
 
+// What a change of the window's state asks for: minimising a full-screen window leaves full
+// screen; maximising a window asks for full screen instead.
+enum class StateAction { None, LeaveFullScreen, EnterFullScreen };
+StateAction stateAction(Qt::WindowStates before, Qt::WindowStates now);
+
 class ScreenWidget final : public QWidget {
  public:
   explicit ScreenWidget(FrameSource frame) : frame_(std::move(frame)) {
@@ -27,6 +32,9 @@ class ScreenWidget final : public QWidget {
   PicturePoint toPicture(QPointF window) const;
   // Alt+Enter goes to the full-screen handler, not to the game.
   bool fullScreenKey(const QKeyEvent& event);
+  void onStateChanged(std::function<void(Qt::WindowStates before)> handler) { onStateChanged_ = std::move(handler); }
+  // A child that paints in the widget's place and follows its size (the OpenGL view).
+  void setCover(QWidget* cover) { cover_ = cover; }
   // The status bar along the bottom, made by the first text; hidden in full screen.
   void setStatusText(const QString& text);
   void showStatus(bool show);
@@ -38,6 +46,7 @@ class ScreenWidget final : public QWidget {
   void paintEvent(QPaintEvent* event) override;
   void closeEvent(QCloseEvent* event) override;
   void resizeEvent(QResizeEvent* event) override;
+  void changeEvent(QEvent* event) override;
   // Input goes to the sink (qt_screen_input.cpp).
   bool event(QEvent* event) override;
   void keyPressEvent(QKeyEvent* event) override;
@@ -57,7 +66,9 @@ class ScreenWidget final : public QWidget {
   std::function<void()> onClose_, onResized_, onFullScreenKey_;
   std::function<void(const std::string&)> onDropped_;
   QStatusBar* status_ = nullptr;
+  std::function<void(Qt::WindowStates)> onStateChanged_;
   InputSink* input_ = nullptr;
+  QWidget* cover_ = nullptr;
 };
 
 }  // namespace sorven::platform

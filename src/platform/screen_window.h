@@ -32,6 +32,13 @@ struct ScreenFrame {
   PixelView picture;
   int x = 0, y = 0, width = 0, height = 0;
   int screenWidth = 0, screenHeight = 0;
+  // The picture's cells with the count of their changes, so that a painter keeping a copy
+  // (the OpenGL texture) takes only the cells that changed; none: take the whole picture.
+  struct Cell {
+    int x = 0, y = 0, width = 0, height = 0;
+    uint64_t changes = 0;
+  };
+  std::vector<Cell> cells;
 };
 
 // The monitors as the platform reports them: every screen's size (with 15 bits per pixel or
@@ -90,8 +97,9 @@ class ScreenWindow {
 // What to show at each paint; nothing paints black.
 using FrameSource = std::function<std::optional<ScreenFrame>()>;
 
-// A Qt window; needs a platform::Application.
-std::unique_ptr<ScreenWindow> makeScreenWindow(FrameSource frame);
+// A Qt window; needs a platform::Application. `accelerated` paints through OpenGL when a
+// context can be made (the picture then always stretches smoothly), else in software.
+std::unique_ptr<ScreenWindow> makeScreenWindow(FrameSource frame, bool accelerated = false);
 
 // The window's in-memory twin, for runs without a toolkit: it keeps what it is told and paints
 // only when asked.

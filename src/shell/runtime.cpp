@@ -142,7 +142,11 @@ void Runtime::State::createSubsystems() {
   RuntimeServices services{*boxes,  *clock,      *files, env,   *registry,
                            *report, scriptClock, random, title, options.headless};
   SubsystemSetup setup;
-  setup.makeWindow = platform::makeScreenWindow;
+  // USEDIRECT3D asks for the accelerated presentation; headless runs paint nothing.
+  bool accelerated = envInt(env::USEDIRECT3D) != 0 && !options.headless;
+  setup.makeWindow = [accelerated](platform::FrameSource frames) {
+    return platform::makeScreenWindow(std::move(frames), accelerated);
+  };
   setup.windowPosition = storedWindowPosition();
   setup.repaintWindow = !options.headless;
   setup.pictureCacheCapacity = graphics::defaultCacheCapacity();
@@ -254,6 +258,8 @@ int Runtime::State::frameLoop() {
         shutdown(true);
         throw vm::RuntimeExit{128 + signal, false};
       }
+      // A load the menus asked for while no script ran.
+      if (subsystems->persist().persistence().loadPending()) return vm::kLoadSave;
     }
     if (m.threads().empty()) return vm::kScriptEnded;
     subsystems->applyInput();

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 
 #include "graphics/page_view.h"
 #include "graphics/screen_capture.h"
@@ -38,7 +39,7 @@ RuntimeGraphics::~RuntimeGraphics() {
 }
 
 std::optional<platform::ScreenFrame> RuntimeGraphics::paintedFrame() {
-  graphics::Presentation::Picture picture = presentation_.picture(front());
+  graphics::Presentation::Picture picture = presentation_.picture(shownPicture());
   if (!picture.page) return std::nullopt;
   // The view is read-only for the painter.
   platform::ScreenFrame frame{graphics::pageView(const_cast<graphics::Page&>(*picture.page)),
@@ -47,8 +48,25 @@ std::optional<platform::ScreenFrame> RuntimeGraphics::paintedFrame() {
                               picture.width,
                               picture.height,
                               screen_.width,
-                              screen_.height};
+                              screen_.height,
+                              {}};
+  // Cells of the front page itself; a scaled page is painted whole.
+  if (picture.page == front()) {
+    for (int row = 0; row < graphics::ScreenGrid::kRows; ++row)
+      for (int col = 0; col < graphics::ScreenGrid::kCols; ++col) {
+        graphics::Rect cell = graphics::ScreenGrid::cell(col, row, screen_.width, screen_.height);
+        frame.cells.push_back({cell.x, cell.y, cell.width, cell.height,
+                               cellChanges_[static_cast<size_t>(row) * graphics::ScreenGrid::kCols + col]});
+      }
+  }
   return frame;
+}
+
+void RuntimeGraphics::takeChangedCells(graphics::ScreenGrid& grid) {
+  for (int row = 0; row < graphics::ScreenGrid::kRows; ++row)
+    for (int col = 0; col < graphics::ScreenGrid::kCols; ++col)
+      if (grid.at(col, row)) ++cellChanges_[static_cast<size_t>(row) * graphics::ScreenGrid::kCols + col];
+  grid.clear();
 }
 
 graphics::DisplayModes RuntimeGraphics::displayModes() const {
@@ -87,8 +105,12 @@ void RuntimeGraphics::updateGeometry() {
     g.sx *= zoom_, g.sy *= zoom_;
     g.half = false;
   }
-  // The accelerated path stretches the front page itself.
-  presentation_.setGeometry(g, compositor_.screen(), !setup_.accelerated);
+  // The accelerated path stretches the front page itself. The new scaled page is made at once,
+  // so the repaint shows it complete.
+  graphics::ScreenGrid& grid = compositor_.screen();
+  presentation_.setGeometry(g, grid, !setup_.accelerated);
+  if (const graphics::Page* page = front()) presentation_.refresh(*page, grid);
+  takeChangedCells(grid);
   window_.repaint();
 }
 
@@ -97,9 +119,18 @@ void RuntimeGraphics::setScriptOffset(int32_t x, int32_t y) {
   window_.repaint();
 }
 
+namespace {
+
+// Scripts' direct sizes and factors are held to what a window can show: larger ones would only
+// ask for pages and windows no memory holds.
+constexpr int32_t kLargestOutput = 8192;
+constexpr double kLargestFactor = 16;
+
+}  // namespace
+
 void RuntimeGraphics::zoom(double z) {
   if (!(z > 0)) return;
-  zoom_ = z;
+  zoom_ = std::min(z, kLargestFactor);
   updateGeometry();
 }
 
@@ -110,8 +141,10 @@ void RuntimeGraphics::clearFront() {
   compositor_.screen().markAll();
 }
 
-void RuntimeGraphics::viewRect(const graphics::Rect& area) {
-  if (area.width < 1 || area.height < 1) return;
+void RuntimeGraphics::viewRect(const graphics::Rect& requested) {
+  if (requested.width < 1 || requested.height < 1) return;
+  graphics::Rect area = requested;
+  area.width = std::min(area.width, kLargestOutput), area.height = std::min(area.height, kLargestOutput);
   viewArea_ = area;
   graphics::OutputGeometry g;
   g.x = area.x, g.y = area.y, g.width = area.width, g.height = area.height;
@@ -125,11 +158,12 @@ void RuntimeGraphics::viewZoom(graphics::Size client, int32_t zx, int32_t zy) {
   if (zx < 1 || zy < 1) return;
   graphics::OutputGeometry g;
   g.x = viewArea_.x, g.y = viewArea_.y;
-  g.sx = zx / 1000.0, g.sy = zy / 1000.0;
+  g.sx = std::min(zx / 1000.0, kLargestFactor), g.sy = std::min(zy / 1000.0, kLargestFactor);
   g.width = static_cast<int32_t>(screen_.width * g.sx), g.height = static_cast<int32_t>(screen_.height * g.sy);
   view_ = g;
   clearFront();
-  if (client.width >= 1 && client.height >= 1) window_.resizeClient(client.width, client.height);
+  if (client.width >= 1 && client.height >= 1)
+    window_.resizeClient(std::min(client.width, kLargestOutput), std::min(client.height, kLargestOutput));
   updateGeometry();
 }
 
@@ -163,23 +197,39 @@ void RuntimeGraphics::composeFrame() {
   bool updates = !skipping || dueFrames_++ % (setup_.aggSkip + 1) == 0;
   if (!skipping) dueFrames_ = 0;
   compositor_.frame(setup_.scriptNow(), updates);
+  // The accelerated path times the frame from the end of its sprite updates.
+  if (setup_.accelerated) compositor_.restampFrame(setup_.frameClock());
 }
 
 void RuntimeGraphics::presentFrame() {
   graphics::ScreenGrid& damage = compositor_.screen();
+  // An overlay changes with every frame, and where it was must be painted again when it goes.
+  bool overlay = overlay_ && overlay_->active();
+  if (overlay || overlayShown_) damage.markAll();
+  overlayShown_ = overlay;
   if (damage.any()) {
-    if (const graphics::Page* page = front()) presentation_.refresh(*page, damage);
+    if (const graphics::Page* page = shownPicture()) presentation_.refresh(*page, damage);
     window_.repaint();
   }
-  damage.clear();
+  takeChangedCells(damage);
   dumpTimedScreens();
+}
+
+graphics::Page* RuntimeGraphics::shownPicture() {
+  graphics::Page* page = front();
+  if (!page || page->bpp != 32 || !overlay_ || !overlay_->active()) return page;
+  if (!shown_ || shown_->width != page->width || shown_->height != page->height)
+    shown_ = graphics::makePage(page->width, page->height, 32, false);
+  std::memcpy(shown_->bits.get(), page->bits.get(), page->byteSize());
+  overlay_->drawOver(*shown_);
+  return shown_.get();
 }
 
 void RuntimeGraphics::dumpTimedScreens() {
   const auto& dumps = setup_.dumpScreenAt;
   int64_t now = setup_.frameClock();
   for (; timedDumpsDone_ < dumps.size() && dumps[timedDumpsDone_].first <= now; ++timedDumpsDone_) {
-    const graphics::Page* page = front();
+    const graphics::Page* page = shownPicture();
     const auto& file = dumps[timedDumpsDone_].second;
     if (!page || !graphics::writeCaptureFile(*page, file)) {
       screenDumpFailed_ = true;
@@ -191,7 +241,7 @@ void RuntimeGraphics::dumpTimedScreens() {
 void RuntimeGraphics::dumpScreenOnce() {
   if (setup_.dumpScreen.empty() || screenDumped_) return;
   screenDumped_ = true;
-  const graphics::Page* page = front();
+  const graphics::Page* page = shownPicture();
   bool failed = !page || !graphics::writeCaptureFile(*page, setup_.dumpScreen);
   screenDumpFailed_ |= failed;
   if (failed)

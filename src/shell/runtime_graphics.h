@@ -4,6 +4,7 @@
 // drawing built-ins registered over them, the sprites and the compositor that every page change
 // reaches. Each frame composites the dirty cells and presents the front page when it changed.
 
+#include <array>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -57,6 +58,16 @@ struct GraphicsSetup {
   int reducedFullScreen = 0;       // RegSyukusyou
 };
 
+// Something laid over the front page where it is shown and dumped, leaving the page itself
+// alone: a window movie.
+class ScreenOverlay {
+ public:
+  virtual ~ScreenOverlay() = default;
+  virtual bool active() = 0;
+  // `shown` is a 32-bit copy of the front page.
+  virtual void drawOver(graphics::Page& shown) = 0;
+};
+
 class RuntimeGraphics final : public Subsystem,
                               private graphics::Invalidation,
                               private graphics::PageLookup,
@@ -83,10 +94,14 @@ class RuntimeGraphics final : public Subsystem,
   bool screenDumpFailed() const { return screenDumpFailed_; }
 
   graphics::PageRegistry& pages() { return pages_; }
+  // Where other subsystems that draw into pages report the changed areas.
+  graphics::Invalidation& invalidation() { return *this; }
   graphics::PictureCache& cache() { return cache_; }
   // How other subsystems (text) reach pages and report what they changed.
   graphics::PageLookup& pageLookup() { return *this; }
   graphics::Invalidation& damage() { return *this; }
+  // None: the front page is shown as it is.
+  void setOverlay(ScreenOverlay* overlay) { overlay_ = overlay; }
 
   void registerBuiltins(vm::BuiltinRegistry& registry) override;
   // What the scripts' global initialisation made survives every reset.
@@ -112,6 +127,8 @@ class RuntimeGraphics final : public Subsystem,
     storage::FileAccess& files_;
   };
 
+  // The front page, or a copy of it with the overlay on it.
+  graphics::Page* shownPicture();
   void invalidate(const graphics::Page& page, const graphics::Rect& area) override;
   graphics::Page* find(int32_t handle) override { return pages_.find(static_cast<graphics::PageHandle>(handle)); }
   void frontPageChanged(graphics::PageHandle oldFront, graphics::Page& newFront) override;
@@ -119,6 +136,8 @@ class RuntimeGraphics final : public Subsystem,
   // The picture's place for the window's client area, in a window or full screen.
   void updateGeometry();
   std::optional<platform::ScreenFrame> paintedFrame();
+  // Counts a change of every marked screen cell, then clears the marks.
+  void takeChangedCells(graphics::ScreenGrid& grid);
   graphics::DisplayModes displayModes() const;
   void clearFront();
 
@@ -146,9 +165,14 @@ class RuntimeGraphics final : public Subsystem,
   std::optional<graphics::OutputGeometry> view_;    // screen_view_rect, screen_view_zoom
   graphics::Rect viewArea_;
   int dueFrames_ = 0;
+  // Changes of each screen cell, row by row, for painters that keep a copy of the front page.
+  std::array<uint64_t, graphics::ScreenGrid::kCols * graphics::ScreenGrid::kRows> cellChanges_{};
   bool screenDumped_ = false;
   bool screenDumpFailed_ = false;
   size_t timedDumpsDone_ = 0;  // dumpScreenAt is kept in time order
+  ScreenOverlay* overlay_ = nullptr;
+  std::unique_ptr<graphics::Page> shown_;  // the front page with the overlay
+  bool overlayShown_ = false;               // at the last presentation
 };
 
 }  // namespace sorven::shell

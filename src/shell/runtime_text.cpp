@@ -1,5 +1,7 @@
 #include "shell/runtime_text.h"
 
+#include <stdexcept>
+
 #include "common/format.h"
 #include "vm/events.h"
 #include "vm/thread.h"
@@ -139,7 +141,16 @@ void RuntimeText::registerBuiltins(vm::BuiltinRegistry& registry) {
   text::registerConsoleBuiltins(registry, *consoleBuiltins_);
 }
 
-void RuntimeText::reset(const ResetRequest&) {
+void RuntimeText::reset(const ResetRequest& request) {
+  if (request.kind == ResetKind::Startup) {
+    for (const text::PrebuildSpec& spec : setup_.prebuild) {
+      try {
+        text::prebuildGlyphCache(fonts_, cacheFiles_, spec, setup_.fontCacheSmart);
+      } catch (const std::runtime_error& e) {
+        errors_.reportAlways(message("%s", e.what()));  // no font file at all
+      }
+    }
+  }
   if (stacks_) text::clearFontoutStacks(*stacks_);
   console_->reset();
 }

@@ -21,6 +21,7 @@
 #include "text/font_builtins.h"
 #include "text/font_face.h"
 #include "text/glyph_cache_store.h"
+#include "text/glyph_prebuild.h"
 #include "text/message_console.h"
 #include "text/text_renderer.h"
 
@@ -35,6 +36,7 @@ struct TextSetup {
   bool development = false;      // the title shows the script position of shown text
   int32_t antialias = 1;         // FontAnti, the player's choice
   std::function<bool()> skipping;  // skip mode, for antialias mode 2
+  std::vector<text::PrebuildSpec> prebuild;  // FC_NAME ... and FC_NAME2 ...
 };
 
 // What links text to the rest of the run.
@@ -58,7 +60,8 @@ class RuntimeText final : public Subsystem {
   void connectVoices(text::VoiceOutput& voices);
 
   void registerBuiltins(vm::BuiltinRegistry& registry) override;
-  // Each reset leaves every thread's fontout stack empty and the console off without text.
+  // Each reset leaves every thread's fontout stack empty and the console off without text; the
+  // start-up reset first writes the glyph cache files the settings ask to prebuild.
   void reset(const ResetRequest& request) override;
   // The current glyph cache goes to the save folder.
   void shutdown(bool) override { caches_.flush(); }

@@ -94,6 +94,13 @@ TextSetup textSetup(const RuntimeServices& s, std::function<bool()> skipMode) {
   t.development = s.files.developmentMode();
   t.console = consoleSettings(s.env, t.vertical);
   t.skipping = std::move(skipMode);  // antialias mode 2 draws at 1x while skipping
+  // Prebuilt caches hold horizontal glyphs: vertical writing draws its own as it goes.
+  if (!t.vertical) {
+    t.prebuild.push_back({s.env.getString(env::FC_NAME.name, ""), envInt(s.env, env::FC_HEIGHT),
+                          envInt(s.env, env::FC_WIDTH), envInt(s.env, env::FC_PROPORTIONAL) != 0});
+    t.prebuild.push_back({s.env.getString(env::FC_NAME2.name, ""), envInt(s.env, env::FC_HEIGHT2),
+                          envInt(s.env, env::FC_WIDTH2), envInt(s.env, env::FC_PROPORTIONAL2) != 0});
+  }
   return t;
 }
 
@@ -140,12 +147,13 @@ Subsystems::Subsystems(const RuntimeServices& s, SubsystemSetup setup, RunEnd& e
   window_->onFilesDropped([machine = machine_](const std::string& path) { machine->droppedSources().dropped(path); });
   if (debugger_) debugger_->session().attach(machine_->vm());
   input_ = &add<RuntimeInput>(s, *inputState_, *machine_, *window_, std::move(setup.scriptedInput));
-  persist_ = &add<RuntimePersist>(s, *machine_, [this](persist::SaveRecord& record) {
+  persist_ = &add<RuntimePersist>(s, *machine_, *graphics_, [this](persist::SaveRecord& record) {
     walk([&record](Subsystem& subsystem) { subsystem.save(record); });
   });
   RuntimeText& text = add<RuntimeText>(
       s.files, s.report, TextLinks{*window_, *graphics_, *machine_, *input_, s.scriptClock}, textSetup(s, skipMode));
   machine_->readScriptTraceFrom([&text] { return text.console().scriptTrace(); });
+  movie_ = &add<RuntimeMovie>(s, *graphics_, *machine_, *input_);
 }
 
 // Last built goes first, while what it was built on still exists.

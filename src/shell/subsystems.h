@@ -16,6 +16,7 @@
 //   7. text      fonts, the glyph cache, the text built-ins and the message console the
 //                machine's text instructions lay their text out in; draws into graphics' pages,
 //                fires the console's events through the machine and reads the play modes
+//   8. movie     window movies over the screen, texture movies into pages, the movie built-ins
 // Every step walks this order, except shutdown, which walks it backwards: the machine writes
 // its read marks before the pages go, and the window is hidden last.
 
@@ -31,6 +32,7 @@
 #include "shell/input/input_state.h"
 #include "shell/runtime_graphics.h"
 #include "shell/runtime_input.h"
+#include "shell/runtime_movie.h"
 #include "shell/runtime_machine.h"
 #include "shell/runtime_persist.h"
 #include "shell/runtime_services.h"
@@ -68,6 +70,7 @@ class Subsystems {
   RuntimeDebugger* debugger() { return debugger_; }  // null without a debugger
   RuntimeInput& input() { return *input_; }
   RuntimePersist& persist() { return *persist_; }
+  RuntimeMovie& movie() { return *movie_; }
 
   // Every subsystem's built-ins into the machine (`system_end` ends the run through `end`).
   void registerBuiltins();
@@ -115,6 +118,7 @@ class Subsystems {
   RuntimeDebugger* debugger_ = nullptr;
   RuntimeInput* input_ = nullptr;
   RuntimePersist* persist_ = nullptr;
+  RuntimeMovie* movie_ = nullptr;
   bool shutDown_ = false;
 };
 

@@ -1,5 +1,7 @@
 #include "text/line_breaker.h"
 
+#include <algorithm>
+#include <climits>
 #include <vector>
 
 #include "common/sjis.h"
@@ -23,10 +25,11 @@ void stripLeading(std::string& text, std::string_view what) {
   while (text.compare(0, what.size(), what) == 0) text.erase(0, what.size());
 }
 
-void hangIndent(std::string_view ch, int flags, const KinsokuRules& rules, int32_t sum, int32_t& indent) {
+void hangIndent(std::string_view ch, int flags, const KinsokuRules& rules, int64_t sum, int32_t& indent) {
   const bool inner = flags & kInnerBrackets;
   if (ch == kOpenSpeech || (inner && (ch == kOpenParen || ch == kOpenQuote)))
-    indent = rules.spaceIndent ? rules.indentOffset + sum : 0;
+    indent = rules.spaceIndent ? static_cast<int32_t>(std::clamp<int64_t>(rules.indentOffset + sum, INT32_MIN, INT32_MAX))
+                               : 0;
   else if (ch == kCloseSpeech || (inner && (ch == kCloseParen || ch == kCloseQuote)))
     indent = 0;
 }
@@ -48,12 +51,12 @@ std::string breakLine(std::string& pending, const LineRoom& line, const KinsokuR
     stripLeading(pending, kIdeographicSpace);
   }
   std::vector<size_t> starts;  // where each placed character starts in `pending`
-  std::vector<int32_t> sums;   // the advance up to and with each placed character
+  std::vector<int64_t> sums;   // the advance up to and with each placed character
   const int32_t indentBefore = indent;
   size_t pos = 0;
-  int32_t sum = 0;
+  int64_t sum = 0;
   bool fits = true;
-  const int32_t earlyRoom = line.room - rules.type * 2 * line.width;
+  const int64_t earlyRoom = line.room - int64_t{rules.type} * 2 * line.width;
   auto placed = [&](size_t i) {
     size_t end = i + 1 < starts.size() ? starts[i + 1] : pos;
     return std::string_view(pending).substr(starts[i], end - starts[i]);
@@ -61,7 +64,7 @@ std::string breakLine(std::string& pending, const LineRoom& line, const KinsokuR
   while (pos < pending.size()) {
     const size_t length = sjis::charLength(pending, pos);
     const std::string_view ch = std::string_view(pending).substr(pos, length);
-    const int32_t next = sum + advance(characterCode(pending, pos));
+    const int64_t next = sum + advance(characterCode(pending, pos));
     if (rules.type >= 2 && !starts.empty() && next > earlyRoom && !inList(rules.lineEnd, placed(starts.size() - 1)) &&
         !inList(rules.lineStart, ch))
       break;
@@ -82,7 +85,7 @@ std::string breakLine(std::string& pending, const LineRoom& line, const KinsokuR
     if (rules.type == 0) {
       if ((inList(rules.lineEnd, p) || inList(rules.lineStart, current)) && !inList(rules.lineEnd, q)) keep -= 1;
     } else {
-      if (sum + 2 * line.width > line.room && !inList(rules.lineStart, p))
+      if (sum + 2 * int64_t{line.width} > line.room && !inList(rules.lineStart, p))
         keep -= inList(rules.lineEnd, q) && starts.size() >= 3 ? 2 : 1;
     }
     if (keep < starts.size()) {

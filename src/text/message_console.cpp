@@ -1,5 +1,8 @@
 #include "text/message_console.h"
 
+#include <algorithm>
+#include <climits>
+
 #include "common/format.h"
 #include "common/script_errors.h"
 #include "common/sjis.h"
@@ -20,6 +23,10 @@ size_t findChar(std::string_view text, std::string_view ch) {
   return std::string_view::npos;
 }
 bool contains(std::string_view text, std::string_view ch) { return findChar(text, ch) != std::string_view::npos; }
+
+// Pen arithmetic wraps as the engine's 32-bit integers do: scripts may pass any value.
+int32_t plus(int32_t a, int64_t b) { return static_cast<int32_t>(static_cast<uint32_t>(a) + static_cast<uint32_t>(b)); }
+int32_t clamped(int64_t v) { return static_cast<int32_t>(std::clamp<int64_t>(v, INT32_MIN, INT32_MAX)); }
 
 bool startsWith(std::string_view text, std::string_view what) { return text.substr(0, what.size()) == what; }
 bool endsWithChars(std::string_view text, std::string_view what) {
@@ -146,8 +153,9 @@ void MessageConsole::removeMarkers() {
 }
 
 bool MessageConsole::overflowing() const {
-  if (settings_.vertical) return record_.x < record_.height + record_.originX;
-  return record_.areaHeight + record_.originY - record_.height < record_.y;
+  const FontRecord& r = record_;
+  if (settings_.vertical) return r.x < int64_t{r.height} + r.originX;
+  return int64_t{r.areaHeight} + r.originY - r.height < r.y;
 }
 
 LineRoom MessageConsole::room() const {
@@ -155,13 +163,13 @@ LineRoom MessageConsole::room() const {
   LineRoom line;
   line.width = r.width;
   if (settings_.vertical) {
-    line.room = r.areaHeight + r.originY - r.y;
-    line.atIndentedStart = r.y == r.originY + r.indent;
-    line.atLineStart = r.y <= r.originY + r.indent;
+    line.room = clamped(int64_t{r.areaHeight} + r.originY - r.y);
+    line.atIndentedStart = r.y == plus(r.originY, r.indent);
+    line.atLineStart = r.y <= int64_t{r.originY} + r.indent;
   } else {
-    line.room = r.areaWidth + r.originX - r.x;
-    line.atIndentedStart = r.x == r.originX + r.indent;
-    line.atLineStart = r.x <= r.originX + r.indent;
+    line.room = clamped(int64_t{r.areaWidth} + r.originX - r.x);
+    line.atIndentedStart = r.x == plus(r.originX, r.indent);
+    line.atLineStart = r.x <= int64_t{r.originX} + r.indent;
   }
   return line;
 }
@@ -191,12 +199,14 @@ void MessageConsole::layOutLine() {
   }
   graphics::Rect drawn;
   const int32_t advance = host_.draw(record_, line, drawn);
+  host_.showScriptPosition();
   if (contains(line, kCloseSpeech) || ((flags_ & kSpeechCloses) && pending_->empty())) closeSpeech();
   if (!pending_->empty()) {
     newline();
   } else {
     releasePending();
-    (settings_.vertical ? record_.y : record_.x) += advance;
+    int32_t& pen = settings_.vertical ? record_.y : record_.x;
+    pen = plus(pen, advance);
   }
   host_.fire(console_event::kLine, {record_.page, drawn.x, drawn.y, drawn.width, drawn.height, record_.noWait});
 }
@@ -214,16 +224,16 @@ void MessageConsole::traceText(std::string_view text) {
 void MessageConsole::newline() {
   FontRecord& r = record_;
   if (settings_.vertical) {
-    r.y = r.originY + r.indent;
-    r.x -= r.pitch;
+    r.y = plus(r.originY, r.indent);
+    r.x = plus(r.x, -int64_t{r.pitch});
   } else {
-    r.x = r.originX + r.indent;
-    r.y += r.pitch;
+    r.x = plus(r.originX, r.indent);
+    r.y = plus(r.y, r.pitch);
   }
 }
 
 void MessageConsole::toAreaStart() {
-  record_.x = settings_.vertical ? record_.originX + record_.areaWidth : record_.originX;
+  record_.x = settings_.vertical ? plus(record_.originX, record_.areaWidth) : record_.originX;
   record_.y = record_.originY;
 }
 
@@ -313,8 +323,8 @@ void MessageConsole::apply(std::string_view c, bool live) {
     case 'o':
       saved_ = r;
       offsetMode_ = true;
-      r.x += field(1);
-      r.y += field(2);
+      r.x = plus(r.x, field(1));
+      r.y = plus(r.y, field(2));
       break;
     case 'r':
       if (offsetMode_) r = saved_;
@@ -388,7 +398,7 @@ void MessageConsole::closeSpeech() {
   if (counted_ == 0) return;
   SpeechEntry& entry = speech_[counted_ - 1];
   entry.open = false;
-  if (entry.height == 0) entry.height = record_.pitch + record_.y - entry.top;
+  if (entry.height == 0) entry.height = plus(plus(record_.pitch, record_.y), -int64_t{entry.top});
 }
 
 void MessageConsole::addReplayedVoice(const std::string& file) {

@@ -66,7 +66,8 @@ class ConsoleHost {
   // The jump skip draws nothing; the current line's read mark.
   virtual bool jumpSkip() = 0;
   virtual bool lineUnread() = 0;
-  // Development mode: the title shows the script position while text is shown.
+  // Development mode: the title shows the script position of each line shown, page wait and
+  // overflow (unless skip mode is on).
   virtual void showScriptPosition() = 0;
   // "NAME.svs(12)\n" of the current script position, for the script trace.
   virtual std::string scriptPosition() = 0;

@@ -523,18 +523,17 @@ Sequence sequenceAt(std::span<const uint8_t> code, std::span<const uint8_t> kind
 // Inline: the dispatch loop's return runs it for every call.
 [[gnu::always_inline]] inline void Machine::returnToCaller(int32_t calleeTop) {
   Thread& t = *current_;
-  --t.depth;
-  Frame& caller = t.frame();
-  int32_t from = std::max(caller.top, 1);
-  if (caller.discardResult || calleeTop <= from) {
-    for (int32_t i = from; i < calleeTop; ++i) heap_.release(t.stack[i]);
-    if (!caller.discardResult) t.stack[from] = Value::ofInt(0), caller.top = from + 1;
-  } else {
-    Value result = t.stack[calleeTop - 1];
-    for (int32_t i = from; i < calleeTop - 1; ++i) heap_.release(t.stack[i]);
-    t.stack[from] = result;
-    caller.top = from + 1;
-  }
+  Frame& caller = t.frames[static_cast<size_t>(--t.depth)];
+  Value* const stack = t.stack.data();  // releasing strings and arrays never moves it
+  Value* const from = stack + std::max(caller.top, 1);
+  Value* end = stack + calleeTop;
+  // The callee's top entry is its result; with none, the result is 0.
+  bool hasResult = end > from;
+  Value result = hasResult ? end[-1] : Value::ofInt(0);
+  if (hasResult && !caller.discardResult) --end;
+  for (Value* v = from; v < end; ++v)
+    if (v->ownsObject()) heap_.release(v->word);
+  if (!caller.discardResult) *from = result, caller.top = static_cast<int32_t>(from - stack) + 1;
 }
 
 // The dispatch loop. Locals mirror the frame: `sp` is the stack top, `pc` the offset of the
@@ -610,12 +609,16 @@ void Interpreter::runObject() {
   uint8_t* const code = obj->code.data();
   const uint8_t* const kinds = obj->instructions.data();
   const uint32_t size = static_cast<uint32_t>(obj->code.size());
+  const uint32_t codeBase = obj->base;
+  auto inObject = [&](uint32_t address) __attribute__((always_inline)) {
+    return address >= codeBase && address - codeBase < size;
+  };
   Value* stack = t->stack.data();
   Value* first = stack + 1;  // entry 0 stays below everything
   Value* sp = stack + f->top;
   Value* room = stack + t->stack.size() - 9;  // a push below it needs no growth
   Value* base = stack + f->base;
-  uint32_t pc = f->position - obj->base;  // offset of the instruction
+  uint32_t pc = f->position - codeBase;  // offset of the instruction
 
   const bool marksRead = t->id == 0;  // read marks follow the main thread only
 
@@ -1158,9 +1161,9 @@ handleCall:
 handleCallPop: {
   int16_t argc = static_cast<int16_t>(rd16(code + pc + 10));
   uint32_t cache = rd32(code + pc + 6);
-  if (argc < 0 || sp - first < argc || !obj->contains(cache)) goto general;
+  if (argc < 0 || sp - first < argc || !inObject(cache)) goto general;
   bool discardResult = kinds[pc] == static_cast<uint8_t>(OpOrdinal::CallPop);
-  f->position = obj->base + pc + fixedLength(Op::Call);
+  f->position = codeBase + pc + fixedLength(Op::Call);
   if (t->depth + 1 >= kMaxFrames || sp >= room) {
     f->top = static_cast<int32_t>(sp - stack);
     m.enterFunction(cache, argc, discardResult);
@@ -1177,31 +1180,31 @@ handleCallPop: {
   f->top = std::max(calleeBase - (argc + 1), 1);
   f = callee;
   base = sp;
-  pc = cache - obj->base;
+  pc = cache - codeBase;
   SORVEN_DISPATCH();
 }
   // A return into a caller in this object goes on here; the others (the thread's last frame, a
   // return target, another object) go through `Machine::returnFromFrame`.
 handleReturn: {
-  Frame* caller = t->depth > 0 ? &t->frames[static_cast<size_t>(t->depth - 1)] : nullptr;
-  if (!caller || f->returnTarget || !obj->contains(caller->position)) {
+  // f is the thread's frame at its depth, the caller's lies below it.
+  if (t->depth == 0 || f->returnTarget || !inObject(f[-1].position)) {
     f->top = static_cast<int32_t>(sp - stack);
-    f->position = obj->base + pc + kPlainLength;
+    f->position = codeBase + pc + kPlainLength;
     m.returnFromFrame();
     goto reload;
   }
   m.returnToCaller(static_cast<int32_t>(sp - stack));
-  f = caller;
-  sp = stack + caller->top;
-  base = stack + caller->base;
-  pc = caller->position - obj->base;
+  --f;
+  sp = stack + f->top;
+  base = stack + f->base;
+  pc = f->position - codeBase;
   SORVEN_DISPATCH();
 }
 handleBuiltin:
 handleBuiltinPop: {
   int16_t argc = static_cast<int16_t>(rd16(code + pc + 6));
   f->top = static_cast<int32_t>(sp - stack);
-  f->position = obj->base + pc + fixedLength(Op::Builtin);
+  f->position = codeBase + pc + fixedLength(Op::Builtin);
   m.dispatch(rd32(code + pc + 2), argc < 0 ? 0 : argc, kinds[pc] == static_cast<uint8_t>(OpOrdinal::Builtin));
   goto reload;
 }
@@ -1297,7 +1300,7 @@ handleNop3:
 handleUndefined:
   // Reported, then execution goes on with the next two bytes.
   f->top = static_cast<int32_t>(sp - stack);
-  f->position = obj->base + pc + 2;
+  f->position = codeBase + pc + 2;
   m.scriptError(message("コード[%04X]は定義されていません", rd16(code + pc)));
   goto reload;
 
@@ -1308,33 +1311,33 @@ handleCut:
 
 handleEndOfCode:
   f->top = static_cast<int32_t>(sp - stack);
-  f->position = obj->base + pc;
+  f->position = codeBase + pc;
   return;  // `run` reports the position outside every object
 
 general:
   f->top = static_cast<int32_t>(sp - stack);
-  f->position = obj->base + pc;
+  f->position = codeBase + pc;
   faulted = false;
   this->at = pc + kPlainLength;
   execute(*opcodes[kinds[pc]]);
 
 reload:
   // The handler may have stopped the slice, switched threads or frames, grown the stack or moved
-  // the position anywhere.
+  // the position anywhere, or even loaded the object again (which gives it new code at a new base).
   if (m.stop_ != kContinue || m.current() != t) return;
   f = &t->frame();
-  if (!obj->contains(f->position)) return;
+  if (obj->base != codeBase || !inObject(f->position)) return;
   stack = t->stack.data();
   first = stack + 1;
   sp = stack + f->top;
   room = stack + t->stack.size() - 9;
   base = stack + f->base;
-  pc = f->position - obj->base;
+  pc = f->position - codeBase;
   SORVEN_DISPATCH();
 
 spill:
   f->top = static_cast<int32_t>(sp - stack);
-  f->position = obj->base + pc;
+  f->position = codeBase + pc;
 #undef SORVEN_NEXT
 #undef SORVEN_DISPATCH
 }

@@ -39,6 +39,7 @@ class FakeDialogs final : public platform::InputDialogs {
     if (cancelSave) return std::nullopt;
     return saveAnswer ? saveAnswer : std::optional<std::string>(request.proposedPath);
   }
+  std::optional<std::string> askOpenFile(const platform::SaveFileRequest&) override { return std::nullopt; }
   std::vector<std::vector<std::string>> asked;
   std::optional<std::string> textAnswer;
   std::vector<platform::SaveFileRequest> saveRequests;

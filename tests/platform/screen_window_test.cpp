@@ -26,7 +26,7 @@ TEST(ScreenWindowTest, PaintsTheFrontPageOrBlack) {
   const uint32_t colours[] = {0x00102030, 0x00405060, 0x00708090, 0x00A0B0C0, 0x00D0E0F0, 0x00010203};
   uint32_t pixels[6];  // 3 x 2, rows of 12 bytes
   std::copy(std::begin(colours), std::end(colours), pixels);
-  std::optional<ScreenFrame> shown = ScreenFrame{{reinterpret_cast<uint8_t*>(pixels), 3, 2, 12, 32}, 2, 1, 3, 2};
+  std::optional<ScreenFrame> shown = ScreenFrame{{reinterpret_cast<uint8_t*>(pixels), 3, 2, 12, 32}, 2, 1, 3, 2, 3, 2, {}};
   ScreenWidget window([&] { return shown; });
   window.resize(6, 4);
   QImage painted = window.grab().toImage().convertToFormat(QImage::Format_RGB32);
@@ -55,7 +55,7 @@ TEST(ScreenWindowTest, PointerPositionsAreReadThroughThePicturesPlace) {
   application();
   uint32_t pixel = 0;
   ScreenWidget window([&] {
-    return std::optional<ScreenFrame>{ScreenFrame{{reinterpret_cast<uint8_t*>(&pixel), 1, 1, 4, 32}, 160, 0, 960, 720, 640, 480}};
+    return std::optional<ScreenFrame>{ScreenFrame{{reinterpret_cast<uint8_t*>(&pixel), 1, 1, 4, 32}, 160, 0, 960, 720, 640, 480, {}}};
   });
   PicturePoint at = window.toPicture(QPointF(160 + 150, 75));
   EXPECT_EQ(at.x, 100);
@@ -79,6 +79,16 @@ TEST(ScreenWindowTest, AltEnterAsksForFullScreenAndOtherKeysPassOn) {
   EXPECT_EQ(asked, 0);
   receiver.event(&alt);
   EXPECT_EQ(asked, 1);
+}
+
+TEST(ScreenWindowTest, MinimisingLeavesFullScreenAndMaximisingEntersIt) {
+  using S = Qt::WindowStates;
+  EXPECT_EQ(stateAction(S(Qt::WindowFullScreen), S(Qt::WindowFullScreen | Qt::WindowMinimized)),
+            StateAction::LeaveFullScreen);
+  EXPECT_EQ(stateAction(S(Qt::WindowNoState), S(Qt::WindowMaximized)), StateAction::EnterFullScreen);
+  EXPECT_EQ(stateAction(S(Qt::WindowNoState), S(Qt::WindowMinimized)), StateAction::None);
+  EXPECT_EQ(stateAction(S(Qt::WindowMaximized), S(Qt::WindowNoState)), StateAction::None);
+  EXPECT_EQ(stateAction(S(Qt::WindowNoState), S(Qt::WindowFullScreen)), StateAction::None);
 }
 
 TEST(ScreenWindowTest, TheRuntimesWindowGoesFullScreenAndBack) {

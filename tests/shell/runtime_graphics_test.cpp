@@ -173,6 +173,43 @@ TEST_F(FreeWindowTest, ZoomAndViewRectanglesPlaceThePictureDirectly) {
   EXPECT_EQ(placeOf(window), (std::vector<int>{10, 20, 960, 480, 960, 480}));
 }
 
+// While the player skips, AGGSKIP 2 lets sprites move on every third frame only.
+TEST(AggSkipTest, SkippingThinsTheSpriteUpdates) {
+  testing::AssembledRun run{{}, "CLIENT_WIDTH\t64\nCLIENT_HEIGHT\t48\nAGGSKIP\t2\n"};
+  IntBuiltins builtins;
+  run.subsystems->graphics().registerBuiltins(builtins.machine);
+  const int32_t page = builtins.call("page_create", {4, 4});
+  const int32_t sprite = builtins.call("sprite_create", {page});
+  builtins.call("sprite_move", {sprite, 0, 0, 600});
+  auto movesIn = [&](int frames) {
+    int moves = 0;
+    for (int i = 0; i < frames; ++i) {
+      run.subsystems->applyInput();
+      int32_t before = run.subsystems->graphics().sprites().find(sprite)->x;
+      run.scriptClock.update(run.scriptClock.now() + 12);
+      run.subsystems->composeFrame();
+      moves += run.subsystems->graphics().sprites().find(sprite)->x != before;
+    }
+    return moves;
+  };
+  builtins.call("sprite_move", {sprite, 600, 0, 600});
+  EXPECT_EQ(movesIn(6), 6);
+  run.subsystems->input().state().modes().forcedSkip = true;
+  EXPECT_EQ(movesIn(6), 2);
+}
+
+TEST_F(FreeWindowTest, AbsurdZoomsAndViewSizesAreHeldToWhatAWindowShows) {
+  builtins.BuiltinRunner::call("grp_zoom", {1e30f});
+  // Zoomed by 16 at most; a picture this large is stretched by the painter, not scaled in advance.
+  EXPECT_EQ(placeOf(window), (std::vector<int>{-4800, -3600, 10240, 7680, 640, 480}));
+  builtins.BuiltinRunner::call("grp_zoom", {1.0f});
+  builtins.call("screen_view_rect", {2000000000, 100});
+  EXPECT_EQ(placeOf(window), (std::vector<int>{0, 0, 8192, 100, 8192, 100}));
+  builtins.call("screen_view_zoom", {2000000000, 5, 2000000000, 2000000000});
+  EXPECT_EQ(window.width, 8192);
+  EXPECT_EQ(placeOf(window), (std::vector<int>{0, 0, 10240, 7680, 640, 480}));
+}
+
 TEST(FixedWindowTest, TheClientAreaStaysTheScreenSize) {
   testing::AssembledRun run;
   EXPECT_TRUE(run.window->fixed);

@@ -2,7 +2,12 @@
 
 #include "game_run.h"
 
+#include <cstdlib>
+#include <optional>
+#include <utility>
+
 #include "common/sjis.h"
+#include "graphics/picture_formats.h"
 
 namespace {
 
@@ -438,11 +443,24 @@ class DemoRun : public GameRun {
     fs::remove_all(dir / "game");
     fs::copy(fs::path(SORVEN_BINARY_DIR) / "examples" / "demo", dir / "game", fs::copy_options::recursive);
   }
+  // The opening movie plays before the scene: ffmpeg's test picture, 1.5 s, in a file of
+  // 1.55 s with its tone's last packet. The scene begins as it ends.
+  static constexpr int kOpeningMs = 1550;
+  static std::string sceneAt(int ms, const fs::path& file) {
+    return " --dump-screen-at " + std::to_string(kOpeningMs + ms) + ":" + file.string();
+  }
 };
 
 TEST_F(DemoRun, DumpedScreenShowsTheScene) {
-  fs::path early = dir / "early.bmp";
-  ASSERT_EQ(run("--dump-screen " + screenFile().string() + " --dump-screen-at 500:" + early.string()), 0) << errors;
+  fs::path opening = dir / "opening.bmp", early = dir / "early.bmp";
+  ASSERT_EQ(run("--dump-screen " + screenFile().string() + " --dump-screen-at 700:" + opening.string() +
+                sceneAt(500, early)),
+            0)
+      << errors;
+  std::ifstream movie(opening, std::ios::binary);
+  std::vector<uint8_t> during(std::istreambuf_iterator<char>(movie), {});
+  ASSERT_EQ(during.size(), 54u + 640u * 480u * 4u + 2u);
+  EXPECT_NE(dumpedPixel(during, 320, 240, 3), (std::vector<int>{0, 0, 0})) << "the movie shows";
   std::vector<uint8_t> bmp = dumpedScreen();
   ASSERT_EQ(bmp.size(), 54u + 640u * 480u * 4u + 2u);
   auto pixel = [&](int x, int y) { return dumpedPixel(bmp, x, y, 4); };
@@ -464,8 +482,8 @@ TEST_F(DemoRun, DumpedScreenShowsTheScene) {
       {400, 300, {0, 64, 16, 0}},    {439, 339, {0, 64, 16, 0}},    {440, 339, {96, 64, 32, 0}},
   };
   for (const Case& c : cases) EXPECT_EQ(pixel(c.x, c.y), c.bgrx) << c.x << ", " << c.y;
-  // The character has slid in to (200, 120) and is opaque; half a second in it was still on
-  // its way (slowing down, it had passed 130).
+  // The character has slid in to (200, 120) and is opaque; half a second into the scene it was
+  // still on its way (slowing down, it had passed 130).
   EXPECT_EQ(pixel(200, 120), (std::vector<int>{0, 0, 255, 0}));
   EXPECT_EQ(pixel(216, 120), (std::vector<int>{48, 32, 144, 0}));
   std::ifstream in(early, std::ios::binary);
@@ -476,6 +494,40 @@ TEST_F(DemoRun, DumpedScreenShowsTheScene) {
   // The effect's frames are red, yellow and white: cross-fades between them keep full red.
   EXPECT_EQ(pixel(505, 105)[2], 255);
   EXPECT_NE(pixel(505, 105), (std::vector<int>{96, 64, 32, 0}));
+}
+
+
+// The demo's message window: a speech with its speaker's name, a page of narration, and the
+// first page again as the backlog, each compared with a picture made once and checked by eye
+// (tests/shell_e2e/data). Edges of glyphs may differ a little between FreeType versions; a
+// missing or moved line changes thousands of pixels.
+TEST_F(DemoRun, MessageWindowShowsTwoPagesAndTheBacklogAsTheReferencesDo) {
+  const fs::path page1 = dir / "page1.bmp", page2 = dir / "page2.bmp";
+  ASSERT_EQ(run("--dump-screen " + screenFile().string() + sceneAt(1000, page1) + sceneAt(3500, page2)),
+            0)
+      << errors;
+  const fs::path data = fs::path(SORVEN_SOURCE_DIR) / "tests" / "shell_e2e" / "data";
+  for (auto [shot, reference] : {std::pair{page1, "demo_page1.png"}, std::pair{page2, "demo_page2.png"},
+                                 std::pair{screenFile(), "demo_backlog.png"}}) {
+    SCOPED_TRACE(reference);
+    std::ifstream in(shot, std::ios::binary);
+    std::vector<uint8_t> bmp(std::istreambuf_iterator<char>(in), {});
+    ASSERT_EQ(bmp.size(), 54u + 640u * 480u * 4u + 2u);
+    std::ifstream png(data / reference, std::ios::binary);
+    std::vector<uint8_t> file(std::istreambuf_iterator<char>(png), {});
+    std::optional<sorven::graphics::Picture> expected = sorven::graphics::decodePng(file);
+    ASSERT_TRUE(expected && expected->colour->bpp == 32);
+    int differing = 0;
+    for (int y = 0; y < 480; ++y)
+      for (int x = 0; x < 640; ++x) {
+        std::vector<int> got = dumpedPixel(bmp, x, y, 3);
+        const uint8_t* want = expected->colour->row(y) + 4 * x;
+        bool near = true;
+        for (int c = 0; c < 3; ++c) near = near && std::abs(got[c] - want[c]) <= 48;
+        differing += !near;
+      }
+    EXPECT_LT(differing, 300);
+  }
 }
 
 }  // namespace

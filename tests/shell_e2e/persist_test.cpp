@@ -145,6 +145,7 @@ TEST_F(PersistRun, SlotSwitchAndSeenNameBuiltinsFromAScript) {
       {"unseen", "    push.s \"cg02\"\n    builtin is_seen, 1", "0"},
       {"missing load", "    push.i 5\n    builtin do_load, 1", "-1"},
       {"damaged load", "    push.i 7\n    builtin do_load, 1", "-1"},
+      {"slot dialog", "    push.i 2\n    push.i 1\n    builtin loadsave_dialog, 2", "-1"},  // headless: Cancel
   };
   script(showAll(lines));
   ASSERT_EQ(run(), 0) << errors;
@@ -155,11 +156,71 @@ TEST_F(PersistRun, SlotSwitchAndSeenNameBuiltinsFromAScript) {
     else EXPECT_TRUE(std::regex_match(value, std::regex(R"(\d\d/\d\d/\d\d \d\d:\d\d:\d\d)"))) << l.label << ": " << value;
   }
   EXPECT_NE(errors.find("ロードに失敗しました"), std::string::npos) << errors;
+  EXPECT_NE(errors.find("[slots] データのロード -> cancel"), std::string::npos) << errors;
+  EXPECT_NE(settingsText().find("LOADSAVEDLG_NumBase=101"), std::string::npos) << settingsText();
 
   // The seen name outlives the run in the system file, though the game has no persistent variable.
   script(showAll({{"seen next run", "    push.s \"CG01\"\n    builtin is_seen, 1", "1"}}));
   ASSERT_EQ(run(), 0) << errors;
   EXPECT_EQ(shownValue(debugLog(), "seen next run"), "1") << debugLog();
+}
+
+TEST_F(PersistRun, SaveByNameWritesUnderTheProposedNameAndACancelledLoadByNameDoesNothing) {
+  script(showAll({{"by name", "    push.s \"A/B\"\n    builtin.pop save_point, 1\n    builtin save_by_name_dialog, 0", "0"},
+                  {"load by name", "    builtin load_by_name_dialog, 0", "-1"}}));
+  ASSERT_EQ(run(), 0) << errors;
+  EXPECT_EQ(shownValue(debugLog(), "by name"), "0") << errors;
+  EXPECT_EQ(shownValue(debugLog(), "load by name"), "-1") << errors;
+  std::vector<std::string> named;
+  for (const auto& entry : fs::directory_iterator(saveFolder())) {
+    std::string name = entry.path().filename().string();
+    if (name.rfind("A／B（", 0) == 0 && name.size() > 4 && name.substr(name.size() - 4) == ".sav") named.push_back(name);
+  }
+  EXPECT_EQ(named.size(), 1u) << errors;
+}
+
+// The screen filled with one colour is captured as the save thumbnail, saved, and shrunk by
+// make_thumbnail into a page of its own; on a black screen the snapshot's thumbnail, the slot
+// file's and that page are drawn again.
+TEST_F(PersistRun, ThumbnailsAreCapturedSavedAndDrawnAgain) {
+  auto fill = [](int colour) {
+    return "    push.i " + std::to_string(colour) +
+           "\n    push.i 480\n    push.i 640\n    push.i 0\n    push.i 0\n    push.var @front@GLOBAL\n"
+           "    builtin.pop grp_boxfill, 6\n";
+  };
+  int colour = 200 | 100 << 8 | 50 << 16;
+  std::string source = ".entry main\n.function $init@GLOBAL\n    push.i 0\n    return\nmain:\n    line 1\n"
+                       "    builtin get_frontbuffer, 0\n    set.i.pop @front@GLOBAL\n" +
+                       fill(colour) +
+                       "    push.i 3\n    push.i 4\n    builtin capture_save_thumbnail, 2\n"
+                       "    push.s \"capture:\"\n    builtin.pop debugout, 2\n"
+                       "    builtin.pop save_point, 0\n    push.i 4\n    builtin.pop do_save, 1\n"
+                       "    push.i 48\n    push.i 64\n    builtin page_create, 2\n    set.i.pop @small@GLOBAL\n"
+                       "    push.i 48\n    push.i 64\n    push.i 0\n    push.i 0\n    push.var @small@GLOBAL\n"
+                       "    push.i 480\n    push.i 640\n    push.i 0\n    push.i 0\n    push.var @front@GLOBAL\n"
+                       "    builtin make_thumbnail, 10\n    push.s \"make:\"\n    builtin.pop debugout, 2\n" +
+                       fill(0) +
+                       "    push.i 10\n    push.i 10\n    push.var @front@GLOBAL\n    builtin draw_save_thumbnail, 3\n"
+                       "    push.s \"draw:\"\n    builtin.pop debugout, 2\n"
+                       "    push.i 30\n    push.i 20\n    push.var @front@GLOBAL\n    push.i 4\n"
+                       "    builtin draw_slot_thumbnail, 4\n    push.s \"slot:\"\n    builtin.pop debugout, 2\n"
+                       "    push.i 0\n    push.i 0\n    push.var @front@GLOBAL\n    push.i 5\n"
+                       "    builtin draw_slot_thumbnail, 4\n    push.s \"no slot:\"\n    builtin.pop debugout, 2\n"
+                       "    push.i 200\n    push.i 300\n    push.var @front@GLOBAL\n    push.i 48\n    push.i 64\n"
+                       "    push.i 0\n    push.i 0\n    push.var @small@GLOBAL\n    builtin.pop grp_copy, 8\n"
+                       "    builtin.pop system_end, 0\n    push.i 0\n    return\n";
+  script(source);
+  ASSERT_EQ(run("--dump-screen " + screenFile().string()), 0) << errors;
+  std::string log = debugLog();
+  for (const char* label : {"capture", "make", "draw", "slot"}) EXPECT_EQ(shownValue(log, label), "0") << label;
+  EXPECT_EQ(shownValue(log, "no slot"), "-1");
+  std::vector<uint8_t> screen = dumpedScreen();
+  ASSERT_GT(screen.size(), 54u) << errors;
+  std::vector<int> shown{50, 100, 200};
+  EXPECT_EQ(dumpedPixel(screen, 13, 12, 3), shown);   // the snapshot's 4 x 3 at (10, 10)
+  EXPECT_EQ(dumpedPixel(screen, 20, 30, 3), shown);   // the slot file's at (20, 30)
+  EXPECT_EQ(dumpedPixel(screen, 363, 247, 3), shown);  // the page make_thumbnail drew
+  EXPECT_EQ(dumpedPixel(screen, 14, 10, 3), (std::vector<int>{0, 0, 0}));
 }
 
 }  // namespace

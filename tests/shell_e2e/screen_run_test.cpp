@@ -81,6 +81,9 @@ class ScreenRun : public GameRun {
       if (entry.path().filename() == "debugout.log") fs::remove(entry.path());
     script(s.text());
     ASSERT_EQ(run("--dump-screen " + screenFile().string() + " " + extra), 0) << errors;
+    if (!errorsExpected) {
+      EXPECT_EQ(errors.find("[retry]"), std::string::npos) << errors;
+    }
     screen = dumpedScreen();
     // The capture format ends with two bytes of padding.
     ASSERT_EQ(screen.size(), 54u + 640 * 480 * 4 + 2);
@@ -146,6 +149,7 @@ class ScreenRun : public GameRun {
   bool reported(std::string_view text) const { return errors.find(text) != std::string::npos; }
 
   std::vector<uint8_t> screen;
+  bool errorsExpected = false;  // the run reports script errors on purpose
 };
 
 TEST_F(ScreenRun, ANewSpriteIsInvisibleUntilMovedAndAJumpIsReadAtOnce) {
@@ -406,6 +410,7 @@ loop:
 }
 
 TEST_F(ScreenRun, QueriesReadTheSpriteRecord) {
+  errorsExpected = true;
   Script s;
   s.sheet("p", 60, 20, kRed).keep("s", "sprite_create", {"@p", "0", "0", "30", "20"});
   s.call("sprite_move", {"@s", "7", "9", "100"}).wait(50);
@@ -430,6 +435,7 @@ TEST_F(ScreenRun, QueriesReadTheSpriteRecord) {
 }
 
 TEST_F(ScreenRun, MissingSpritesAndPagesAreReportedWithTheEngineMessages) {
+  errorsExpected = true;
   struct Case {
     const char* builtin;
     std::vector<std::string> args;
@@ -457,6 +463,7 @@ TEST_F(ScreenRun, MissingSpritesAndPagesAreReportedWithTheEngineMessages) {
 }
 
 TEST_F(ScreenRun, SixtyFourAnimationPairsAreTooMany) {
+  errorsExpected = true;
   Script s;
   threeFrames(s);
   std::vector<std::string> pairs{"@s"};
@@ -488,6 +495,7 @@ TEST_F(ScreenRun, FileSpritesTakeTheirAlphaMapAndOwnTheirPage) {
 }
 
 TEST_F(ScreenRun, AFileSpriteWithAnAlphaMapOfTheWrongKindIsRefused) {
+  errorsExpected = true;
   picture("framed.bmp", 20, 20, kRed);
   picture("framed_.bmp", 10, 10, 0, 0);
   Script s;
@@ -535,6 +543,16 @@ TEST_F(ScreenRun, TimedScalesAreApproachedOverTheirTime) {
   ASSERT_EQ(numbers.size(), 2u);
   EXPECT_EQ(numbers[0], 1);  // 1.0 to 3.0: a little under 2 half-way
   EXPECT_EQ(numbers[1], 2);  // 1.0 to 5.0: a little under 3
+}
+
+// Scales and angles far beyond any screen turn into an image cut at the screen, not a crash.
+TEST_F(ScreenRun, AbsurdScalesAndAnglesAreCutAtTheScreen) {
+  Script s;
+  s.sheet("p", 20, 20, kRed).keep("s", "sprite_create_ext", {"@p"}).call("sprite_move", {"@s", "100", "100"});
+  s.call("sprite_xmodify_set", {"@s", "1.0e30"}).wait(50);
+  s.call("sprite_ymodify_set", {"@s", "-3.0e38"}).call("sprite_rotate", {"@s", "1.0e30"}).wait(50);
+  runScript(s);
+  EXPECT_EQ(screen.size(), 54u + 640 * 480 * 4 + 2);
 }
 
 TEST_F(ScreenRun, ClippingShowsAnotherPartOfTheSource) {

@@ -3,6 +3,8 @@
 
 #include "game_run.h"
 
+#include "common/sjis.h"
+
 namespace {
 
 using namespace sorven::e2e;
@@ -126,6 +128,25 @@ TEST_F(TextRun, AShippedCacheIsUsedButNeverRewrittenAndADamagedOneIsRebuilt) {
   ASSERT_GT(file.size(), 327'960u);
   uint32_t used = file[327'952] | file[327'953] << 8 | file[327'954] << 16 | uint32_t{file[327'955]} << 24;
   EXPECT_EQ(file.size(), 327'960u + used);
+}
+
+TEST_F(TextRun, StartUpPrebuildsTheCachesTheSettingsName) {
+  fs::remove_all(dir / "game" / "savedata");  // prebuilding makes the folder
+  std::ofstream(dir / "game" / "update" / "sorven.env", std::ios::binary)
+      << "TITLEBAR\tE2E TEST\nSTARTUP\tstart\nFC_NAME\t" << sorven::sjis::fromUtf8(kGothic)
+      << "\nFC_HEIGHT\t20\nFC_WIDTH\t10\nFC_NAME2\tnone\nFC_HEIGHT2\t0\nFC_WIDTH2\t8\n[EOF]\n";
+  script(program(""));
+  ASSERT_EQ(run(), 0) << errors;
+  std::ifstream in(savedCache(), std::ios::binary);
+  std::vector<uint8_t> file(std::istreambuf_iterator<char>(in), {});
+  ASSERT_GT(file.size(), 327'960u) << errors;
+  int glyphs = 0;
+  for (size_t code = 0; code < 65536; ++code) glyphs += file[65'804 + 4 * code] | file[65'805 + 4 * code];
+  EXPECT_GT(glyphs, 2000);
+  int caches = 0;
+  for (const auto& entry : fs::directory_iterator(dir / "game" / "savedata"))
+    caches += entry.path().extension() == ".fcd";
+  EXPECT_EQ(caches, 1) << "the second set has no height";
 }
 
 TEST_F(TextRun, WithoutAntialiasingTheCacheIsNeitherReadNorWritten) {

@@ -1,5 +1,6 @@
 // The runtime in a real window on an X server (Xvfb): a screenshot of the window shows exactly
-// the front page that the run dumps at its end.
+// the front page that the run dumps at its end, painted in software and, with USEDIRECT3D,
+// through OpenGL (Mesa's software renderer), whose linear filtering at 1:1 keeps every pixel.
 
 #include <sys/stat.h>
 

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -125,12 +126,20 @@ TEST(DemoGame, BuiltCopyHoldsNoSources) {
   std::vector<uint8_t> file{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
   auto image = vm::parseObject(file);
   ASSERT_TRUE(image.has_value());
-  ASSERT_EQ(image->functions.size(), 1u);
-  EXPECT_EQ(image->functions[0].hash, 0xB1BB8ADCu);  // "$init@GLOBAL"
+  // "$init@GLOBAL", then the message window's event handlers "$demo_window@GLOBAL",
+  // "$demo_name@GLOBAL" and "$demo_wait@GLOBAL".
+  ASSERT_EQ(image->functions.size(), 4u);
+  EXPECT_EQ(image->functions[0].hash, 0xB1BB8ADCu);
+  EXPECT_EQ(image->functions[1].hash, 0x49475BD4u);
+  EXPECT_EQ(image->functions[2].hash, 0xB0526907u);
+  EXPECT_EQ(image->functions[3].hash, 0x8814F3F0u);
   ASSERT_GE(image->entry, 0);
-  // The entry point's line is followed by the call of get_frontbuffer ("$get_frontbuffer@SORVEN_INTER").
+  // The entry point starts with its line; the scene begins with the call of get_frontbuffer
+  // ("$get_frontbuffer@SORVEN_INTER"), after the opening movie.
   auto entry = std::span(image->code).subspan(static_cast<size_t>(image->entry));
-  EXPECT_EQ(std::vector<uint8_t>(entry.begin(), entry.begin() + 12), testing::hexBytes("3A08 0100 3408 1B98471E 0000"));
+  EXPECT_EQ(std::vector<uint8_t>(entry.begin(), entry.begin() + 4), testing::hexBytes("3A08 0100"));
+  std::vector<uint8_t> call = testing::hexBytes("3408 1B98471E 0000");
+  EXPECT_NE(std::search(entry.begin(), entry.end(), call.begin(), call.end()), entry.end());
   EXPECT_TRUE(fs::exists(update / "sorven.env"));
   EXPECT_TRUE(fs::exists(update / "logo.png"));
   for (const auto& found : fs::recursive_directory_iterator(update.parent_path()))

@@ -135,7 +135,7 @@ TEST_F(Console, OverflowReportsClearsTheAreaAndGoesOn) {
   EXPECT_EQ(host.fired(), (std::vector<uint32_t>{ev::kPageFull, ev::kLine}));
   EXPECT_EQ(host.lines[0].x, 100);
   EXPECT_EQ(host.lines[0].y, 50);
-  EXPECT_EQ(host.titles, 1);
+  EXPECT_EQ(host.titles, 2) << "at the overflow and for the line shown";
 
   host.jumping = true;
   console.execute(controlString('l', {100, 140}), true);

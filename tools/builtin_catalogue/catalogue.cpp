@@ -6,7 +6,11 @@
 #include "graphics/page_builtins.h"
 #include "graphics/presentation_builtins.h"
 #include "graphics/sprite_builtins.h"
+#include "movie/movie_builtins.h"
+#include "persist/name_dialogs.h"
 #include "persist/persist_builtins.h"
+#include "persist/slot_dialog.h"
+#include "persist/thumbnails.h"
 #include "shell/input/input_builtins.h"
 #include "shell/input/mouse_areas.h"
 #include "shell/input/pointer_gestures.h"
@@ -42,8 +46,9 @@ std::vector<vm::BuiltinSection> runtimeBuiltins() {
           graphics::spriteBuiltinSection(), graphics::presentationBuiltinSection(),
           shell::input::inputBuiltinSection(), shell::input::areaBuiltinSection(),
           shell::input::pointerBuiltinSection(), persist::persistBuiltinSection(),
-          text::textBuiltinSection(),       text::consoleBuiltinSection(),
-          vm::DroppedSources::section()};
+          persist::thumbnailBuiltinSection(), persist::nameDialogBuiltinSection(),
+          persist::slotDialogBuiltinSection(), text::textBuiltinSection(),
+          text::consoleBuiltinSection(), movie::movieBuiltinSection(), vm::DroppedSources::section()};
 }
 
 std::string markdown(const std::vector<vm::BuiltinSection>& sections) {

@@ -5,12 +5,12 @@ set -euo pipefail
 
 packages=(
   build-essential cmake ninja-build pkg-config clang libclang-rt-14-dev
-  qt6-base-dev libsdl2-dev libfreetype-dev libfontconfig-dev zlib1g-dev
+  qt6-base-dev libqt6opengl6-dev libsdl2-dev libfreetype-dev libfontconfig-dev zlib1g-dev
   libpng-dev libjpeg62-turbo-dev libogg-dev libvorbis-dev
   libavformat-dev libavcodec-dev libswscale-dev libswresample-dev
   fonts-ipafont-gothic fonts-ipafont-mincho
   libgtest-dev libgmock-dev libbenchmark-dev
-  libpixman-1-dev lua5.4 imagemagick xvfb
+  libpixman-1-dev lua5.4 imagemagick ffmpeg xvfb
 )
 
 missing=()

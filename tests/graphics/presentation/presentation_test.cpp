@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <random>
 
 #include "graphics/scale_hq.h"
@@ -156,6 +157,26 @@ TEST(ScaledPage, OnlyMarkedCellsAreMadeAgain) {
   const Page& scaled = *presentation.picture(front.get()).page;
   EXPECT_EQ(pixel(scaled, 2, 2), 0u);
   EXPECT_NE(pixel(scaled, 60, 60), 0u);
+}
+
+// 480 / 9 is not whole: the cells still cover every row once, so no row of the screen is left
+// out of the half mode or the texture uploads.
+TEST(ScreenCells, CoverTheScreenWithoutGapsOrOverlaps) {
+  std::vector<int> covered(640 * 480, 0);
+  for (int row = 0; row < ScreenGrid::kRows; ++row)
+    for (int col = 0; col < ScreenGrid::kCols; ++col) {
+      Rect cell = ScreenGrid::cell(col, row, 640, 480);
+      for (int y = cell.y; y < cell.y + cell.height && y < 480; ++y)
+        for (int x = cell.x; x < cell.x + cell.width && x < 640; ++x) ++covered[y * 640 + x];
+    }
+  EXPECT_EQ(std::count(covered.begin(), covered.end(), 1), 640 * 480);
+  // A change marks the cells that hold it: row 159 lies in the third row of cells (106 ... 159).
+  ScreenGrid grid;
+  grid.mark({39, 159, 2, 1}, 640, 480);
+  EXPECT_TRUE(grid.at(0, 2));
+  EXPECT_TRUE(grid.at(1, 2));
+  EXPECT_FALSE(grid.at(0, 3));
+  EXPECT_FALSE(grid.at(2, 2));
 }
 
 // Half mode: blue (10 + 30 + 50 + 70) >> 2 = 40, green 50, red 60.
