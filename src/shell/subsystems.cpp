@@ -154,6 +154,7 @@ Subsystems::Subsystems(const RuntimeServices& s, SubsystemSetup setup, RunEnd& e
       s.files, s.report, TextLinks{*window_, *graphics_, *machine_, *input_, s.scriptClock}, textSetup(s, skipMode));
   machine_->readScriptTraceFrom([&text] { return text.console().scriptTrace(); });
   movie_ = &add<RuntimeMovie>(s, *graphics_, *machine_, *input_);
+  machine_->droppedSources().closeMoviesWith([movie = movie_] { movie->player().stop(); });
 }
 
 // Last built goes first, while what it was built on still exists.

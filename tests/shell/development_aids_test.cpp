@@ -94,14 +94,18 @@ TEST_F(DroppedSources, ACompiledSourceInModeTwoAsksEveryThreadToEnd) {
   AssembledRun run(testing::GameFiles{{"start.svo", assembled(scratch.path, dropGame(2))}});
   runEntry(run);
   EXPECT_TRUE(run.window->acceptsDrops);
+  int moviesClosed = 0;
+  run.subsystems->machine().droppedSources().closeMoviesWith([&] { ++moviesClosed; });
   run.window->drop((sources.path / "picture.png").string());
   EXPECT_FALSE(run.subsystems->machine().droppedSources().compiling()) << "only sources are compiled";
+  EXPECT_EQ(moviesClosed, 0);
   dropAndWait(run, sources.path / "broken.txt");
   EXPECT_FALSE(mainThreadAskedToEnd(run)) << "a failed compile restarts nothing";
   EXPECT_TRUE(run.subsystems->machine().droppedSources().pendingSource().empty());
   dropAndWait(run, sources.path / "Scene.SVS");
   EXPECT_TRUE(std::filesystem::exists(sources.path / "Scene.svo"));
   EXPECT_TRUE(mainThreadAskedToEnd(run));
+  EXPECT_EQ(moviesClosed, 2) << "each source dropped closes the movie window";
 }
 
 TEST_F(DroppedSources, ModeOneCompilesWithoutRestartingAndModeZeroTakesNoDrops) {

@@ -28,6 +28,7 @@ void DroppedSources::setMode(int32_t mode) {
 
 void DroppedSources::dropped(const std::filesystem::path& file) {
   if (!isSource(file)) return;
+  if (closeMovies_) closeMovies_();
   pending_ = file;
   folder_ = file.parent_path();
   compiler_ = setup_.startCompiler(file);

@@ -34,6 +34,8 @@ class DroppedSources {
   int32_t mode() const { return mode_; }
   // A file dropped on the window: a ".svs" or ".txt" source is compiled, anything else ignored.
   void dropped(const std::filesystem::path& file);
+  // What a source dropped closes first: the movie window.
+  void closeMoviesWith(std::function<void()> close) { closeMovies_ = std::move(close); }
   // Once a pass: the compiler's end, when it has ended.
   void service();
 
@@ -49,6 +51,7 @@ class DroppedSources {
   int32_t mode_ = Off;
   std::filesystem::path pending_, folder_;
   std::unique_ptr<platform::RunningProcess> compiler_;
+  std::function<void()> closeMovies_;
 };
 
 }  // namespace sorven::vm
