@@ -155,6 +155,8 @@ Subsystems::Subsystems(const RuntimeServices& s, SubsystemSetup setup, RunEnd& e
   machine_->readScriptTraceFrom([&text] { return text.console().scriptTrace(); });
   movie_ = &add<RuntimeMovie>(s, *graphics_, *machine_, *input_);
   machine_->droppedSources().closeMoviesWith([movie = movie_] { movie->player().stop(); });
+  // No sound subsystem yet: the volumes are written, and nothing plays to follow them.
+  settingsDialogs_ = &add<RuntimeSettingsDialogs>(s, SettingsDialogLinks{*inputState_, nullptr, nullptr});
 }
 
 // Last built goes first, while what it was built on still exists.

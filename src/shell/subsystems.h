@@ -36,6 +36,7 @@
 #include "shell/runtime_machine.h"
 #include "shell/runtime_persist.h"
 #include "shell/runtime_services.h"
+#include "shell/runtime_settings_dialogs.h"
 #include "shell/runtime_storage.h"
 #include "shell/runtime_text.h"
 #include "shell/runtime_window.h"
@@ -68,6 +69,7 @@ class Subsystems {
   RuntimeGraphics& graphics() { return *graphics_; }
   RuntimeMachine& machine() { return *machine_; }
   RuntimeDebugger* debugger() { return debugger_; }  // null without a debugger
+  RuntimeSettingsDialogs& settingsDialogs() { return *settingsDialogs_; }
   RuntimeInput& input() { return *input_; }
   RuntimePersist& persist() { return *persist_; }
   RuntimeMovie& movie() { return *movie_; }
@@ -116,6 +118,7 @@ class Subsystems {
   RuntimeGraphics* graphics_ = nullptr;
   RuntimeMachine* machine_ = nullptr;
   RuntimeDebugger* debugger_ = nullptr;
+  RuntimeSettingsDialogs* settingsDialogs_ = nullptr;
   RuntimeInput* input_ = nullptr;
   RuntimePersist* persist_ = nullptr;
   RuntimeMovie* movie_ = nullptr;

@@ -14,6 +14,7 @@
 #include "shell/input/input_builtins.h"
 #include "shell/input/mouse_areas.h"
 #include "shell/input/pointer_gestures.h"
+#include "shell/settings_builtins.h"
 #include "storage/builtins.h"
 #include "text/console_builtins.h"
 #include "text/font_builtins.h"
@@ -48,7 +49,8 @@ std::vector<vm::BuiltinSection> runtimeBuiltins() {
           shell::input::pointerBuiltinSection(), persist::persistBuiltinSection(),
           persist::thumbnailBuiltinSection(), persist::nameDialogBuiltinSection(),
           persist::slotDialogBuiltinSection(), text::textBuiltinSection(),
-          text::consoleBuiltinSection(), movie::movieBuiltinSection(), vm::DroppedSources::section()};
+          text::consoleBuiltinSection(), movie::movieBuiltinSection(), vm::DroppedSources::section(),
+          shell::settingBuiltinSection()};
 }
 
 std::string markdown(const std::vector<vm::BuiltinSection>& sections) {

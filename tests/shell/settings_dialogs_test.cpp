@@ -1,0 +1,120 @@
+// The settings dialogs as the runtime opens them: the values shown come from the player
+// settings and the settings file, OK writes the registry values, Cancel writes nothing.
+
+#include "shell/runtime_settings_dialogs.h"
+
+#include <gtest/gtest.h>
+
+#include "platform/settings_dialogs.h"
+#include "shell/assembled_run.h"
+
+namespace sorven::shell {
+namespace {
+
+using testing::AssembledRun;
+
+// Answers every dialog with what the test set (nothing: Cancel) and keeps what it was shown.
+struct ScriptedDialogs final : platform::SettingsDialogs {
+  std::optional<platform::SpeedValues> speedAnswer;
+  std::optional<platform::VolumeValues> volumeAnswer;
+  std::optional<platform::VoiceValues> voiceAnswer;
+  std::optional<platform::ExtraValues> extraAnswer;
+  platform::SpeedValues speedShown;
+  platform::SpeedDialogSetup speedSetup;
+  platform::VolumeValues volumeShown;
+  platform::VolumeDialogSetup volumeSetup;
+  platform::VoiceDialogSetup voiceSetup;
+
+  std::optional<platform::SpeedValues> speed(const std::string&, const platform::SpeedValues& now,
+                                             const platform::SpeedDialogSetup& setup) override {
+    speedShown = now, speedSetup = setup;
+    return speedAnswer;
+  }
+  std::optional<platform::VolumeValues> volume(const std::string&, const platform::VolumeValues& now,
+                                               const platform::VolumeDialogSetup& setup) override {
+    volumeShown = now, volumeSetup = setup;
+    return volumeAnswer;
+  }
+  std::optional<platform::VoiceValues> voices(const std::string&, const platform::VoiceValues&,
+                                              const platform::VoiceDialogSetup& setup) override {
+    voiceSetup = setup;
+    return voiceAnswer;
+  }
+  std::optional<platform::ExtraValues> extra(const std::string&, const platform::ExtraValues&) override {
+    return extraAnswer;
+  }
+};
+
+struct DialogRun {
+  explicit DialogRun(const std::string& settings) : run({}, settings) {
+    auto made = std::make_unique<ScriptedDialogs>();
+    scripted = made.get();
+    run.subsystems->settingsDialogs().useDialogs(std::move(made));
+  }
+  RuntimeSettingsDialogs& dialogs() { return run.subsystems->settingsDialogs(); }
+  std::optional<std::string> stored(const std::string& name) { return run.registry.find(name); }
+  AssembledRun run;
+  ScriptedDialogs* scripted;
+};
+
+TEST(SettingsDialogs, TheSpeedDialogShowsTheSettingsAndWritesThemOnOk) {
+  DialogRun d("MOJISPEED\t500\nCTRLKEYDEF\t1\n");
+  d.run.registry.setInt("EffectSpeed", 1200);
+  EXPECT_FALSE(d.dialogs().speedDialog());
+  EXPECT_EQ(d.scripted->speedShown, (platform::SpeedValues{1200, 500, 1000, true})) << "CTRLKEYDEF 1: read only";
+  EXPECT_EQ(d.scripted->speedSetup.defaults, (platform::SpeedValues{1000, 500, 1000, true}));
+  EXPECT_TRUE(d.scripted->speedSetup.ctrlBox);
+  EXPECT_FALSE(d.stored("MojiSpeed")) << "Cancel writes nothing";
+
+  d.scripted->speedAnswer = platform::SpeedValues{10, 20, 30, false};
+  EXPECT_TRUE(d.dialogs().speedDialog());
+  for (auto [name, value] : {std::pair{"EffectSpeed", "10"}, {"MojiSpeed", "20"}, {"AutoSpeed", "30"},
+                             {"FastModeFlg_AR", "0"}})
+    EXPECT_EQ(d.stored(name), value) << name;
+  EXPECT_EQ(d.run.subsystems->input().state().modes().fastModeFlagAR, 0);
+}
+
+TEST(SettingsDialogs, WithoutTheCtrlBoxTheSkipKindIsNotWritten) {
+  DialogRun d("CTRLKEYDEF\t0\n");
+  d.scripted->speedAnswer = platform::SpeedValues{10, 20, 30, true};
+  EXPECT_TRUE(d.dialogs().speedDialog());
+  EXPECT_FALSE(d.scripted->speedSetup.ctrlBox);
+  EXPECT_FALSE(d.stored("FastModeFlg_AR"));
+}
+
+TEST(SettingsDialogs, TheVolumeDialogWritesVolumesAndSwitches) {
+  DialogRun d("MUSICVOL\t400\nISTALKMALE\t0\nALTGENDER\tVOICE OFF\n");
+  EXPECT_FALSE(d.dialogs().volumeDialog());
+  EXPECT_EQ(d.scripted->volumeShown, (platform::VolumeValues{1000, 400, 650, true, false, false, false}));
+  EXPECT_EQ(d.scripted->volumeSetup.alternativeLabel, "VOICE OFF");
+  EXPECT_FALSE(d.stored("MusicVolume"));
+
+  d.scripted->volumeAnswer = platform::VolumeValues{1, 2, 3, false, true, true, false};
+  EXPECT_TRUE(d.dialogs().volumeDialog());
+  for (auto [name, value] : {std::pair{"VoiceVolume", "1"}, {"MusicVolume", "2"}, {"SoundVolume", "3"},
+                             {"TalkMale", "1"}, {"TalkFemale", "0"}, {"PlayMusic", "0"}, {"PlaySound", "1"}})
+    EXPECT_EQ(d.stored(name), value) << name;
+}
+
+TEST(SettingsDialogs, TheVoiceDialogWritesEveryLevelAndTheExtraDialogItsValues) {
+  DialogRun d("");
+  d.dialogs().setVoiceName(2, "C");
+  platform::VoiceValues voices;
+  voices.off[2] = true;
+  d.scripted->voiceAnswer = voices;
+  EXPECT_TRUE(d.dialogs().voiceDialog());
+  EXPECT_EQ(d.scripted->voiceSetup.names[2], "C");
+  EXPECT_EQ(d.stored("VoiceSetupLvl2"), "0");
+  EXPECT_EQ(d.stored("VoiceSetupLvl29"), "1000");
+  EXPECT_EQ(d.stored("IsTalkFemale"), "1");
+  EXPECT_EQ(d.stored("TalkFemale"), "1");
+
+  d.scripted->extraAnswer = platform::ExtraValues{7, 1, true, false, 1, 2, 0};
+  EXPECT_TRUE(d.dialogs().extraDialog());
+  for (auto [name, value] : {std::pair{"WindowColor", "7"}, {"KokkaWait", "1"}, {"HOnseiMale", "1"},
+                             {"HOnseiFemale", "0"}, {"SpkCont", "1"}, {"HSceneNormal", "2"}, {"HSceneYuri", "0"}})
+    EXPECT_EQ(d.stored(name), value) << name;
+}
+
+}  // namespace
+}  // namespace sorven::shell

@@ -1,0 +1,41 @@
+// The built-ins that read the player settings, from a real script: registry values where the
+// player set them, else the settings file's defaults.
+
+#include "game_run.h"
+
+namespace {
+
+using namespace sorven::e2e;
+
+TEST_F(GameRun, SettingBuiltinsReadThePlayersValuesOrTheSettingsFileDefaults) {
+  std::ofstream(dir / "game" / "update" / "sorven.env") << "TITLEBAR\tE2E TEST\nSTARTUP\tstart\nMOJISPEED\t700\n"
+                                                           "AUTOSPEED\t1500\n[EOF]\n";
+  fs::create_directories(settingsFile().parent_path());
+  std::ofstream(settingsFile()) << "[General]\nEffectSpeed=1200\nNANIDO=3\nGameSpeed=2\nVoiceSetupLvl5=0\n";
+  script(R"(
+.entry main
+.function $init@GLOBAL
+    push.i 0
+    return
+main:
+    line 1
+    builtin get_game_speed, 0
+    builtin get_nanido, 0
+    push.i 99
+    builtin get_voice_setup, 1
+    push.i 5
+    builtin get_voice_setup, 1
+    builtin get_mojispeed, 0
+    builtin get_effectspeed, 0
+    builtin get_autospeed, 0
+    builtin.pop debugout, 7
+    builtin.pop system_end, 0
+)");
+  ASSERT_EQ(run(), 0) << errors;
+  std::ifstream in(dir / "game" / "debugout.log", std::ios::binary);
+  std::string log(std::istreambuf_iterator<char>(in), {});
+  // get_voice_setup(99) is character 29, at its default level.
+  EXPECT_NE(log.find(" 1500 1200 700 0 1000 3 2 "), std::string::npos) << log << errors;
+}
+
+}  // namespace
