@@ -11,8 +11,12 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSlider>
+#include <QTabWidget>
+#include <QTimer>
 #include <QVBoxLayout>
 
+#include <algorithm>
+#include <cstdint>
 #include <cstdio>
 
 #include "common/sjis.h"
@@ -244,6 +248,135 @@ ExtraValues ExtraDialog::values() const {
   return v;
 }
 
+int ConfigDialog::positionOf(int value, int defaultValue) {
+  if (defaultValue <= 0) return std::clamp(value, 0, 5000);  // no default to be relative to
+  return std::clamp(static_cast<int>(int64_t{value} * 1000 / defaultValue), 0, 5000);
+}
+
+int ConfigDialog::valueOf(int position, int defaultValue) {
+  if (defaultValue <= 0) return position;
+  return static_cast<int>(int64_t{position} * defaultValue / 1000);
+}
+
+ConfigDialog::ConfigDialog(const std::string& caption, const ConfigValues& now, const ConfigDialogSetup& setup)
+    : SettingsDialog("CONFIG_ALL", caption, true), stored_(now), setup_(setup) {
+  auto* tabs = new QTabWidget(this);
+  tabs->setObjectName("1048");
+  system_ = new QWidget(tabs);
+  system_->setObjectName("SUB_SPEEDCONFIG");
+  auto* systemLayout = new QVBoxLayout(system_);
+  slider(system_, systemLayout, "1001", "画面効果", 5000, "高速", "低速");
+  slider(system_, systemLayout, "1002", "文字表示", 5000, "高速", "低速");
+  slider(system_, systemLayout, "1003", "オートモード", 5000, "高速", "低速");
+  if (setup_.speed.ctrlBox) checkBox(system_, systemLayout, "1004", utf8("CTRLキーのスキップ動作は既読のみ"));
+  checkBox(system_, systemLayout, "1005", utf8("選択肢後もスキップを継続"));
+  if (setup_.failsafeBoxes) {
+    checkBox(system_, systemLayout, "1006", utf8("クイックロード時に確認ダイアログを表示する"));
+    checkBox(system_, systemLayout, "1008", utf8("クイックセーブ時に確認ダイアログを表示する"));
+  }
+  tabs->addTab(system_, utf8("システム"));
+
+  sound_ = new QWidget(tabs);
+  sound_->setObjectName("SUB_VOLUMECONFIG");
+  auto* soundLayout = new QVBoxLayout(sound_);
+  slider(sound_, soundLayout, "1002", "音声", 1000);
+  slider(sound_, soundLayout, "1001", "音楽", 1000);
+  slider(sound_, soundLayout, "1003", "効果音", 1000);
+  slider(sound_, soundLayout, "1062", "音声再生中のBGM音量", 1000);
+  const VolumeDialogSetup& v = setup_.volume;
+  bool alternative = !v.alternativeLabel.empty() && v.alternativeLabel != "-";
+  if (alternative || !v.genderFree)
+    checkBox(sound_, soundLayout, "1004", alternative ? qt(v.alternativeLabel) : utf8("男性の音声をＯＦＦ"));
+  checkBox(sound_, soundLayout, "1005", utf8(alternative || v.genderFree ? "音声をＯＦＦ" : "女性の音声をＯＦＦ"));
+  checkBox(sound_, soundLayout, "1006", utf8("音楽をＯＦＦ"));
+  checkBox(sound_, soundLayout, "1008", utf8("効果音をOFF"));
+  checkBox(sound_, soundLayout, "1015", utf8("次テキスト表示時に音声を停止する"));
+  checkBox(sound_, soundLayout, "1016", utf8("音声再生中にBGM音量を下げる"));
+  tabs->addTab(sound_, utf8("サウンド"));
+  layout_->addWidget(tabs);
+  finish();
+  setSystem(now);
+  setSound(now);
+  tabs->setCurrentIndex(std::clamp(now.page, 0, tabs->count() - 1));
+  auto* timer = new QTimer(this);
+  connect(timer, &QTimer::timeout, this, [this] { followMusic(); });
+  timer->start(100);
+}
+
+void ConfigDialog::setSystem(const ConfigValues& v) {
+  const SpeedValues& defaults = setup_.speed.defaults;
+  control<QSlider>(system_, "1001")->setValue(positionOf(v.speed.effect, defaults.effect));
+  control<QSlider>(system_, "1002")->setValue(positionOf(v.speed.text, defaults.text));
+  control<QSlider>(system_, "1003")->setValue(positionOf(v.speed.autoPlay, defaults.autoPlay));
+  if (auto* box = control<QCheckBox>(system_, "1004")) box->setChecked(v.speed.ctrlSkipsReadOnly);
+  control<QCheckBox>(system_, "1005")->setChecked(v.keepFastSkip);
+  if (auto* box = control<QCheckBox>(system_, "1006")) box->setChecked(v.quickloadConfirm);
+  if (auto* box = control<QCheckBox>(system_, "1008")) box->setChecked(v.quicksaveConfirm);
+}
+
+void ConfigDialog::setSound(const ConfigValues& v) {
+  control<QSlider>(sound_, "1002")->setValue(v.volume.voice);
+  control<QSlider>(sound_, "1001")->setValue(v.volume.music);
+  control<QSlider>(sound_, "1003")->setValue(v.volume.sound);
+  control<QSlider>(sound_, "1062")->setValue(v.musicDownVolume);
+  if (auto* male = control<QCheckBox>(sound_, "1004")) male->setChecked(v.volume.maleOff);
+  control<QCheckBox>(sound_, "1005")->setChecked(v.volume.femaleOff);
+  control<QCheckBox>(sound_, "1006")->setChecked(v.volume.musicOff);
+  control<QCheckBox>(sound_, "1008")->setChecked(v.volume.soundOff);
+  control<QCheckBox>(sound_, "1015")->setChecked(!v.voiceContinues);
+  control<QCheckBox>(sound_, "1016")->setChecked(v.musicDown);
+}
+
+// "初期化" reaches only the page shown.
+void ConfigDialog::resetControls() {
+  ConfigValues defaults = values();
+  if (page() == 0) {
+    defaults.speed = setup_.speed.defaults;
+    defaults.keepFastSkip = setup_.keepFastSkipDefault;
+    defaults.quickloadConfirm = setup_.quickloadDefault;
+    defaults.quicksaveConfirm = setup_.quicksaveDefault;
+    setSystem(defaults);
+  } else {
+    defaults.volume = setup_.volume.defaults;
+    defaults.voiceContinues = true;
+    defaults.musicDown = false;
+    defaults.musicDownVolume = 500;
+    setSound(defaults);
+  }
+}
+
+void ConfigDialog::followMusic() {
+  if (!setup_.volume.musicPreview) return;
+  bool off = control<QCheckBox>(sound_, "1006")->isChecked();
+  setup_.volume.musicPreview(off ? 0 : control<QSlider>(sound_, "1001")->value());
+}
+
+int ConfigDialog::page() const { return findChild<QTabWidget*>("1048")->currentIndex(); }
+
+ConfigValues ConfigDialog::values() const {
+  ConfigValues v = stored_;
+  const SpeedValues& defaults = setup_.speed.defaults;
+  v.speed.effect = valueOf(control<QSlider>(system_, "1001")->value(), defaults.effect);
+  v.speed.text = valueOf(control<QSlider>(system_, "1002")->value(), defaults.text);
+  v.speed.autoPlay = valueOf(control<QSlider>(system_, "1003")->value(), defaults.autoPlay);
+  if (auto* box = control<QCheckBox>(system_, "1004")) v.speed.ctrlSkipsReadOnly = box->isChecked();
+  v.keepFastSkip = control<QCheckBox>(system_, "1005")->isChecked();
+  if (auto* box = control<QCheckBox>(system_, "1006")) v.quickloadConfirm = box->isChecked();
+  if (auto* box = control<QCheckBox>(system_, "1008")) v.quicksaveConfirm = box->isChecked();
+  v.volume.voice = control<QSlider>(sound_, "1002")->value();
+  v.volume.music = control<QSlider>(sound_, "1001")->value();
+  v.volume.sound = control<QSlider>(sound_, "1003")->value();
+  v.musicDownVolume = control<QSlider>(sound_, "1062")->value();
+  if (auto* male = control<QCheckBox>(sound_, "1004")) v.volume.maleOff = male->isChecked();
+  v.volume.femaleOff = control<QCheckBox>(sound_, "1005")->isChecked();
+  v.volume.musicOff = control<QCheckBox>(sound_, "1006")->isChecked();
+  v.volume.soundOff = control<QCheckBox>(sound_, "1008")->isChecked();
+  v.voiceContinues = !control<QCheckBox>(sound_, "1015")->isChecked();
+  v.musicDown = control<QCheckBox>(sound_, "1016")->isChecked();
+  v.page = page();
+  return v;
+}
+
 namespace {
 
 // Shows `dialog` centred on the active window; its values for OK.
@@ -275,6 +408,11 @@ class QtSettingsDialogs final : public SettingsDialogs {
     ExtraDialog dialog(caption, now);
     return shown(dialog);
   }
+  ConfigAnswer config(const std::string& caption, const ConfigValues& now, const ConfigDialogSetup& setup) override {
+    ConfigDialog dialog(caption, now, setup);
+    std::optional<ConfigValues> values = shown(dialog);
+    return {values, dialog.page()};
+  }
 };
 
 class HeadlessSettingsDialogs final : public SettingsDialogs {
@@ -290,6 +428,9 @@ class HeadlessSettingsDialogs final : public SettingsDialogs {
   }
   std::optional<ExtraValues> extra(const std::string&, const ExtraValues&) override {
     return cancelled<ExtraValues>("EXTRASETUP");
+  }
+  ConfigAnswer config(const std::string&, const ConfigValues& now, const ConfigDialogSetup&) override {
+    return {cancelled<ConfigValues>("CONFIG_ALL"), now.page};
   }
 
  private:

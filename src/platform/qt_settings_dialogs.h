@@ -82,4 +82,28 @@ class ExtraDialog final : public SettingsDialog {
   void resetControls() override {}  // the dialog has no "初期化"
 };
 
+// CONFIG_ALL, "コンフィグレーション": the tab control 1048 with the pages "システム"
+// (SUB_SPEEDCONFIG: sliders 1001 to 1003 at value x 1000 / default, boxes 1004, 1005, 1006, 1008)
+// and "サウンド" (SUB_VOLUMECONFIG: sliders 1002, 1001, 1003, 1062; boxes 1004, 1005, 1006, 1008,
+// 1015, 1016). "初期化" resets the page shown.
+class ConfigDialog final : public SettingsDialog {
+ public:
+  ConfigDialog(const std::string& caption, const ConfigValues& now, const ConfigDialogSetup& setup);
+  ConfigValues values() const;
+  int page() const;
+  // Slider position and value of the system page: 1000 is the default.
+  static int positionOf(int value, int defaultValue);
+  static int valueOf(int position, int defaultValue);
+
+ private:
+  void setSystem(const ConfigValues& values);
+  void setSound(const ConfigValues& values);
+  void resetControls() override;
+  void followMusic();
+  QWidget* system_;
+  QWidget* sound_;
+  ConfigValues stored_;
+  ConfigDialogSetup setup_;
+};
+
 }  // namespace sorven::platform

@@ -57,6 +57,30 @@ struct ExtraValues {
   bool operator==(const ExtraValues&) const = default;
 };
 
+// The tabbed configuration dialog's pages "システム" and "サウンド".
+struct ConfigValues {
+  SpeedValues speed;                  // the stored values; the sliders show them relative to the defaults
+  bool keepFastSkip = false;          // KEEPFASTSKIP
+  bool quickloadConfirm = false, quicksaveConfirm = false;  // QuickloadFailsafe, QuicksaveFailsafe
+  VolumeValues volume;
+  int musicDownVolume = 500;          // VoiceMusicdownVol, 0 to 1000
+  bool voiceContinues = true;         // VoiceContinue (its box reads the other way round)
+  bool musicDown = false;             // VoiceMusicdown
+  int page = 0;                       // the tab shown (CONFIG_LASTPAGE)
+  bool operator==(const ConfigValues&) const = default;
+};
+struct ConfigDialogSetup {
+  SpeedDialogSetup speed;     // the defaults the sliders are relative to, and the Ctrl box
+  bool failsafeBoxes = true;  // QUICKLOAD_FAILSAFE is not 2
+  bool keepFastSkipDefault = false, quickloadDefault = false, quicksaveDefault = false;
+  VolumeDialogSetup volume;   // the music follows its slider every 100 ms
+};
+// The dialog's answer: the values for OK, or only the page last shown for Cancel.
+struct ConfigAnswer {
+  std::optional<ConfigValues> values;
+  int page = 0;
+};
+
 class SettingsDialogs {
  public:
   virtual ~SettingsDialogs() = default;
@@ -67,6 +91,7 @@ class SettingsDialogs {
   virtual std::optional<VoiceValues> voices(const std::string& caption, const VoiceValues& now,
                                             const VoiceDialogSetup& setup) = 0;
   virtual std::optional<ExtraValues> extra(const std::string& caption, const ExtraValues& now) = 0;
+  virtual ConfigAnswer config(const std::string& caption, const ConfigValues& now, const ConfigDialogSetup& setup) = 0;
 };
 
 // Qt dialogs, centred on the active window; need a QApplication.

@@ -12,7 +12,7 @@ RuntimeSettingsDialogs::RuntimeSettingsDialogs(const RuntimeServices& services, 
 RuntimeSettingsDialogs::~RuntimeSettingsDialogs() = default;
 
 void RuntimeSettingsDialogs::registerBuiltins(vm::BuiltinRegistry& registry) {
-  registerSettingBuiltins(registry, settings_);
+  registerSettingBuiltins(registry, builtins_);
 }
 
 void RuntimeSettingsDialogs::useDialogs(std::unique_ptr<platform::SettingsDialogs> dialogs) {
@@ -99,6 +99,65 @@ bool RuntimeSettingsDialogs::extraDialog() {
   s.set(reg::SpkCont, chosen->speechContinues);
   s.set(reg::HSceneNormal, chosen->hSceneNormal);
   s.set(reg::HSceneYuri, chosen->hSceneYuri);
+  return true;
+}
+
+bool RuntimeSettingsDialogs::configDialog() {
+  Settings& s = settings_;
+  Registry& registry = services_.registry;
+  auto off = [&s](const RegIntKey& key) { return s.get(key) == 0; };
+  int ctrlKey = s.get(env::CTRLKEYDEF);
+  platform::ConfigValues now;
+  now.speed = {s.get(reg::EffectSpeed), s.get(reg::MojiSpeed), s.get(reg::AutoSpeed),
+               links_.input.modes().fastModeFlagAR != 0};
+  now.keepFastSkip = registry.getInt("KEEPFASTSKIP", 0) != 0;
+  now.quickloadConfirm = s.get(reg::QuickloadFailsafe) != 0;
+  now.quicksaveConfirm = s.get(reg::QuicksaveFailsafe) != 0;
+  now.volume = {s.get(reg::VoiceVolume), s.get(reg::MusicVolume), s.get(reg::SoundVolume), off(reg::TalkMale),
+                off(reg::TalkFemale),    off(reg::PlayMusic),     off(reg::PlaySound)};
+  now.musicDownVolume = s.get(reg::VoiceMusicdownVol);
+  now.voiceContinues = s.get(reg::VoiceContinue) != 0;
+  now.musicDown = s.get(reg::VoiceMusicdown) != 0;
+  now.page = s.get(reg::CONFIG_LASTPAGE);
+  platform::ConfigDialogSetup setup;
+  setup.speed = {{s.get(env::EFFECTSPEED), s.get(env::MOJISPEED), s.get(env::AUTOSPEED), ctrlKey == 1}, ctrlKey != 0};
+  setup.failsafeBoxes = s.get(env::QUICKLOAD_FAILSAFE) != 2;
+  setup.quickloadDefault = s.get(env::QUICKLOAD_FAILSAFE) != 0;
+  setup.quicksaveDefault = s.get(env::QUICKSAVE_FAILSAFE) != 0;
+  setup.volume.defaults = {s.get(env::VOICEVOL),        s.get(env::MUSICVOL),          s.get(env::SOUNDVOL),
+                           s.get(env::ISTALKMALE) == 0, s.get(env::ISTALKFEMALE) == 0, s.get(env::ISPLAYMUSIC) == 0,
+                           s.get(env::ISPLAYSOUND) == 0};
+  setup.volume.alternativeLabel = s.get(env::ALTGENDER);
+  setup.volume.genderFree = s.get(env::GENDERFREE) != 0;
+  setup.volume.musicPreview = links_.musicPreview;
+  platform::ConfigAnswer answer = dialogs().config(message("コンフィグレーション"), now, setup);
+  s.set(reg::CONFIG_LASTPAGE, answer.page);  // on OK and on Cancel
+  if (!answer.values) return false;
+  const platform::ConfigValues& v = *answer.values;
+  s.set(reg::MusicVolume, v.volume.music);
+  s.set(reg::VoiceVolume, v.volume.voice);
+  s.set(reg::SoundVolume, v.volume.sound);
+  s.set(reg::TalkMale, v.volume.maleOff ? 0 : 1);
+  s.set(reg::TalkFemale, v.volume.femaleOff ? 0 : 1);
+  s.set(reg::PlayMusic, v.volume.musicOff ? 0 : 1);
+  s.set(reg::PlaySound, v.volume.soundOff ? 0 : 1);
+  s.set(reg::VoiceContinue, v.voiceContinues ? 1 : 0);
+  s.set(reg::VoicePanning, s.get(reg::VoicePanning));
+  s.set(reg::VoiceMusicdown, v.musicDown ? 1 : 0);
+  s.set(reg::VoiceMusicdownVol, v.musicDownVolume);
+  s.set(reg::EffectSpeed, v.speed.effect);
+  s.set(reg::MojiSpeed, v.speed.text);
+  s.set(reg::AutoSpeed, v.speed.autoPlay);
+  registry.setInt("KEEPFASTSKIP", v.keepFastSkip ? 1 : 0);
+  if (setup.failsafeBoxes) {
+    s.set(reg::QuickloadFailsafe, v.quickloadConfirm ? 1 : 0);
+    s.set(reg::QuicksaveFailsafe, v.quicksaveConfirm ? 1 : 0);
+  }
+  if (setup.speed.ctrlBox) {
+    links_.input.modes().fastModeFlagAR = v.speed.ctrlSkipsReadOnly ? 1 : 0;
+    registry.setInt("FastModeFlg_AR", v.speed.ctrlSkipsReadOnly ? 1 : 0);
+  }
+  applySound();
   return true;
 }
 

@@ -11,6 +11,7 @@
 #include "shell/config_settings.h"
 #include "shell/input/input_state.h"
 #include "shell/runtime_services.h"
+#include "shell/settings_builtins.h"
 #include "shell/subsystem.h"
 
 namespace sorven::platform {
@@ -35,6 +36,7 @@ class RuntimeSettingsDialogs final : public Subsystem {
   bool volumeDialog();  // menu 40006
   bool voiceDialog();   // menu 40038
   bool extraDialog();   // menu 40050
+  bool configDialog();  // config_dialog: the tabbed dialog's pages "システム" and "サウンド"
   // The character names and label texts the voice dialog shows, from the game's scripts.
   void setVoiceName(int character, std::string sjisName);
   void setVoiceLabel(int label, std::string sjisText);
@@ -55,6 +57,7 @@ class RuntimeSettingsDialogs final : public Subsystem {
   RuntimeServices services_;
   SettingsDialogLinks links_;
   Settings settings_;
+  SettingBuiltins builtins_{settings_, [this] { configDialog(); }};
   std::unique_ptr<platform::SettingsDialogs> dialogs_;
   std::array<std::string, 30> voiceNames_;
   std::array<std::string, 15> voiceLabels_;

@@ -5,27 +5,31 @@
 namespace sorven::shell {
 namespace {
 
-void returnSetting(Settings& s, vm::BuiltinCall& c, const RegIntKey& key) { c.returnInt(s.get(key)); }
+using B = SettingBuiltins;
 
-constexpr vm::BuiltinDef<Settings> kSettingBuiltins[] = {
-    {"get_autospeed", "", [](Settings& s, vm::BuiltinCall& c) { returnSetting(s, c, reg::AutoSpeed); }},
-    {"get_effectspeed", "", [](Settings& s, vm::BuiltinCall& c) { returnSetting(s, c, reg::EffectSpeed); }},
+void returnSetting(B& b, vm::BuiltinCall& c, const RegIntKey& key) { c.returnInt(b.settings.get(key)); }
+
+constexpr vm::BuiltinDef<B> kSettingBuiltins[] = {
+    {"get_autospeed", "", [](B& b, vm::BuiltinCall& c) { returnSetting(b, c, reg::AutoSpeed); }},
+    {"get_effectspeed", "", [](B& b, vm::BuiltinCall& c) { returnSetting(b, c, reg::EffectSpeed); }},
     // The message console keeps no speed of its own yet: the setting.
-    {"get_mojispeed", "", [](Settings& s, vm::BuiltinCall& c) { returnSetting(s, c, reg::MojiSpeed); }},
+    {"get_mojispeed", "", [](B& b, vm::BuiltinCall& c) { returnSetting(b, c, reg::MojiSpeed); }},
     {"get_voice_setup", "character",
-     [](Settings& s, vm::BuiltinCall& c) {
+     [](B& b, vm::BuiltinCall& c) {
+       Settings& s = b.settings;
        c.returnInt(s.get(reg::TalkFemale) != 0 ? s.voiceSetupLevel(std::clamp(c.intArg(0), 0, 29)) : 0);
      }},
-    {"get_nanido", "", [](Settings& s, vm::BuiltinCall& c) { returnSetting(s, c, reg::NANIDO); }},
-    {"get_game_speed", "", [](Settings& s, vm::BuiltinCall& c) { returnSetting(s, c, reg::GameSpeed); }},
+    {"get_nanido", "", [](B& b, vm::BuiltinCall& c) { returnSetting(b, c, reg::NANIDO); }},
+    {"get_game_speed", "", [](B& b, vm::BuiltinCall& c) { returnSetting(b, c, reg::GameSpeed); }},
+    {"config_dialog", "", [](B& b, vm::BuiltinCall&) { b.configDialog(); }},
 };
 
 }  // namespace
 
-vm::BuiltinSection settingBuiltinSection() { return {"shell: settings", vm::declarationsOf<Settings>(kSettingBuiltins)}; }
+vm::BuiltinSection settingBuiltinSection() { return {"shell: settings", vm::declarationsOf<B>(kSettingBuiltins)}; }
 
-void registerSettingBuiltins(vm::BuiltinRegistry& registry, Settings& settings) {
-  registry.addTable<Settings>(kSettingBuiltins, settings);
+void registerSettingBuiltins(vm::BuiltinRegistry& registry, SettingBuiltins& builtins) {
+  registry.addTable<B>(kSettingBuiltins, builtins);
 }
 
 }  // namespace sorven::shell

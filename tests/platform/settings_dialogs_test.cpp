@@ -14,6 +14,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSlider>
+#include <QThread>
 
 #include "common/sjis.h"
 #include "platform/application.h"
@@ -129,6 +130,56 @@ TEST(SettingsDialogsTest, ARightClickCancels) {
   QMouseEvent click(QEvent::MouseButtonPress, at, at, Qt::RightButton, Qt::RightButton, Qt::NoModifier, mouse);
   QApplication::sendEvent(&dialog, &click);
   EXPECT_EQ(dialog.result(), QDialog::Rejected);
+}
+
+TEST(SettingsDialogsTest, TheSystemPageShowsSpeedsRelativeToTheirDefaults) {
+  EXPECT_EQ(ConfigDialog::positionOf(2000, 1000), 2000);
+  EXPECT_EQ(ConfigDialog::positionOf(2000, 500), 4000);
+  EXPECT_EQ(ConfigDialog::valueOf(4000, 500), 2000);
+  EXPECT_EQ(ConfigDialog::positionOf(9000, 1000), 5000) << "the slider's end";
+  EXPECT_EQ(ConfigDialog::positionOf(300, 0), 300) << "a default of 0 shows the value itself";
+}
+
+TEST(SettingsDialogsTest, TheTabbedDialogResetsOnlyThePageShownAndFollowsTheMusic) {
+  application();
+  ConfigValues now;
+  now.speed = {1000, 2000, 1000, false};
+  now.volume = {800, 400, 300, false, false, false, false};
+  now.musicDown = true;
+  now.page = 1;
+  std::vector<int> played;
+  ConfigDialogSetup setup;
+  setup.speed = {{1000, 500, 1000, false}, false};
+  setup.failsafeBoxes = false;
+  setup.volume.defaults = {1000, 650, 650, false, false, false, false};
+  setup.volume.musicPreview = [&](int volume) { played.push_back(volume); };
+  ConfigDialog dialog("TITLE", now, setup);
+  QWidget* system = dialog.findChild<QWidget*>("SUB_SPEEDCONFIG");
+  QWidget* sound = dialog.findChild<QWidget*>("SUB_VOLUMECONFIG");
+  ASSERT_TRUE(system && sound);
+  EXPECT_EQ(dialog.page(), 1) << "the page of CONFIG_LASTPAGE first";
+  EXPECT_EQ(find<QSlider>(*system, "1002")->value(), 4000) << "2000 against MOJISPEED 500";
+  EXPECT_EQ(find<QCheckBox>(*system, "1004"), nullptr);
+  EXPECT_EQ(find<QCheckBox>(*system, "1006"), nullptr) << "QUICKLOAD_FAILSAFE 2";
+  EXPECT_EQ(dialog.values(), now);
+
+  find<QSlider>(*system, "1001")->setValue(3000);
+  press(dialog, "1000");  // the sound page is shown
+  ConfigValues reset = dialog.values();
+  EXPECT_EQ(reset.volume, setup.volume.defaults);
+  EXPECT_FALSE(reset.musicDown);
+  EXPECT_EQ(reset.musicDownVolume, 500);
+  EXPECT_TRUE(reset.voiceContinues);
+  EXPECT_EQ(reset.speed.effect, 3000) << "the system page keeps what was moved";
+
+  find<QCheckBox>(*sound, "1006")->setChecked(true);
+  dialog.show();
+  for (int i = 0; i < 30 && played.empty(); ++i) {
+    QThread::msleep(10);
+    QApplication::processEvents();
+  }
+  ASSERT_FALSE(played.empty()) << "the music follows every 100 ms";
+  EXPECT_EQ(played.back(), 0) << "music off";
 }
 
 }  // namespace

@@ -19,6 +19,9 @@ struct ScriptedDialogs final : platform::SettingsDialogs {
   std::optional<platform::VolumeValues> volumeAnswer;
   std::optional<platform::VoiceValues> voiceAnswer;
   std::optional<platform::ExtraValues> extraAnswer;
+  platform::ConfigAnswer configAnswer;
+  platform::ConfigValues configShown;
+  platform::ConfigDialogSetup configSetup;
   platform::SpeedValues speedShown;
   platform::SpeedDialogSetup speedSetup;
   platform::VolumeValues volumeShown;
@@ -42,6 +45,11 @@ struct ScriptedDialogs final : platform::SettingsDialogs {
   }
   std::optional<platform::ExtraValues> extra(const std::string&, const platform::ExtraValues&) override {
     return extraAnswer;
+  }
+  platform::ConfigAnswer config(const std::string&, const platform::ConfigValues& now,
+                                const platform::ConfigDialogSetup& setup) override {
+    configShown = now, configSetup = setup;
+    return configAnswer;
   }
 };
 
@@ -114,6 +122,45 @@ TEST(SettingsDialogs, TheVoiceDialogWritesEveryLevelAndTheExtraDialogItsValues) 
   for (auto [name, value] : {std::pair{"WindowColor", "7"}, {"KokkaWait", "1"}, {"HOnseiMale", "1"},
                              {"HOnseiFemale", "0"}, {"SpkCont", "1"}, {"HSceneNormal", "2"}, {"HSceneYuri", "0"}})
     EXPECT_EQ(d.stored(name), value) << name;
+}
+
+TEST(SettingsDialogs, TheTabbedDialogKeepsItsLastPageAndWritesBothPagesOnOk) {
+  DialogRun d("MOJISPEED\t500\nQUICKLOAD_FAILSAFE\t1\n");
+  d.run.registry.setInt("CONFIG_LASTPAGE", 1);
+  d.scripted->configAnswer = {std::nullopt, 0};
+  EXPECT_FALSE(d.dialogs().configDialog());
+  EXPECT_EQ(d.scripted->configShown.page, 1);
+  EXPECT_EQ(d.scripted->configSetup.speed.defaults.text, 500) << "the system page is relative to MOJISPEED";
+  EXPECT_TRUE(d.scripted->configSetup.failsafeBoxes);
+  EXPECT_EQ(d.stored("CONFIG_LASTPAGE"), "0") << "Cancel keeps the page shown last";
+  EXPECT_FALSE(d.stored("MusicVolume")) << "and writes nothing else";
+
+  platform::ConfigValues chosen = d.scripted->configShown;
+  chosen.speed.text = 2000;
+  chosen.volume.music = 321;
+  chosen.voiceContinues = false;
+  chosen.musicDown = true;
+  chosen.musicDownVolume = 250;
+  chosen.quickloadConfirm = true;
+  chosen.keepFastSkip = true;
+  d.scripted->configAnswer = {chosen, 1};
+  EXPECT_TRUE(d.dialogs().configDialog());
+  for (auto [name, value] : {std::pair{"MojiSpeed", "2000"}, {"MusicVolume", "321"}, {"VoiceContinue", "0"},
+                             {"VoiceMusicdown", "1"}, {"VoiceMusicdownVol", "250"}, {"QuickloadFailsafe", "1"},
+                             {"KEEPFASTSKIP", "1"}, {"CONFIG_LASTPAGE", "1"}, {"EffectSpeed", "1000"}})
+    EXPECT_EQ(d.stored(name), value) << name;
+}
+
+TEST(SettingsDialogs, WithQuickloadFailsafeTwoTheConfirmationsStayAsTheyWere) {
+  DialogRun d("QUICKLOAD_FAILSAFE\t2\n");
+  EXPECT_FALSE(d.dialogs().configDialog());
+  EXPECT_FALSE(d.scripted->configSetup.failsafeBoxes);
+  platform::ConfigValues chosen = d.scripted->configShown;
+  chosen.quickloadConfirm = chosen.quicksaveConfirm = true;
+  d.scripted->configAnswer = {chosen, 0};
+  EXPECT_TRUE(d.dialogs().configDialog());
+  EXPECT_FALSE(d.stored("QuickloadFailsafe"));
+  EXPECT_FALSE(d.stored("QuicksaveFailsafe"));
 }
 
 }  // namespace

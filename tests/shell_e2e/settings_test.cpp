@@ -38,4 +38,24 @@ main:
   EXPECT_NE(log.find(" 1500 1200 700 0 1000 3 2 "), std::string::npos) << log << errors;
 }
 
+// A headless run cancels the tabbed dialog, which still keeps the page it showed.
+TEST_F(GameRun, ConfigDialogFromAScriptIsCancelledHeadless) {
+  script(R"(
+.entry main
+.function $init@GLOBAL
+    push.i 0
+    return
+main:
+    line 1
+    builtin config_dialog, 0
+    jf fine
+    builtin.pop no_such_builtin, 0
+fine:
+    builtin.pop system_end, 0
+)");
+  ASSERT_EQ(run(), 0) << errors;
+  EXPECT_NE(errors.find("[dialog] CONFIG_ALL cancelled"), std::string::npos) << errors;
+  EXPECT_NE(settingsText().find("CONFIG_LASTPAGE=0"), std::string::npos) << settingsText();
+}
+
 }  // namespace
