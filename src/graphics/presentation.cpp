@@ -97,6 +97,17 @@ OutputGeometry fittedInto(const OutputGeometry& g, Size display, Size monitor) {
   return out;
 }
 
+OutputGeometry zoomedAbout(const OutputGeometry& g, double z) {
+  if (z == 1) return g;
+  OutputGeometry out = g;
+  int32_t cx = g.x + g.width / 2, cy = g.y + g.height / 2;
+  out.width = static_cast<int32_t>(g.width * z), out.height = static_cast<int32_t>(g.height * z);
+  out.x = cx - out.width / 2, out.y = cy - out.height / 2;
+  out.sx = g.sx * z, out.sy = g.sy * z;
+  out.half = false;
+  return out;
+}
+
 Size snappedWindowSize(Size requested, Size defaultSize) {
   auto within = [](int32_t v, int32_t base, double low, double high) { return v >= base * low && v <= base * high; };
   if (within(requested.width, defaultSize.width, 0.99, 1.12) && within(requested.height, defaultSize.height, 0.92, 1.12))
@@ -115,7 +126,8 @@ int aspectClass(Size size) {
 Size searchDisplayMode(const DisplayModes& d, Size required) {
   if (d.fixed.width > 0 && d.fixed.height > 0)
     return {std::clamp(d.fixed.width, 640, 2560), std::clamp(d.fixed.height, 480, 2560)};
-  std::vector<int> order = classOrder(d.detectWide ? aspectClass(d.monitor) : 0);
+  int preference = d.preference ? std::clamp(*d.preference, 0, 2) : d.detectWide ? aspectClass(d.monitor) : 0;
+  std::vector<int> order = classOrder(preference);
   if (auto found = smallestAtLeast(d.modes, required, order)) return *found;
   int reduced = 0;
   if (required.width >= 1280) {

@@ -45,6 +45,9 @@ OutputGeometry fullScreenGeometry(Size display, Size screen, int placement, bool
 // is how a full-screen resolution is honoured without changing the monitor's mode.
 OutputGeometry fittedInto(const OutputGeometry& geometry, Size display, Size monitor);
 
+// The picture zoomed by `z` about its centre (grp_zoom); 1 leaves it.
+OutputGeometry zoomedAbout(const OutputGeometry& geometry, double z);
+
 // A window size a player dragged to within 0.99 ... 1.12 times the default width and
 // 0.92 ... 1.12 times its height snaps to the default (modes 1 and 2).
 Size snappedWindowSize(Size requested, Size defaultSize);
@@ -58,6 +61,7 @@ struct DisplayModes {
   Size fixed;               // RegWidth3 x RegHeight3; used when both are positive
   bool detectWide = true;   // DETECTWIDEMONITOR
   int reduced = 0;          // RegSyukusyou as stored
+  std::optional<int> preference;  // FullScWide5 when the player chose one: the aspect class first tried
 };
 int aspectClass(Size size);
 Size searchDisplayMode(const DisplayModes& modes, Size required);

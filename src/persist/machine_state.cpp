@@ -68,11 +68,15 @@ bool takeMachineState(vm::Machine& m, Snapshot& s) {
   vm::Thread* main = m.mainThread();
   if (!main) return false;
   s.frames.clear();
+  // Called from the main thread, its innermost frame stands just after the built-in call, which
+  // a loaded game makes again. Another thread's call finds the main thread parked where its
+  // next pass goes on (a waiting call is already back at its start).
+  bool calledFromMain = m.current() == main;
   for (int d = 0; d <= main->depth; ++d) {
     const Frame& f = main->frames[d];
     uint32_t position = f.position;
     constexpr uint32_t kCallLength = vm::fixedLength(vm::Op::Builtin);
-    if (d == main->depth && position >= kCallLength) position -= kCallLength;
+    if (calledFromMain && d == main->depth && position >= kCallLength) position -= kCallLength;
     s.frames.push_back(frameRecord(m.objects(), f, position));
   }
   const std::vector<Value>& globals = m.globals().records();

@@ -11,9 +11,9 @@
 
 namespace sorven::persist {
 
-// Fills the frames, record groups and pool of `snapshot` from the main thread, which is in a
-// built-in call: the innermost frame is stored at that call, so that a loaded game makes it
-// again. False when there is no main thread.
+// Fills the frames, record groups and pool of `snapshot` from the main thread. When the main
+// thread is the one in the built-in call, its innermost frame is stored at that call, so that a
+// loaded game makes it again. False when there is no main thread.
 bool takeMachineState(vm::Machine& machine, Snapshot& snapshot);
 
 // The object of a frame record's name, read when it is not loaded yet; null when it cannot be.

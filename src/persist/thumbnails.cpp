@@ -61,8 +61,17 @@ struct ThumbnailBuiltins {
       errors.report(message("make_thumbnail: 32Bitのみのサポートです"));
     } else {
       Rect from{call.intArg(1), call.intArg(2), call.intArg(3), call.intArg(4)};
-      int32_t x = call.intArg(6), y = call.intArg(7);
-      Rect drawn = drawThumbnail(shrinkPage(*source, from, call.intArg(8), call.intArg(9)), *target, x, y);
+      int32_t x = call.intArg(6), y = call.intArg(7), width = call.intArg(8), height = call.intArg(9);
+      // Only the cells that land inside the target are made.
+      int64_t left = std::max<int64_t>(0, -int64_t{x}), top = std::max<int64_t>(0, -int64_t{y});
+      int64_t right = std::min<int64_t>(width, int64_t{target->width} - x);
+      int64_t bottom = std::min<int64_t>(height, int64_t{target->height} - y);
+      Rect drawn;
+      if (left < right && top < bottom) {
+        Rect cells{static_cast<int32_t>(left), static_cast<int32_t>(top), static_cast<int32_t>(right - left),
+                   static_cast<int32_t>(bottom - top)};
+        drawn = drawThumbnail(shrinkPage(*source, from, width, height, cells), *target, x + cells.x, y + cells.y);
+      }
       if (drawn.width > 0) {
         clearAlpha(*target, drawn);
         pages.invalidate(*target, drawn);
@@ -94,19 +103,20 @@ constexpr vm::BuiltinDef<ThumbnailBuiltins> kThumbnailBuiltins[] = {
 
 }  // namespace
 
-Thumbnail shrinkPage(const Page& page, const Rect& source, int32_t width, int32_t height) {
+Thumbnail shrinkPage(const Page& page, const Rect& source, int32_t width, int32_t height, Rect cells) {
   if (width <= 0 || height <= 0) return {};
-  Thumbnail t{width, height, std::vector<uint8_t>(static_cast<size_t>(width) * height * 4, 0)};
+  if (cells.width <= 0 || cells.height <= 0) cells = {0, 0, width, height};
+  Thumbnail t{cells.width, cells.height, std::vector<uint8_t>(static_cast<size_t>(cells.width) * cells.height * 4, 0)};
   int64_t cw = source.width / width, ch = source.height / height;
   const int64_t offsets[4][2] = {{cw / 5, ch / 5}, {cw * 2 / 5, ch * 3 / 5}, {cw * 3 / 5, ch * 4 / 5}, {cw * 4 / 5, ch * 2 / 5}};
+  auto clampToInt = [](int64_t v) { return static_cast<int32_t>(std::clamp<int64_t>(v, INT32_MIN, INT32_MAX)); };
   uint8_t* out = t.pixels.data();
-  for (int32_t i = 0; i < height; ++i) {
+  for (int32_t i = cells.y; i < cells.y + cells.height; ++i) {
     int64_t top = source.y + int64_t{i} * source.height / height;
-    for (int32_t j = 0; j < width; ++j, out += 4) {
+    for (int32_t j = cells.x; j < cells.x + cells.width; ++j, out += 4) {
       int64_t left = source.x + int64_t{j} * source.width / width;
       uint32_t sum[3] = {0, 0, 0};
       for (const auto& [dx, dy] : offsets) {
-        auto clampToInt = [](int64_t v) { return static_cast<int32_t>(std::clamp<int64_t>(v, INT32_MIN, INT32_MAX)); };
         uint32_t pixel = pixelAt(page, clampToInt(left + dx), clampToInt(top + dy));
         for (int c = 0; c < 3; ++c) sum[c] += pixel >> (8 * c) & 0xFF;
       }

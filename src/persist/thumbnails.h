@@ -22,8 +22,10 @@ class Persistence;
 // starts at row y + i * h / height and column x + j * w / width; its pixel is the mean (sum
 // shifted right by 2) of the samples at (cw/5, ch/5), (2cw/5, 3ch/5), (3cw/5, 4ch/5) and
 // (4cw/5, 2ch/5) from there, each channel on its own; the fourth byte is 0. Samples outside the
-// page are taken at its nearest edge.
-Thumbnail shrinkPage(const graphics::Page& page, const graphics::Rect& source, int32_t width, int32_t height);
+// page are taken at its nearest edge. Only the cells of `cells` (all when empty) are made: the
+// result is that part of the shrunk picture.
+Thumbnail shrinkPage(const graphics::Page& page, const graphics::Rect& source, int32_t width, int32_t height,
+                     graphics::Rect cells = {});
 
 // Draws the thumbnail into a 32-bit page at (x, y), clipped to it; the drawn area, empty when
 // nothing was drawn.

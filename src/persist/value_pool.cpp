@@ -1,6 +1,7 @@
 #include "persist/value_pool.h"
 
 #include <algorithm>
+#include <iterator>
 
 #include "common/little_endian.h"
 
@@ -157,10 +158,20 @@ std::optional<Handle> PoolReader::make(uint32_t offset, ValueType type) {
   return handle;
 }
 
+bool PoolReader::claim(uint32_t offset, uint64_t size) {
+  uint64_t end = uint64_t{offset} + size;
+  auto next = claimed_.lower_bound(offset);
+  if (next != claimed_.end() && next->first < end) return false;
+  if (next != claimed_.begin() && std::prev(next)->second > offset) return false;
+  claimed_.emplace(offset, end);
+  return true;
+}
+
 std::optional<Handle> PoolReader::makeString(uint32_t offset) {
   if (!fits(offset, kStringHead)) return std::nullopt;
   uint32_t length = loadLe32(pool_, offset + 8);
   if (length == 0 || !fits(uint64_t{offset} + kStringHead, length)) return std::nullopt;
+  if (!claim(offset, kStringHead + uint64_t{length})) return std::nullopt;
   std::string_view text(reinterpret_cast<const char*>(pool_.data()) + offset + kStringHead, length - 1);
   text = text.substr(0, text.find('\0'));
   Handle handle = heap_.newString(text);
@@ -181,6 +192,7 @@ std::optional<Handle> PoolReader::makeArray(uint32_t offset, ValueType type) {
     if (count > pool_.size() / 4) return std::nullopt;  // more elements than the pool holds
   }
   if (!fits(uint64_t{offset} + head, count * 4)) return std::nullopt;
+  if (!claim(offset, head + count * 4)) return std::nullopt;
   Handle handle = heap_.newArray(type, dims[0], dims[1], dims[2]);
   vm::ArrayObject* array = heap_.array(handle);
   if (array->elements.size() != count) {  // beyond what the heap makes

@@ -10,6 +10,7 @@
 // A 16-byte record: id, type, pool offset (types 2-5), value (types 0 and 1).
 
 #include <cstdint>
+#include <map>
 #include <optional>
 #include <span>
 #include <unordered_map>
@@ -72,11 +73,15 @@ class PoolReader {
   std::optional<vm::Handle> make(uint32_t offset, vm::ValueType type);
   std::optional<vm::Handle> makeString(uint32_t offset);
   std::optional<vm::Handle> makeArray(uint32_t offset, vm::ValueType type);
+  // Objects may not share bytes: a pool whose objects overlap could otherwise make many large
+  // objects out of one stretch of the file. False when [offset, offset + size) is taken.
+  bool claim(uint32_t offset, uint64_t size);
   bool fits(uint64_t offset, uint64_t size) const { return offset <= pool_.size() && size <= pool_.size() - offset; }
 
   std::span<const uint8_t> pool_;
   vm::Heap& heap_;
   std::unordered_map<uint32_t, Made> made_;  // each holds one count of its own
+  std::map<uint32_t, uint64_t> claimed_;     // first byte -> one past the last, of each object
 };
 
 // Releases the objects of `values`.

@@ -1,12 +1,15 @@
 #include "platform/desktop.h"
 
 #include <QDesktopServices>
+#include <QProcess>
+#include <QProcessEnvironment>
 #include <QDir>
 #include <QLocale>
 #include <QStandardPaths>
 #include <QUrl>
 
 #include <map>
+#include <optional>
 
 namespace sorven::platform {
 
@@ -15,6 +18,74 @@ bool openWebAddress(const std::string& utf8Url) {
   if (!url.isValid() || url.host().isEmpty()) return false;
   if (url.scheme() != "http" && url.scheme() != "https") return false;
   return QDesktopServices::openUrl(url);
+}
+
+bool openDocument(const std::filesystem::path& file) {
+  std::error_code error;
+  if (!std::filesystem::is_regular_file(file, error)) return false;
+  return QDesktopServices::openUrl(QUrl::fromLocalFile(QString::fromStdString(file.string())));
+}
+
+namespace {
+
+// Runs a desktop tool with an argument vector; its standard output, or nothing on failure.
+std::optional<QString> runTool(const QString& program, const QStringList& arguments) {
+  QProcess process;
+  process.start(program, arguments);
+  if (!process.waitForFinished(10000) || process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0)
+    return std::nullopt;
+  return QString::fromUtf8(process.readAllStandardOutput());
+}
+
+bool setGnomeWallpaper(const QString& schema, const QString& uri, int style) {
+  const char* options = style == 1 ? "wallpaper" : style == 2 ? "stretched" : "centered";
+  bool ok = runTool("gsettings", {"set", schema, "picture-uri", uri}).has_value();
+  if (schema == "org.gnome.desktop.background") runTool("gsettings", {"set", schema, "picture-uri-dark", uri});
+  return ok && runTool("gsettings", {"set", schema, "picture-options", options}).has_value();
+}
+
+// Every monitor's and workspace's image of the XFCE desktop.
+bool setXfceWallpaper(const QString& path, int style) {
+  std::optional<QString> properties = runTool("xfconf-query", {"-c", "xfce4-desktop", "-l"});
+  if (!properties) return false;
+  QString imageStyle = QString::number(style == 1 ? 2 : style == 2 ? 3 : 1);
+  bool any = false;
+  for (const QString& property : properties->split('\n', Qt::SkipEmptyParts)) {
+    if (property.endsWith("/last-image")) {
+      any = true;
+      if (!runTool("xfconf-query", {"-c", "xfce4-desktop", "-p", property, "-s", path})) return false;
+    } else if (property.endsWith("/image-style")) {
+      runTool("xfconf-query", {"-c", "xfce4-desktop", "-p", property, "-s", imageStyle});
+    }
+  }
+  return any;
+}
+
+}  // namespace
+
+int setDesktopWallpaper(const std::filesystem::path& file, int style) {
+  std::error_code error;
+  std::filesystem::path absolute = std::filesystem::absolute(file, error);
+  if (error || !std::filesystem::is_regular_file(absolute, error)) return 1;
+  QString path = QString::fromStdString(absolute.string());
+  QString uri = QUrl::fromLocalFile(path).toString();
+  QStringList desktops =
+      QProcessEnvironment::systemEnvironment().value("XDG_CURRENT_DESKTOP").toLower().split(':', Qt::SkipEmptyParts);
+  auto on = [&](const char* name) { return desktops.contains(name); };
+  bool set;
+  if (on("kde")) {
+    const char* fill = style == 1 ? "tile" : style == 2 ? "stretch" : "pad";
+    set = runTool("plasma-apply-wallpaperimage", {"--fill-mode", fill, path}).has_value();
+  } else if (on("xfce")) {
+    set = setXfceWallpaper(path, style);
+  } else if (on("x-cinnamon") || on("cinnamon")) {
+    set = setGnomeWallpaper("org.cinnamon.desktop.background", uri, style);
+  } else if (on("gnome") || on("unity") || on("budgie") || on("pantheon")) {
+    set = setGnomeWallpaper("org.gnome.desktop.background", uri, style);
+  } else {
+    return 3;
+  }
+  return set ? 0 : 2;
 }
 
 std::string desktopFolder() {

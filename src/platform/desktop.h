@@ -1,6 +1,7 @@
 #pragma once
 // Desktop services: the default handler for links, the user's folders and the system locale.
 
+#include <filesystem>
 #include <string>
 
 namespace sorven::platform {
@@ -8,6 +9,15 @@ namespace sorven::platform {
 // Opens an http or https address with the desktop's default handler. Anything else (another
 // scheme, an address that does not parse) is refused. `utf8Url` is UTF-8.
 bool openWebAddress(const std::string& utf8Url);
+
+// Opens an existing local file (a help file, the debug log) with the desktop's handler for it.
+bool openDocument(const std::filesystem::path& file);
+
+// The desktop's wallpaper through the desktop's own setting (GNOME and the desktops built on it,
+// KDE Plasma, XFCE). `style` 1 tiles, 2 stretches, anything else centres. Result: 0 set, 1 the
+// file is not there, 2 the desktop's tool failed or is missing, 3 no desktop whose setting is
+// known (XDG_CURRENT_DESKTOP).
+int setDesktopWallpaper(const std::filesystem::path& file, int style);
 
 // The user's desktop folder as a UTF-8 path, "" when there is none.
 std::string desktopFolder();

@@ -2,16 +2,23 @@
 
 #include <cmath>
 
+#include <QAction>
 #include <QCloseEvent>
 #include <QGuiApplication>
 #include <QKeyEvent>
+#include <QMenu>
+#include <QMenuBar>
 #include <QMimeData>
+#include <QStatusBar>
 #include <QUrl>
 #include <QPainter>
-#include <QScreen>
 #include <QTimer>
 #include <QWindowStateChangeEvent>
 #include <QPixmap>
+#include <QScreen>
+#include <QVBoxLayout>
+
+#include <map>
 
 #include "common/sjis.h"
 #include "platform/qt_gl_view.h"
@@ -23,12 +30,12 @@ void ScreenWidget::paintEvent(QPaintEvent*) {
   QPainter painter(this);
   std::optional<ScreenFrame> frame = frame_ ? frame_() : std::nullopt;
   if (!frame) {
-    painter.fillRect(pictureArea(), Qt::black);
+    painter.fillRect(rect(), Qt::black);
     return;
   }
   QRect target(frame->x, frame->y, frame->width, frame->height);
   // The borders around the picture, left, right, above and below it.
-  QRegion borders = QRegion(pictureArea()).subtracted(QRegion(target));
+  QRegion borders = QRegion(rect()).subtracted(QRegion(target));
   for (const QRect& border : borders) painter.fillRect(border, Qt::black);
   QImage image = imageOver(frame->picture);
   painter.setRenderHint(QPainter::SmoothPixmapTransform, image.size() != target.size());
@@ -51,26 +58,9 @@ void ScreenWidget::closeEvent(QCloseEvent* event) {
   onClose_();
 }
 
-void ScreenWidget::setStatusText(const QString& text) {
-  if (!status_) {
-    status_ = new QStatusBar(this);
-    status_->setSizeGripEnabled(false);
-    showStatus(!isFullScreen());
-  }
-  status_->showMessage(text);
-}
-
-void ScreenWidget::showStatus(bool show) {
-  if (!status_) return;
-  status_->setVisible(show);
-  int h = status_->sizeHint().height();
-  status_->setGeometry(0, height() - h, width(), h);
-}
-
 void ScreenWidget::resizeEvent(QResizeEvent* event) {
   QWidget::resizeEvent(event);
-  if (status_) showStatus(!status_->isHidden());
-  if (cover_) cover_->setGeometry(pictureArea());
+  if (cover_) cover_->setGeometry(rect());
   if (onResized_) onResized_();
 }
 
@@ -110,104 +100,182 @@ ClientSize sizeOf(const QScreen* screen) {
   return {screen->geometry().width(), screen->geometry().height()};
 }
 
+QString fromUtf8(const std::string& text) { return QString::fromStdString(text); }
+
+// The top-level window: the menu bar above the picture. Closing it asks the handler.
+class MainFrame final : public QWidget {
+ public:
+  void onClose(std::function<void()> handler) { onClose_ = std::move(handler); }
+  // Minimised, maximised, full screen: the top-level window's state changes.
+  void onStateChanged(std::function<void(Qt::WindowStates before)> handler) { onStateChanged_ = std::move(handler); }
+
+ protected:
+  void closeEvent(QCloseEvent* event) override {
+    if (!onClose_) return QWidget::closeEvent(event);
+    event->ignore();
+    onClose_();
+  }
+  void changeEvent(QEvent* event) override {
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::WindowStateChange && onStateChanged_)
+      onStateChanged_(static_cast<QWindowStateChangeEvent*>(event)->oldState());
+  }
+
+ private:
+  std::function<void()> onClose_;
+  std::function<void(Qt::WindowStates)> onStateChanged_;
+};
+
+// The client area is the picture widget's; the frame around it holds the menu bar, whose
+// height the window's sizes add.
 class QtScreenWindow final : public ScreenWindow {
  public:
-  QtScreenWindow(FrameSource frame, bool accelerated) : widget_(frame) {
-    widget_.onStateChanged([this](Qt::WindowStates before) { stateChanged(before); });
+  QtScreenWindow(FrameSource frame, bool accelerated) : widget_(new ScreenWidget(frame)) {
+    auto* layout = new QVBoxLayout(&frame_);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    layout->addWidget(widget_);
+    status_ = new QStatusBar(&frame_);
+    status_->setSizeGripEnabled(false);
+    // A long text is cut, never widens the window.
+    status_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
+    status_->hide();
+    layout->addWidget(status_);
+    bar_ = new QMenuBar(&frame_);
+    bar_->hide();
+    layout->setMenuBar(bar_);
+    frame_.setFocusProxy(widget_);
+    frame_.onStateChanged([this](Qt::WindowStates before) { stateChanged(before); });
+    // A monitor that goes away or changes its mode ends full screen, as a display change does.
+    auto leave = [this] { setFullScreen(false); };
+    QObject::connect(qApp, &QGuiApplication::screenRemoved, &frame_, leave);
+    for (QScreen* screen : QGuiApplication::screens())
+      QObject::connect(screen, &QScreen::geometryChanged, &frame_, leave);
     // Without a context the software path paints.
     if (!accelerated || !openGlAvailable()) return;
-    gl_ = new GlView(&widget_, std::move(frame));
-    widget_.setCover(gl_);
+    gl_ = new GlView(widget_, std::move(frame));
+    widget_->setCover(gl_);
   }
-  void onClose(std::function<void()> handler) override { widget_.onClose(std::move(handler)); }
-  void setTitle(const std::string& sjisTitle) override {
-    widget_.setWindowTitle(QString::fromStdString(sjis::toUtf8(sjisTitle)));
-  }
+  void onClose(std::function<void()> handler) override { frame_.onClose(std::move(handler)); }
+  void setTitle(const std::string& sjisTitle) override { frame_.setWindowTitle(fromUtf8(sjis::toUtf8(sjisTitle))); }
   void resize(int width, int height) override {
     bool wasFixed = fixed_;
     if (wasFixed) applyLimits(false);
-    widget_.resize(width, height + widget_.statusHeight());
+    frame_.resize(width, height + barHeight());
+    widget_->resize(width, height);
     if (wasFixed) applyLimits(true);
   }
-  void move(WindowPosition position) override { widget_.move(position.x, position.y); }
-  WindowPosition position() const override { return {widget_.pos().x(), widget_.pos().y()}; }
-  void show() override { widget_.show(); }
-  void hide() override { widget_.hide(); }
+  void move(WindowPosition position) override { frame_.move(position.x, position.y); }
+  WindowPosition position() const override { return {frame_.pos().x(), frame_.pos().y()}; }
+  void show() override {
+    frame_.show();
+    widget_->setFocus();
+  }
+  void hide() override { frame_.hide(); }
   void repaint() override {
-    widget_.update();
+    widget_->update();
     if (gl_) gl_->update();
   }
-  ClientSize clientSize() const override { return {widget_.width(), widget_.height() - widget_.statusHeight()}; }
-  void onResized(std::function<void()> handler) override { widget_.onResized(std::move(handler)); }
+  ClientSize clientSize() const override { return {widget_->width(), widget_->height()}; }
+  void onResized(std::function<void()> handler) override { widget_->onResized(std::move(handler)); }
   void onFullScreenKey(std::function<void()> handler) override {
     fullScreenKey_ = handler;
-    widget_.onFullScreenKey(std::move(handler));
+    widget_->onFullScreenKey(std::move(handler));
   }
   void setSizeLimits(bool fixed, ClientSize minimum) override {
     fixed_ = fixed, minimum_ = minimum;
-    if (!widget_.isFullScreen()) applyLimits(fixed);
+    if (!frame_.isFullScreen()) applyLimits(fixed);
   }
   void setFullScreen(bool on) override {
-    if (on == widget_.isFullScreen()) return;
+    if (on == frame_.isFullScreen()) return;
     if (on) {
-      normal_ = widget_.geometry();
+      normal_ = frame_.geometry();
       applyLimits(false);
-      widget_.showStatus(false);
-      widget_.showFullScreen();
+      status_->hide();
+      frame_.showFullScreen();
     } else {
-      widget_.showNormal();
-      widget_.showStatus(true);
-      widget_.setGeometry(normal_);
+      frame_.showNormal();
+      status_->setVisible(statusShown_);
+      frame_.setGeometry(normal_);
       applyLimits(fixed_);
     }
+    widget_->setFocus();
   }
-  bool fullScreen() const override { return widget_.isFullScreen(); }
+  bool fullScreen() const override { return frame_.isFullScreen(); }
   Monitors monitors() const override {
     Monitors m;
     for (const QScreen* screen : QGuiApplication::screens())
       if (screen->depth() >= 15) m.modes.push_back(sizeOf(screen));
     m.primary = sizeOf(QGuiApplication::primaryScreen());
-    m.current = sizeOf(widget_.screen());
+    m.current = sizeOf(frame_.screen());
     return m;
   }
 
-  void onInput(InputSink* sink) override { widget_.onInput(sink); }
+  void onInput(InputSink* sink) override { widget_->onInput(sink); }
   void onFilesDropped(std::function<void(const std::string&)> handler) override {
-    widget_.onFilesDropped(std::move(handler));
+    widget_->onFilesDropped(std::move(handler));
   }
-  void acceptDrops(bool accept) override { widget_.setAcceptDrops(accept); }
+  void acceptDrops(bool accept) override { widget_->setAcceptDrops(accept); }
+  // The picture keeps its size: the window grows by the bar.
   void setStatusText(const std::string& sjisText) override {
-    ClientSize before = clientSize();
-    widget_.setStatusText(QString::fromStdString(sjis::toUtf8(sjisText)));
-    if (clientSize() != before && !widget_.isFullScreen()) resize(before.width, before.height);
+    status_->showMessage(fromUtf8(sjis::toUtf8(sjisText)));
+    if (statusShown_) return;
+    statusShown_ = true;
+    if (frame_.isFullScreen()) return;
+    ClientSize client = clientSize();
+    status_->show();
+    resize(client.width, client.height);
   }
   void setCursor(const CursorImage* image) override;
   void setCursorHidden(bool hidden) override;
+  void setMenu(const MenuBarItems& items, std::function<void(int command)> onCommand) override;
+  void setMenuItemState(int command, bool checked, bool enabled) override;
+  // The picture keeps its size: the window grows or shrinks by the bar.
+  void showMenuBar(bool shown) override {
+    shown = shown && !bar_->actions().isEmpty();
+    if (shown == bar_->isVisibleTo(&frame_)) return;
+    ClientSize client = clientSize();
+    bar_->setVisible(shown);
+    if (!frame_.isFullScreen()) resize(client.width, client.height);
+  }
 
  private:
   // Acted on once the state change is over, outside Qt's handling of it.
   void stateChanged(Qt::WindowStates before) {
-    StateAction action = stateAction(before, widget_.windowState());
+    StateAction action = stateAction(before, frame_.windowState());
     if (action == StateAction::None) return;
-    QTimer::singleShot(0, &widget_, [this, action] {
+    QTimer::singleShot(0, &frame_, [this, action] {
       if (action == StateAction::LeaveFullScreen) {
-        widget_.setWindowState(Qt::WindowMinimized);
-        widget_.setGeometry(normal_);
+        frame_.setWindowState(Qt::WindowMinimized);
+        frame_.setGeometry(normal_);
         applyLimits(fixed_);
       } else {
-        widget_.showNormal();
+        frame_.showNormal();
         if (fullScreenKey_) fullScreenKey_();
       }
     });
   }
   void applyCursor();
+  void addItems(QWidget* into, const std::vector<MenuItem>& items);
+  // The menu bar above the picture and the status bar below it.
+  int barHeight() const {
+    return (bar_->isVisibleTo(&frame_) ? bar_->sizeHint().height() : 0) +
+           (status_->isVisibleTo(&frame_) ? status_->sizeHint().height() : 0);
+  }
+  // Fixed: the client area keeps its size; the frame's limits add the bar.
   void applyLimits(bool fixed) {
-    if (fixed) return widget_.setFixedSize(widget_.size());
-    widget_.setMinimumSize(minimum_.width, minimum_.height + widget_.statusHeight());
-    widget_.setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
+    if (fixed) return frame_.setFixedSize(frame_.size());
+    frame_.setMinimumSize(minimum_.width, minimum_.height + barHeight());
+    frame_.setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
   }
 
-  ScreenWidget widget_;
+  MainFrame frame_;
+  ScreenWidget* widget_;  // owned by the frame
+  QMenuBar* bar_;
+  QStatusBar* status_;
+  bool statusShown_ = false;
+  std::multimap<int, QAction*> actions_;
+  std::function<void(int)> onCommand_;
   GlView* gl_ = nullptr;  // owned by the widget
   std::function<void()> fullScreenKey_;
   bool fixed_ = false;
@@ -233,7 +301,51 @@ void QtScreenWindow::setCursorHidden(bool hidden) {
   applyCursor();
 }
 
-void QtScreenWindow::applyCursor() { widget_.setCursor(cursorHidden_ ? QCursor(Qt::BlankCursor) : cursor_); }
+void QtScreenWindow::applyCursor() { widget_->setCursor(cursorHidden_ ? QCursor(Qt::BlankCursor) : cursor_); }
+
+void QtScreenWindow::setMenu(const MenuBarItems& items, std::function<void(int command)> onCommand) {
+  onCommand_ = std::move(onCommand);
+  bar_->clear();
+  actions_.clear();
+  addItems(bar_, items);
+  showMenuBar(true);
+}
+
+// Popups become menus; commands become actions, on the bar itself where they stand there.
+void QtScreenWindow::addItems(QWidget* into, const std::vector<MenuItem>& items) {
+  for (const MenuItem& item : items) {
+    if (item.kind == MenuItem::Kind::Separator) {
+      if (auto* menu = qobject_cast<QMenu*>(into)) menu->addSeparator();
+      continue;
+    }
+    if (item.kind == MenuItem::Kind::Popup) {
+      auto* menu = new QMenu(fromUtf8(item.text), into);
+      addItems(menu, item.items);
+      if (auto* bar = qobject_cast<QMenuBar*>(into)) bar->addMenu(menu);
+      else static_cast<QMenu*>(into)->addMenu(menu);
+      continue;
+    }
+    auto* action = new QAction(fromUtf8(item.text), into);
+    action->setEnabled(item.enabled);
+    if (item.checked) action->setCheckable(true), action->setChecked(true);
+    int command = item.command;
+    QObject::connect(action, &QAction::triggered, [this, command] {
+      if (onCommand_) onCommand_(command);
+    });
+    into->addAction(action);
+    actions_.emplace(command, action);
+  }
+}
+
+void QtScreenWindow::setMenuItemState(int command, bool checked, bool enabled) {
+  auto [first, last] = actions_.equal_range(command);
+  for (auto it = first; it != last; ++it) {
+    QAction* action = it->second;
+    if (checked) action->setCheckable(true);
+    action->setChecked(checked);
+    action->setEnabled(enabled);
+  }
+}
 
 }  // namespace
 

@@ -1,7 +1,6 @@
 #pragma once
 // The widget behind platform::ScreenWindow, for the platform layer and its tests only.
 
-#include <QStatusBar>
 #include <QWidget>
 
 #include <functional>
@@ -35,12 +34,6 @@ class ScreenWidget final : public QWidget {
   void onStateChanged(std::function<void(Qt::WindowStates before)> handler) { onStateChanged_ = std::move(handler); }
   // A child that paints in the widget's place and follows its size (the OpenGL view).
   void setCover(QWidget* cover) { cover_ = cover; }
-  // The status bar along the bottom, made by the first text; hidden in full screen.
-  void setStatusText(const QString& text);
-  void showStatus(bool show);
-  int statusHeight() const { return status_ && !status_->isHidden() ? status_->sizeHint().height() : 0; }
-  // The client area without the status bar: where the picture goes.
-  QRect pictureArea() const { return QRect(0, 0, width(), height() - statusHeight()); }
 
  protected:
   void paintEvent(QPaintEvent* event) override;
@@ -57,16 +50,15 @@ class ScreenWidget final : public QWidget {
   void mouseMoveEvent(QMouseEvent* event) override;
   void wheelEvent(QWheelEvent* event) override;
   void focusOutEvent(QFocusEvent* event) override;
-  // Local files dropped on the window.
+  // Local files dropped on the picture.
   void dragEnterEvent(QDragEnterEvent* event) override;
   void dropEvent(QDropEvent* event) override;
 
  private:
   FrameSource frame_;
   std::function<void()> onClose_, onResized_, onFullScreenKey_;
-  std::function<void(const std::string&)> onDropped_;
-  QStatusBar* status_ = nullptr;
   std::function<void(Qt::WindowStates)> onStateChanged_;
+  std::function<void(const std::string&)> onDropped_;
   InputSink* input_ = nullptr;
   QWidget* cover_ = nullptr;
 };

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "platform/input_events.h"
+#include "platform/menu.h"
 #include "platform/pixel_view.h"
 
 namespace sorven::platform {
@@ -92,6 +93,12 @@ class ScreenWindow {
   // A one-line status bar below the picture, shown from the first text on (in a window, not in
   // full screen); the window grows by its height, so the client area keeps its size.
   virtual void setStatusText(const std::string& sjisText) = 0;
+  // The menu bar; a chosen command goes to `onCommand` as events are processed.
+  virtual void setMenu(const MenuBarItems& items, std::function<void(int command)> onCommand) = 0;
+  // The check mark and greyed state of every item with that command number.
+  virtual void setMenuItemState(int command, bool checked, bool enabled) = 0;
+  // The bar shows or is taken off the window (the picture keeps its size).
+  virtual void showMenuBar(bool shown) = 0;
 };
 
 // What to show at each paint; nothing paints black.
@@ -137,6 +144,12 @@ class MemoryScreenWindow final : public ScreenWindow {
   void drop(const std::string& path) {
     if (acceptsDrops && dropHandler_) dropHandler_(path);
   }
+  void setMenu(const MenuBarItems& items, std::function<void(int command)> onCommand) override {
+    menu = items;
+    commandHandler_ = std::move(onCommand);
+  }
+  void setMenuItemState(int command, bool checked, bool enabled) override;
+  void showMenuBar(bool shown) override { menuBarShown = shown; }
 
   // What a paint would show now.
   std::optional<ScreenFrame> paint() const { return frame_(); }
@@ -144,6 +157,10 @@ class MemoryScreenWindow final : public ScreenWindow {
   void close() {
     if (closeHandler_) closeHandler_();
   }
+  // The player chooses a menu command: only one the menu holds, and not greyed, arrives.
+  bool choose(int command);
+  // The item of that command, if the menu holds one.
+  const MenuItem* find(int command) const;
   // The player drags the window to a new size, or presses Alt+Enter.
   void drag(int newWidth, int newHeight) { resize(newWidth, newHeight); }
   void pressFullScreenKey() {
@@ -163,11 +180,14 @@ class MemoryScreenWindow final : public ScreenWindow {
   InputSink* sink = nullptr;
   std::optional<CursorImage> cursor;
   bool cursorHidden = false;
+  MenuBarItems menu;
+  bool menuBarShown = true;
 
  private:
   FrameSource frame_;
   std::function<void()> closeHandler_, resized_, fullScreenKey_;
   std::function<void(const std::string&)> dropHandler_;
+  std::function<void(int)> commandHandler_;
 };
 
 }  // namespace sorven::platform

@@ -258,6 +258,8 @@ int Runtime::State::frameLoop() {
         shutdown(true);
         throw vm::RuntimeExit{128 + signal, false};
       }
+      if (graphics.updateLock() <= 0)
+        if (int result = subsystems->menus().carryOutRequest()) return result;
       // A load the menus asked for while no script ran.
       if (subsystems->persist().persistence().loadPending()) return vm::kLoadSave;
     }

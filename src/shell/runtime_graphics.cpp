@@ -77,6 +77,7 @@ graphics::DisplayModes RuntimeGraphics::displayModes() const {
   d.fixed = setup_.fixedFullScreen;
   d.detectWide = setup_.detectWideMonitor;
   d.reduced = setup_.reducedFullScreen;
+  d.preference = setup_.widePreference;
   return d;
 }
 
@@ -98,13 +99,7 @@ void RuntimeGraphics::updateGeometry() {
   } else {
     g = graphics::windowGeometry(client, screen, setup_.sizing, setup_.accelerated);
   }
-  if (zoom_ != 1 && !view_) {
-    int32_t cx = g.x + g.width / 2, cy = g.y + g.height / 2;
-    g.width = static_cast<int32_t>(g.width * zoom_), g.height = static_cast<int32_t>(g.height * zoom_);
-    g.x = cx - g.width / 2, g.y = cy - g.height / 2;
-    g.sx *= zoom_, g.sy *= zoom_;
-    g.half = false;
-  }
+  if (!view_) g = graphics::zoomedAbout(g, zoom_);
   // The accelerated path stretches the front page itself. The new scaled page is made at once,
   // so the repaint shows it complete.
   graphics::ScreenGrid& grid = compositor_.screen();

@@ -28,6 +28,7 @@
 #include "graphics/sprite_list.h"
 #include "platform/message_box.h"
 #include "shell/runtime_window.h"
+#include "graphics/screen_capture.h"
 #include "shell/subsystem.h"
 #include "storage/file_access.h"
 
@@ -56,6 +57,7 @@ struct GraphicsSetup {
   bool detectWideMonitor = true;   // DETECTWIDEMONITOR
   graphics::Size fixedFullScreen;  // RegWidth3 x RegHeight3
   int reducedFullScreen = 0;       // RegSyukusyou
+  std::optional<int> widePreference;  // FullScWide5, when stored
 };
 
 // Something laid over the front page where it is shown and dumped, leaving the page itself
@@ -83,6 +85,8 @@ class RuntimeGraphics final : public Subsystem,
 
   void clearPictureCache() { cache_.clear(); }
   graphics::Page* front() const { return pages_.find(screen_.front); }
+  // The capture command: the screen (with the game's copyright picture over it) as a BMP file.
+  bool captureScreen(const std::filesystem::path& file) { return graphics::captureScreen(front(), loader_, file); }
   // Writes the front page in the screen capture layout once, when --dump-screen asks for it.
   void dumpScreenOnce();
   void dumpTimedScreens();

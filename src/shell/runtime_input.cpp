@@ -2,10 +2,13 @@
 
 #include <cstdio>
 #include <optional>
+#include <stdexcept>
 #include <variant>
 
 #include "common/sjis.h"
 #include "platform/clock.h"
+#include "shell/config_keys.h"
+#include "shell/config_registry.h"
 #include "shell/input/cursor_file.h"
 #include "shell/script_clock.h"
 #include "storage/file_access.h"
@@ -32,7 +35,21 @@ RuntimeInput::RuntimeInput(const RuntimeServices& services, input::InputState& s
       gamepads_(state),
       scripted_(std::move(scripted)) {
   window_.deliverInputTo(&sink_);
+  // Headless runs are driven by --input files alone, whatever is plugged in.
+  if (!services.headless) joysticks_ = platform::makeSdlJoysticks();
   useCursorFile(kCursorFile);
+}
+
+// The development keys (C, F11) act besides what the scripts and the menus see.
+void RuntimeInput::Sink::keyDown(int virtualKey) {
+  state_.keyDown(virtualKey);
+  machine_.developmentKey(virtualKey);
+  if (keyHook_) keyHook_(virtualKey, true);
+}
+
+void RuntimeInput::Sink::keyUp(int virtualKey) {
+  state_.keyUp(virtualKey);
+  if (keyHook_) keyHook_(virtualKey, false);
 }
 
 void RuntimeInput::Sink::mouseButton(platform::MouseButton button, bool down, platform::PicturePoint at) {
@@ -86,7 +103,30 @@ void RuntimeInput::reset(const ResetRequest&) {
   window_.showCursor(true);
 }
 
+void RuntimeInput::pollJoysticks() {
+  int64_t now = services_.clock.nowMs();
+  if (!joysticks_ || (lastJoystickPoll_ && now - *lastJoystickPoll_ < 10)) return;
+  if (services_.registry.getInt(reg::JoyUse.name, reg::JoyUse.defaultValue) == 0) return;
+  lastJoystickPoll_ = now;
+  std::array<platform::JoystickState, 2> states = joysticks_->poll();
+  for (int pad = 0; pad < 2; ++pad) {
+    const platform::JoystickState& state = states[pad];
+    platform::JoystickState& before = joystickStates_[pad];
+    if (!state.connected) {
+      if (before.connected) gamepads_.disconnect(pad);
+    } else {
+      for (int axis = 0; axis < 2; ++axis)
+        if (!before.connected || state.axes[axis] != before.axes[axis]) gamepads_.setAxis(pad, axis, state.axes[axis]);
+      for (int button = 0; button < 4; ++button)
+        if (!before.connected || state.buttons[button] != before.buttons[button])
+          gamepads_.setButton(pad, button + 1, state.buttons[button]);
+    }
+    before = state;
+  }
+}
+
 void RuntimeInput::pollInput() {
+  pollJoysticks();
   int64_t now = services_.clock.nowMs();
   while (nextScripted_ < scripted_.size() && scripted_[nextScripted_].atMs <= now) deliver(scripted_[nextScripted_++]);
 }
@@ -106,6 +146,10 @@ void RuntimeInput::deliver(const input::ScriptedEvent& e) {
     case Kind::PadButton: gamepads_.setButton(e.a, e.b, e.c != 0); break;
     case Kind::PadAxis: gamepads_.setAxis(e.a, e.b, e.c); break;
     case Kind::Close: window_.requestClose(); break;
+    case Kind::Menu:
+      if (!menuCommand_) throw std::logic_error("menu commands need the menus");
+      menuCommand_(e.a);
+      break;
   }
 }
 

@@ -4,10 +4,15 @@
 // input step, which takes the snapshot and turns this pass's clicks and skip mode into click
 // flags and skip-target jumps.
 
+#include <array>
 #include <cstddef>
+#include <memory>
+#include <optional>
+#include <functional>
 #include <string>
 #include <vector>
 
+#include "platform/joysticks.h"
 #include "shell/input/gamepads.h"
 #include "shell/input/input_script.h"
 #include "shell/input/input_state.h"
@@ -25,11 +30,17 @@ class RuntimeInput final : public Subsystem {
   // `state` is shared with the machine's waits and outlives the adapter.
   RuntimeInput(const RuntimeServices& services, input::InputState& state, RuntimeMachine& machine,
                RuntimeWindow& window, std::vector<input::ScriptedEvent> scripted);
+  // The window outlives the adapter: it must not reach the sink any more.
+  ~RuntimeInput() override { window_.deliverInputTo(nullptr); }
 
   input::InputState& state() { return state_; }
   input::Gamepads& gamepads() { return gamepads_; }
   // Is skipping, as this pass's input step found it.
   bool skipping() const { return skipping_; }
+
+  // Every key as it arrives (the menus' function keys); menu commands of an --input file.
+  void onKey(std::function<void(int virtualKey, bool down)> hook) { sink_.onKey(std::move(hook)); }
+  void onMenuCommand(std::function<void(int command)> hook) { menuCommand_ = std::move(hook); }
 
   void registerBuiltins(vm::BuiltinRegistry& registry) override;
   // No key down or pressed, play modes off, the cursor shown.
@@ -46,12 +57,9 @@ class RuntimeInput final : public Subsystem {
    public:
     Sink(input::InputState& state, input::PointerGestures& gestures, RuntimeMachine& machine)
         : state_(state), gestures_(gestures), machine_(machine) {}
-    // The development keys act besides what the scripts see.
-    void keyDown(int virtualKey) override {
-      state_.keyDown(virtualKey);
-      machine_.developmentKey(virtualKey);
-    }
-    void keyUp(int virtualKey) override { state_.keyUp(virtualKey); }
+    void onKey(std::function<void(int, bool)> hook) { keyHook_ = std::move(hook); }
+    void keyDown(int virtualKey) override;
+    void keyUp(int virtualKey) override;
     void mouseMove(platform::PicturePoint at) override { state_.mouseMove(at); }
     void mouseButton(platform::MouseButton button, bool down, platform::PicturePoint at) override;
     void mouseDoubleClick(platform::MouseButton button, platform::PicturePoint at) override;
@@ -61,10 +69,13 @@ class RuntimeInput final : public Subsystem {
    private:
     input::InputState& state_;
     input::PointerGestures& gestures_;
+    std::function<void(int, bool)> keyHook_;
     RuntimeMachine& machine_;
   };
 
   void deliver(const input::ScriptedEvent& event);
+  // The joysticks, at most every 10 ms while the player has them on (JoyUse).
+  void pollJoysticks();
   // The game's cursor `movie\` + name, when the game has movie\cursor.cur at all.
   void changeCursor(const std::string& name);
   bool useCursorFile(const std::string& resource);
@@ -77,7 +88,11 @@ class RuntimeInput final : public Subsystem {
   input::PointerGestures gestures_;
   Sink sink_;
   input::Gamepads gamepads_;
+  std::unique_ptr<platform::Joysticks> joysticks_;  // none in headless runs
+  std::array<platform::JoystickState, 2> joystickStates_{};
+  std::optional<int64_t> lastJoystickPoll_;
   std::vector<input::ScriptedEvent> scripted_;
+  std::function<void(int)> menuCommand_;
   size_t nextScripted_ = 0;
   bool skipping_ = false;
 };

@@ -3,6 +3,7 @@
 #include <stdexcept>
 
 #include "common/format.h"
+#include "persist/save_file.h"
 #include "vm/events.h"
 #include "vm/thread.h"
 
@@ -140,6 +141,14 @@ void RuntimeText::registerBuiltins(vm::BuiltinRegistry& registry) {
   stacks_ = text::registerTextBuiltins(registry, services);
   text::registerConsoleBuiltins(registry, *consoleBuiltins_);
 }
+
+void RuntimeText::save(SaveRecord& record) {
+  record.consoleOn = console_->on() ? 1 : 0;
+  const auto& log = console_->log().bytes();
+  record.messageLog.assign(log.begin(), log.end());
+}
+
+void RuntimeText::load(const SaveRecord& record) { console_->log().assign(record.messageLog); }
 
 void RuntimeText::reset(const ResetRequest& request) {
   if (request.kind == ResetKind::Startup) {

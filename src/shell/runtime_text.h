@@ -63,6 +63,10 @@ class RuntimeText final : public Subsystem {
   // Each reset leaves every thread's fontout stack empty and the console off without text; the
   // start-up reset first writes the glyph cache files the settings ask to prebuild.
   void reset(const ResetRequest& request) override;
+  // A save point keeps the console state and the message log; a loaded save gives the log back
+  // (the console state reaches the scripts through the start event).
+  void save(SaveRecord& record) override;
+  void load(const SaveRecord& record) override;
   // The current glyph cache goes to the save folder.
   void shutdown(bool) override { caches_.flush(); }
 

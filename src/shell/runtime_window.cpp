@@ -1,5 +1,7 @@
 #include "shell/runtime_window.h"
 
+#include <utility>
+
 #include "common/format.h"
 #include "platform/application.h"
 
@@ -49,7 +51,8 @@ void RuntimeWindow::toggleFullScreen() {
   if (switching_ || (lastSwitch_ && now - *lastSwitch_ < 1000)) return;
   lastSwitch_ = now;
   switching_ = true;
-  window_->setFullScreen(!window_->fullScreen());
+  if (switchRequest_) switchRequest_(!window_->fullScreen());
+  else window_->setFullScreen(!window_->fullScreen());
   switching_ = false;
 }
 
@@ -70,7 +73,9 @@ void RuntimeWindow::beginCleanup() {
 
 void RuntimeWindow::pollInput() {
   platform::processPendingEvents();
-  if (closeRequested_) end_.endNormally();
+  if (!std::exchange(closeRequested_, false)) return;
+  if (!onCloseRequest_) end_.endNormally();
+  onCloseRequest_();
 }
 
 void RuntimeWindow::shutdown(bool) {

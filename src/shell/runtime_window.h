@@ -1,9 +1,9 @@
 #pragma once
 // The main window as the runtime owns it: made at its size and stored position, painting the
-// front page once graphics exist, repainted when a frame is presented, and closed into the
-// normal end of the run. It holds the window sizing (a fixed client area, or a free one that
-// snaps back to the screen size near it) and switches full screen on Alt+Enter. Menus will
-// join it here.
+// front page once graphics exist, repainted when a frame is presented, with the menu bar the
+// menus give it; a close goes to the menus' exit question. It holds the window sizing (a fixed
+// client area, or a free one that snaps back to the screen size near it) and switches full
+// screen on Alt+Enter.
 
 #include <functional>
 #include <memory>
@@ -54,6 +54,8 @@ class RuntimeWindow final : public Subsystem {
   void setFullScreen(bool on) { window_->setFullScreen(on); }
   // Alt+Enter: a switch within 1000 ms of the last one is ignored.
   void toggleFullScreen();
+  // Where the switch goes instead of the window itself (the menus, when the game switches).
+  void onSwitchRequest(std::function<void(bool toFullScreen)> handler) { switchRequest_ = std::move(handler); }
   platform::Monitors monitors() const { return window_->monitors(); }
   // Called whenever the client area has a new size: the picture's place follows.
   void onGeometryChanged(std::function<void()> handler) { geometryChanged_ = std::move(handler); }
@@ -61,6 +63,14 @@ class RuntimeWindow final : public Subsystem {
   void deliverInputTo(platform::InputSink* sink) { window_->onInput(sink); }
   // The player closes the window (an --input file does this too).
   void requestClose() { closeRequested_ = true; }
+  // What a close does, after the window's events were processed (the menus ask first);
+  // without it a close ends the run.
+  void onCloseRequest(std::function<void()> handler) { onCloseRequest_ = std::move(handler); }
+  void setMenu(const platform::MenuBarItems& items, std::function<void(int)> onCommand) {
+    window_->setMenu(items, std::move(onCommand));
+  }
+  void setMenuItemState(int command, bool checked, bool enabled) { window_->setMenuItemState(command, checked, enabled); }
+  void showMenuBar(bool shown) { window_->showMenuBar(shown); }
   // The game's own cursor, or the standard arrow.
   void setCursor(const platform::CursorImage* image) { window_->setCursor(image); }
   // Returns whether the cursor was visible.
@@ -68,7 +78,7 @@ class RuntimeWindow final : public Subsystem {
   // Development runs show in the title that the cleanup is under way.
   void beginCleanup();
 
-  void registerBuiltins(vm::BuiltinRegistry&) override {}  // the menus' built-ins come with the menus
+  void registerBuiltins(vm::BuiltinRegistry&) override {}  // the menus' are RuntimeMenus's
   void reset(const ResetRequest&) override {}
   // Runs the message pump; a close that arrived ends the run normally.
   void pollInput() override;
@@ -85,7 +95,9 @@ class RuntimeWindow final : public Subsystem {
   graphics::Size defaultSize_;
   std::optional<int64_t> lastSwitch_;
   bool switching_ = false;
-  bool closeRequested_ = false;  // the exit question comes with the menus
+  bool closeRequested_ = false;
+  std::function<void()> onCloseRequest_;
+  std::function<void(bool)> switchRequest_;
   bool cursorHidden_ = false;
 };
 

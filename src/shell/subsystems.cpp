@@ -55,6 +55,8 @@ GraphicsSetup graphicsSetup(const RuntimeServices& s, const SubsystemSetup& setu
   g.detectWideMonitor = envInt(s.env, env::DETECTWIDEMONITOR) != 0;
   g.fixedFullScreen = {settings.get(reg::RegWidth3), settings.get(reg::RegHeight3)};
   g.reducedFullScreen = settings.get(reg::RegSyukusyou);
+  // Unset, the preference follows the monitor (DETECTWIDEMONITOR).
+  if (int wide = s.registry.getInt(reg::FullScWide5.name, -1); wide >= 0) g.widePreference = wide;
   return g;
 }
 
@@ -152,11 +154,13 @@ Subsystems::Subsystems(const RuntimeServices& s, SubsystemSetup setup, RunEnd& e
   });
   RuntimeText& text = add<RuntimeText>(
       s.files, s.report, TextLinks{*window_, *graphics_, *machine_, *input_, s.scriptClock}, textSetup(s, skipMode));
+  text_ = &text;
   machine_->readScriptTraceFrom([&text] { return text.console().scriptTrace(); });
   movie_ = &add<RuntimeMovie>(s, *graphics_, *machine_, *input_);
   machine_->droppedSources().closeMoviesWith([movie = movie_] { movie->player().stop(); });
   // No sound subsystem yet: the volumes are written, and nothing plays to follow them.
   settingsDialogs_ = &add<RuntimeSettingsDialogs>(s, SettingsDialogLinks{*inputState_, nullptr, nullptr});
+  menus_ = &add<RuntimeMenus>(s, *window_, *machine_, *input_, *persist_, *graphics_, *movie_, *settingsDialogs_, end);
 }
 
 // Last built goes first, while what it was built on still exists.

@@ -9,14 +9,17 @@
 //   4. debugger  the debugger link, when one is connected; the machine's lines reach it
 //   5. machine   the script machine, its loader and the built-ins of threads, waits, variables
 //                and the machine itself; its waits read the input state
-//   6. input     window, --input and gamepad input into the input state, the input built-ins,
-//                and the frame loop's input step (snapshot, click flags, skip targets)
+//   6. input     window, --input and gamepad input into the input state, the input, area and
+//                pointer built-ins, and the frame loop's input step (snapshot, click flags,
+//                skip targets)
 //   7. persist   snapshots, the save and system files, the load path; the objects a save names
 //                come from the machine's loader
-//   7. text      fonts, the glyph cache, the text built-ins and the message console the
+//   8. text      fonts, the glyph cache, the text built-ins and the message console the
 //                machine's text instructions lay their text out in; draws into graphics' pages,
 //                fires the console's events through the machine and reads the play modes
-//   8. movie     window movies over the screen, texture movies into pages, the movie built-ins
+//   9. movie     window movies over the screen, texture movies into pages, the movie built-ins
+//  10. settings  the settings dialogs over the player settings, and the built-ins that read them
+//  11. menus     the menu bar, commands, function keys, menu requests and the exit question
 // Every step walks this order, except shutdown, which walks it backwards: the machine writes
 // its read marks before the pages go, and the window is hidden last.
 
@@ -35,6 +38,7 @@
 #include "shell/runtime_movie.h"
 #include "shell/runtime_machine.h"
 #include "shell/runtime_persist.h"
+#include "shell/runtime_menus.h"
 #include "shell/runtime_services.h"
 #include "shell/runtime_settings_dialogs.h"
 #include "shell/runtime_storage.h"
@@ -73,6 +77,8 @@ class Subsystems {
   RuntimeInput& input() { return *input_; }
   RuntimePersist& persist() { return *persist_; }
   RuntimeMovie& movie() { return *movie_; }
+  RuntimeMenus& menus() { return *menus_; }
+  RuntimeText& text() { return *text_; }
 
   // Every subsystem's built-ins into the machine (`system_end` ends the run through `end`).
   void registerBuiltins();
@@ -122,6 +128,8 @@ class Subsystems {
   RuntimeInput* input_ = nullptr;
   RuntimePersist* persist_ = nullptr;
   RuntimeMovie* movie_ = nullptr;
+  RuntimeMenus* menus_ = nullptr;
+  RuntimeText* text_ = nullptr;
   bool shutDown_ = false;
 };
 

@@ -1,8 +1,14 @@
 #include "text/message_log.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace sorven::text {
+
+void MessageLog::assign(std::span<const uint8_t> bytes) {
+  bytes_.fill(0);
+  std::copy_n(bytes.begin(), std::min(bytes.size(), bytes_.size()), bytes_.begin());
+}
 
 void MessageLog::appendText(std::string_view text) { append({}, text); }
 

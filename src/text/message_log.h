@@ -12,6 +12,7 @@
 #include <array>
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string_view>
 
 namespace sorven::text {
@@ -26,6 +27,8 @@ class MessageLog {
   void appendText(std::string_view text);
   void appendControl(std::string_view control);
   void clear() { bytes_.fill(0); }
+  // The log as a save holds it, byte for byte (the rest zero when `bytes` is shorter).
+  void assign(std::span<const uint8_t> bytes);
 
   struct Record {
     bool control = false;

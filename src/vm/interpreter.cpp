@@ -222,6 +222,8 @@ class Interpreter {
   // One instruction with the frame in memory and `at` just after its opcode.
   void execute(const OpcodeInfo& info);
   void fault(const std::string& text);
+  // Writes a slot hint or a call cache into the code.
+  void patchCode(uint8_t* target, const void* bytes, size_t n);
   uint16_t u16() { uint16_t v = rd16(&obj->code[at]); at += 2; return v; }
   int16_t s16() { return static_cast<int16_t>(u16()); }
   uint32_t u32() { uint32_t v = rd32(&obj->code[at]); at += 4; return v; }
@@ -282,6 +284,52 @@ void Interpreter::fault(const std::string& text) {
   t = m.current();
   if (t) t->frame().position = 0;
   faulted = true;
+}
+
+namespace {
+
+// Where an instruction's count words lie, from its opcode: their offsets in order.
+std::vector<uint8_t> countOffsets(const OpcodeInfo& info) {
+  std::vector<uint8_t> offsets;
+  size_t offset = 2;
+  for (OperandKind operand : info.operandKinds()) {
+    size_t size = fixedOperandSize(operand);
+    if (size == 0) {
+      offsets.push_back(static_cast<uint8_t>(offset));
+      break;  // the counted bytes follow: no operand comes after them
+    }
+    offset += size;
+  }
+  return offsets;
+}
+
+}  // namespace
+
+void Interpreter::patchCode(uint8_t* target, const void* bytes, size_t n) {
+  // Counts were checked once, when the object was decoded. A jump into the middle of an
+  // instruction may read these bytes as the count of another one: then they stay as they are
+  // (the hint or cache is only a shortcut).
+  struct Counts {
+    std::array<std::vector<uint8_t>, kOpcodeCount> offsets;
+    size_t furthest = 0;  // the largest offset of a count word's last byte
+  };
+  static const Counts counts = [] {
+    Counts c;
+    std::span<const OpcodeInfo* const> opcodes = opcodesByOrdinal();
+    for (size_t kind = 0; kind < kOpcodeCount; ++kind) {
+      c.offsets[kind] = countOffsets(*opcodes[kind]);
+      for (uint8_t offset : c.offsets[kind]) c.furthest = std::max(c.furthest, size_t{offset} + 1u);
+    }
+    return c;
+  }();
+  const size_t begin = static_cast<size_t>(target - obj->code.data()), end = begin + n;
+  for (size_t pos = begin >= counts.furthest ? begin - counts.furthest : 0; pos < end; ++pos) {
+    uint8_t kind = obj->instructions[pos];
+    if (kind >= kOpcodeCount) continue;
+    for (uint8_t offset : counts.offsets[kind])
+      if (pos + offset < end && pos + offset + 2 > begin) return;
+  }
+  std::memcpy(target, bytes, n);
 }
 
 bool Interpreter::stackHas(int n) {
@@ -406,6 +454,7 @@ constexpr uint16_t kPlainLocal[] = {VarRefFlags{0, 0, kScopeLocal, kTypeInt, 0}.
 //     and optionally the conditional jump that tests its result;
 //   - a constant or a plain local assigned or compound-assigned to a variable (popping forms);
 //   - a variable load whose value is dropped at once (its step alone), or a plain local returned;
+//   - an int constant pushed for a case, after the pop of the previous case's;
 //   - a string constant concatenated to, compared with or appended to a string variable, with
 //     no heap string made for the constant.
 // Every instruction keeps its own handler at its own offset, so a jump into the middle of a
@@ -421,8 +470,8 @@ constexpr size_t operatorForm(int left, int right, int use) { return (left == kF
 inline constexpr size_t kOperatorForms = 18;
 
 struct Sequence {
-  enum Kind : uint8_t { None, IntOperator, FloatOperator, IntAssignment, FloatAssignment, DroppedLoad, LiteralOperator,
-                       LiteralAppended, ReturnedLocal };
+  enum Kind : uint8_t { None, IntOperator, FloatOperator, IntAssignment, FloatAssignment, DroppedLoad,
+                       LiteralConcatenated, LiteralCompared, LiteralAppended, ReturnedLocal, ConstantCase };
   Kind kind = None;
   uint8_t index = 0;  // in the operator or assignment list
   size_t form = 0;    // operators: operatorForm; assignments: the source
@@ -438,17 +487,26 @@ constexpr OpOrdinal kIntOperatorOrdinals[] = {
     SORVEN_INT_OPERATORS(SORVEN_ORDINAL)};
 constexpr OpOrdinal kFloatOperatorOrdinals[] = {SORVEN_FLOAT_OPERATORS(SORVEN_ORDINAL)};
 #undef SORVEN_ORDINAL
-// The string operators that take a constant as their right operand.
-#define SORVEN_LITERAL_OPERATORS(X) \
-  X(AddString, 0) X(LeString, c <= 0) X(LtString, c < 0) X(GeString, c >= 0) X(GtString, c > 0) X(EqString, c == 0) \
-  X(NeString, c != 0)
+// The string comparisons, and whether each holds for the folded comparison c of left and right.
+#define SORVEN_STRING_COMPARISONS(X) \
+  X(LeString, c <= 0) X(LtString, c < 0) X(GeString, c >= 0) X(GtString, c > 0) X(EqString, c == 0) X(NeString, c != 0)
 #define SORVEN_ORDINAL(name, ...) OpOrdinal::name,
-constexpr OpOrdinal kLiteralOperatorOrdinals[] = {SORVEN_LITERAL_OPERATORS(SORVEN_ORDINAL)};
+constexpr OpOrdinal kStringComparisonOrdinals[] = {SORVEN_STRING_COMPARISONS(SORVEN_ORDINAL)};
 #undef SORVEN_ORDINAL
+// Flags word of a reference to a plain string local.
+constexpr uint16_t kPlainStringLocal = VarRefFlags{0, 0, kScopeLocal, kTypeString, 0}.encode();
+// Index of a comparison sequence's handler in its row: left (stack or local), what becomes of the result.
+constexpr size_t comparisonForm(int left, int use) { return (left == kFromLocal ? 3 : 0) + use; }
 constexpr OpOrdinal kIntAssignmentOrdinals[] = {
 #define SORVEN_ORDINAL(name, ...) OpOrdinal::name##Pop,
     SORVEN_INT_ASSIGNMENTS(SORVEN_ORDINAL)};
 constexpr OpOrdinal kFloatAssignmentOrdinals[] = {SORVEN_FLOAT_ASSIGNMENTS(SORVEN_ORDINAL)};
+#undef SORVEN_ORDINAL
+
+// The cases, and the comparison of the pushed value a with the switch value b that each makes.
+#define SORVEN_CASES(X) X(CaseEq, a == b) X(CaseGt, a > b) X(CaseLt, a < b) X(CaseLe, a <= b) X(CaseGe, a >= b)
+#define SORVEN_ORDINAL(name, ...) OpOrdinal::name,
+constexpr OpOrdinal kCaseOrdinals[] = {SORVEN_CASES(SORVEN_ORDINAL)};
 #undef SORVEN_ORDINAL
 
 // Position of the instruction kind in the list, or -1.
@@ -509,11 +567,22 @@ Sequence sequenceAt(std::span<const uint8_t> code, std::span<const uint8_t> kind
     if (index >= 0 && useOf(second) != kPushed) return operatorSequence(t, index, kFromStack, kFromStack, second);
   }
   if (is(pos, OpOrdinal::PushVariable) && is(second, OpOrdinal::Pop)) return {Sequence::DroppedLoad};
+  // form 0: push.i then the case; 1: pop, push.i, then the case
+  if (int index = indexIn(kCaseOrdinals, kinds[second]); index >= 0 && is(pos, OpOrdinal::PushInt))
+    return {Sequence::ConstantCase, static_cast<uint8_t>(index), 0};
+  if (int index = indexIn(kCaseOrdinals, kinds[third]); index >= 0 && is(pos, OpOrdinal::Pop) && is(second, OpOrdinal::PushInt))
+    return {Sequence::ConstantCase, static_cast<uint8_t>(index), 1};
   if (type >= 0 && first == kFromLocal && is(second, OpOrdinal::Return)) return {Sequence::ReturnedLocal};
   if (is(pos, OpOrdinal::PushString)) {
-    if (int index = indexIn(kLiteralOperatorOrdinals, kinds[second]); index >= 0)
-      return {Sequence::LiteralOperator, static_cast<uint8_t>(index)};
+    if (is(second, OpOrdinal::AddString)) return {Sequence::LiteralConcatenated};
+    if (int index = indexIn(kStringComparisonOrdinals, kinds[second]); index >= 0)
+      return {Sequence::LiteralCompared, static_cast<uint8_t>(index), comparisonForm(kFromStack, useOf(third))};
     if (is(second, OpOrdinal::AddSetStringPop)) return {Sequence::LiteralAppended};
+  }
+  // a plain string local compared with a constant
+  if (is(pos, OpOrdinal::PushVariable) && rd16(&code[pos + 2]) == kPlainStringLocal && is(second, OpOrdinal::PushString)) {
+    if (int index = indexIn(kStringComparisonOrdinals, kinds[third]); index >= 0)
+      return {Sequence::LiteralCompared, static_cast<uint8_t>(index), comparisonForm(kFromLocal, useOf(next(third)))};
   }
   return {};
 }
@@ -574,9 +643,13 @@ void Interpreter::runObject() {
   static void* const intAssignmentSequences[][3] = {SORVEN_INT_ASSIGNMENTS(SORVEN_ASSIGNMENT_ROW)};
   static void* const floatAssignmentSequences[][3] = {SORVEN_FLOAT_ASSIGNMENTS(SORVEN_ASSIGNMENT_ROW)};
 #undef SORVEN_ASSIGNMENT_ROW
-#define SORVEN_LITERAL_LABEL(name, ...) &&sequenceLiteral##name,
-  static void* const literalOperatorSequences[] = {SORVEN_LITERAL_OPERATORS(SORVEN_LITERAL_LABEL)};
-#undef SORVEN_LITERAL_LABEL
+#define SORVEN_COMPARISON_LABELS(name, ...) \
+  {&&name##_SP, &&name##_SF, &&name##_ST, &&name##_LP, &&name##_LF, &&name##_LT},
+  static void* const literalComparisonSequences[][6] = {SORVEN_STRING_COMPARISONS(SORVEN_COMPARISON_LABELS)};
+#undef SORVEN_COMPARISON_LABELS
+#define SORVEN_CASE_LABELS(name, ...) {&&sequence##name, &&sequencePopped##name},
+  static void* const caseSequences[][2] = {SORVEN_CASES(SORVEN_CASE_LABELS)};
+#undef SORVEN_CASE_LABELS
   // Each offset's handler: its instruction kind's, or that of the sequence starting there.
   if (obj->threaded.size() != obj->instructions.size()) {
     std::span<const uint8_t> code(obj->code), kinds(obj->instructions);
@@ -590,9 +663,11 @@ void Interpreter::runObject() {
         case Sequence::IntAssignment: sequence = intAssignmentSequences[s.index][s.form]; break;
         case Sequence::FloatAssignment: sequence = floatAssignmentSequences[s.index][s.form]; break;
         case Sequence::DroppedLoad: sequence = &&sequenceDroppedLoad; break;
-        case Sequence::LiteralOperator: sequence = literalOperatorSequences[s.index]; break;
+        case Sequence::LiteralConcatenated: sequence = &&sequenceLiteralConcatenated; break;
+        case Sequence::LiteralCompared: sequence = literalComparisonSequences[s.index][s.form]; break;
         case Sequence::LiteralAppended: sequence = &&sequenceLiteralAppended; break;
         case Sequence::ReturnedLocal: sequence = &&sequenceReturnedLocal; break;
+        case Sequence::ConstantCase: sequence = caseSequences[s.index][s.form]; break;
         case Sequence::None: break;
       }
       obj->threaded[pos] = sequence ? sequence : direct[kinds[pos]];
@@ -654,8 +729,9 @@ void Interpreter::runObject() {
     return &a->elements[static_cast<size_t>(i < 0 ? i + a->dims[2] : i)];
   };
   // The switch value when it holds an int or a float.
+  uint16_t switchSlot = 0;  // where the thread's switch value was last found
   auto switchValue = [&]() __attribute__((always_inline)) -> Value* {
-    Value* v = t->variables.find(Machine::kSwitchValueId);
+    Value* v = t->variables.find(Machine::kSwitchValueId, &switchSlot);
     return v && !v->ownsObject() ? v : nullptr;
   };
   // Whether the stack holds n entries above entry 0.
@@ -852,7 +928,7 @@ sequenceDroppedLoad: {
   SORVEN_NEXT(kVarRefLength + kPlainLength);
 }
 
-sequenceLiteralAddString: {
+sequenceLiteralConcatenated: {
   if (!holds(1) || sp >= room || !budgetCovers(2)) goto sequenceFallback;
   Heap& heap = m.heap();
   std::string_view left = sp[-1].type == ValueType::String ? heap.text(sp[-1].word) : std::string_view();
@@ -861,22 +937,52 @@ sequenceLiteralAddString: {
   sp[-1] = result;
   SORVEN_NEXT(literalLength(pc) + kPlainLength);
 }
-#define SORVEN_LITERAL_COMPARISON(name, holdsIf)                                                  \
-  sequenceLiteral##name : {                                                                         \
-    if (!holds(1) || sp[-1].type != ValueType::String || sp >= room || !budgetCovers(2)) goto sequenceFallback; \
-    Heap& heap = m.heap();                                                                          \
-    int c = sjis::compareFolded(heap.text(sp[-1].word), literalAt(pc));                             \
-    heap.release(sp[-1].word);                                                                      \
-    sp[-1] = Value{sp[-1].id, ValueType::Int, Scope::Local, static_cast<uint32_t>(holdsIf)};        \
-    SORVEN_NEXT(literalLength(pc) + kPlainLength);                                                  \
+  // A string on the stack or in a plain local compared with a constant, the result pushed or
+  // tested by the jump that follows (LEFT S stack, L local; USE P, F, T as for the operators).
+#define SORVEN_LITERAL_COMPARISON(label, LEFT, USE, holdsIf)                                     \
+  label : {                                                                                        \
+    constexpr int left = kFrom##LEFT, use = k##USE;                                                \
+    uint32_t at = pc;                                                                              \
+    int instructions = 2;                                                                          \
+    Value* l;                                                                                      \
+    if (left == kFromLocal) {                                                                      \
+      l = base + static_cast<int16_t>(rd16(code + at + 8));                                       \
+      if (rd16(code + at + 2) != kPlainStringLocal || l < first || l >= sp || l->type != ValueType::String || \
+          sp + 1 >= room)                                                                          \
+        goto sequenceFallback;                                                                     \
+      at += kVarRefLength, ++instructions;                                                         \
+    } else {                                                                                       \
+      if (!holds(1) || sp[-1].type != ValueType::String || sp >= room) goto sequenceFallback;     \
+      l = sp - 1;                                                                                  \
+    }                                                                                              \
+    Heap& heap = m.heap();                                                                         \
+    int c = sjis::compareFolded(heap.text(l->word), literalAt(at));                                \
+    uint32_t result = (holdsIf) ? 1 : 0;                                                           \
+    at += literalLength(at) + kPlainLength;                                                        \
+    if (use != kPushed) {                                                                          \
+      uint32_t jump = at;                                                                          \
+      at += kJumpLength, ++instructions;                                                           \
+      if ((result != 0) == (use == kTestedByJumpIfTrue)) {                                         \
+        int64_t target = int64_t{at} + static_cast<int32_t>(rd32(code + jump + 2));               \
+        if (static_cast<uint64_t>(target) >= size) goto sequenceFallback;                          \
+        at = static_cast<uint32_t>(target);                                                        \
+      }                                                                                            \
+    }                                                                                              \
+    if (!budgetCovers(instructions)) goto sequenceFallback;                                        \
+    Value pushed{l->id, ValueType::Int, Scope::Local, result};                                     \
+    if (left == kFromStack) heap.release(l->word), --sp;  /* the string goes */                    \
+    if (use == kPushed) *sp++ = pushed;                                                            \
+    pc = at;                                                                                       \
+    SORVEN_DISPATCH();                                                                             \
   }
-#define SORVEN_COMPARISON(name, holdsIf) SORVEN_LITERAL_COMPARISON(name, holdsIf)
-  SORVEN_COMPARISON(LeString, c <= 0)
-  SORVEN_COMPARISON(LtString, c < 0)
-  SORVEN_COMPARISON(GeString, c >= 0)
-  SORVEN_COMPARISON(GtString, c > 0)
-  SORVEN_COMPARISON(EqString, c == 0)
-  SORVEN_COMPARISON(NeString, c != 0)
+#define SORVEN_COMPARISON(name, holdsIf)                                               \
+  SORVEN_LITERAL_COMPARISON(name##_SP, Stack, Pushed, holdsIf)                         \
+  SORVEN_LITERAL_COMPARISON(name##_SF, Stack, TestedByJumpIfFalse, holdsIf)            \
+  SORVEN_LITERAL_COMPARISON(name##_ST, Stack, TestedByJumpIfTrue, holdsIf)             \
+  SORVEN_LITERAL_COMPARISON(name##_LP, Local, Pushed, holdsIf)                         \
+  SORVEN_LITERAL_COMPARISON(name##_LF, Local, TestedByJumpIfFalse, holdsIf)            \
+  SORVEN_LITERAL_COMPARISON(name##_LT, Local, TestedByJumpIfTrue, holdsIf)
+  SORVEN_STRING_COMPARISONS(SORVEN_COMPARISON)
 #undef SORVEN_COMPARISON
 #undef SORVEN_LITERAL_COMPARISON
 sequenceLiteralAppended: {
@@ -898,6 +1004,35 @@ sequenceReturnedLocal: {
   pc += kVarRefLength;
   goto handleReturn;
 }
+
+  // An int constant pushed (in place of the previous one, popped) and compared with an int
+  // switch value by the case that follows.
+#define SORVEN_CASE_SEQUENCE(label, popped, matches)                                           \
+  label : {                                                                                    \
+    uint32_t at = pc + (popped ? kPlainLength : 0);                                            \
+    if (popped ? !holds(1) || sp[-1].ownsObject() : sp >= room) goto sequenceFallback;        \
+    Value* v = switchValue();                                                                  \
+    if (!v || v->type != ValueType::Int) goto sequenceFallback;                                \
+    int32_t a = static_cast<int32_t>(rd32(code + at + 2)), b = v->asInt();                     \
+    at += kImmediateLength;                                                                    \
+    uint32_t next = at + kJumpLength;                                                          \
+    if (!(matches)) {                                                                          \
+      int64_t target = int64_t{next} + static_cast<int32_t>(rd32(code + at + 2));              \
+      if (static_cast<uint64_t>(target) >= size) goto sequenceFallback;                        \
+      next = static_cast<uint32_t>(target);                                                    \
+    }                                                                                          \
+    if (!budgetCovers(popped ? 3 : 2)) goto sequenceFallback;                                  \
+    if (!popped) ++sp;                                                                         \
+    sp[-1] = Value::ofInt(a);                                                                  \
+    pc = next;                                                                                 \
+    SORVEN_DISPATCH();                                                                         \
+  }
+#define SORVEN_CASE(name, matches)                                 \
+  SORVEN_CASE_SEQUENCE(sequence##name, false, matches)             \
+  SORVEN_CASE_SEQUENCE(sequencePopped##name, true, matches)
+  SORVEN_CASES(SORVEN_CASE)
+#undef SORVEN_CASE
+#undef SORVEN_CASE_SEQUENCE
 
 sequenceFallback:
   goto* direct[kinds[pc]];
@@ -1144,13 +1279,12 @@ handleSwitch: {
 
   // Parameters that all came and have their types pass without a word.
 handleParams: {
-  int16_t n = static_cast<int16_t>(rd16(code + pc + 2));
+  int16_t n = static_cast<int16_t>(rd16(code + pc + 2));  // never negative: the decoding checked it
   const uint8_t* types = code + pc + 4;
   Value* argc = base - 1;
-  if (argc < first || argc >= sp || argc->type != ValueType::Int || argc->asInt() < n || argc - n < first)
-    goto general;
-  for (int i = 1; i <= n; ++i)
-    if (static_cast<uint8_t>(argc[-i].type) != types[i - 1]) goto general;
+  if (argc - n < first || argc >= sp || argc->type != ValueType::Int || argc->asInt() < n) goto general;
+  for (const uint8_t* type = types; type < types + n; ++type)
+    if (static_cast<uint8_t>(argc[types - type - 1].type) != *type) goto general;
   SORVEN_NEXT(fixedLength(Op::Params) + static_cast<uint32_t>(n));
 }
 
@@ -1543,7 +1677,7 @@ void Interpreter::assignVariable(const OpcodeInfo& info) {
     rhs = Value{rhs.id, ValueType::Float, rhs.scope, floatBits(static_cast<float>(rhs.asInt()))};
   ValueType createType = rhs.type;
   Value* var = m.findOrCreateVariable(ref.scope, ref.id, &hint, ref.slot(), createType);
-  if (ref.scope != Scope::Local && hint != rd16(ref.slotWord)) std::memcpy(ref.slotWord, &hint, 2);
+  if (ref.scope != Scope::Local && hint != rd16(ref.slotWord)) patchCode(ref.slotWord, &hint, 2);
   if (!var) return fault(sjis::fromUtf8("Bytecode : ローカル変数がスタックの外です"));
 
   Value result = rhs;
@@ -1591,7 +1725,7 @@ Value* Interpreter::arrayVariable(const VarRef& ref) {
     if (!var) return nullptr;
     if (!isArrayType(var->type)) assignInto(m.heap(), *var, m.heap().defaultValue(arrayType));
   }
-  if (ref.scope != Scope::Local && hint != rd16(ref.slotWord)) std::memcpy(ref.slotWord, &hint, 2);
+  if (ref.scope != Scope::Local && hint != rd16(ref.slotWord)) patchCode(ref.slotWord, &hint, 2);
   if (!isArrayType(var->type) || !m.heap().array(var->word)) return typeError(), nullptr;
   return var;
 }
@@ -1695,7 +1829,7 @@ void Interpreter::pushVariable() {
     return fault(sjis::fromUtf8("Bytecode : 変数参照が不正です"));
   uint16_t hint = rd16(ref.slotWord);
   Value* var = m.findOrCreateVariable(ref.scope, ref.id, &hint, ref.slot(), ref.type);
-  if (ref.scope != Scope::Local && hint != rd16(ref.slotWord)) std::memcpy(ref.slotWord, &hint, 2);
+  if (ref.scope != Scope::Local && hint != rd16(ref.slotWord)) patchCode(ref.slotWord, &hint, 2);
   if (!var) return fault(sjis::fromUtf8("Bytecode : ローカル変数がスタックの外です"));
   Value out{var->id, ref.type, Scope::Local, 0};
   bool accepted = var->type == ref.type || (ref.type == ValueType::Float && var->type == ValueType::Int);
@@ -1775,7 +1909,7 @@ void Interpreter::call(bool keep) {
   if (argc < 0 || !stackHas(argc)) return;
   if (cache == 0 || !m.objects().objectOfAddress(cache)) {
     cache = m.findFunction(hash);
-    std::memcpy(cacheWord, &cache, 4);
+    patchCode(cacheWord, &cache, 4);
   }
   m.enterFunction(cache, argc, !keep);
 }

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "persist/persistence.h"
 #include "vm/machine_fixture.h"
 
 namespace sorven::persist {
@@ -91,6 +92,31 @@ TEST_F(MachineStateTest, FramesOutsideTheirObjectsAreRefusedAndTheMachineIsLeftA
   s.frames[1].skipA = 0xFFFFFFFF;
   EXPECT_TRUE(restore(s));
   EXPECT_EQ(m.mainThread()->frames[1].skipA, 0u);
+}
+
+// With snapshots disabled a save point still takes its info text, and the snapshot stays the
+// one taken before; a forbidden save takes none either.
+TEST_F(MachineStateTest, ASavePointWithSnapshotsDisabledKeepsTheOldSnapshot) {
+  Persistence persistence(m, {});
+  m.addPlain("point", [&](vm::BuiltinCall& call) { persistence.savePoint(call.stringArg(0)); });
+  Code c;
+  c.line(1).pushString("first").builtin("point", 1, false);
+  c.line(2).pushString("second").builtin("point", 1, false);
+  c.line(3).pushString("third").builtin("point", 1, false).pushInt(0).ret();
+  start(load("points", c.image()), 1);  // one slice runs it to the end
+  EXPECT_EQ(persistence.snapshot().info, "third");
+  ASSERT_EQ(persistence.snapshot().frames.size(), 1u);
+  EXPECT_EQ(persistence.snapshot().frames[0].line, 3);
+
+  persistence.setSnapshotsEnabled(false);
+  persistence.savePoint(std::string("fourth"));
+  EXPECT_EQ(persistence.snapshot().info, "fourth");
+  EXPECT_EQ(persistence.snapshot().frames[0].line, 3);
+  persistence.setSnapshotsEnabled(true);
+  persistence.setSaveAllowed(false);
+  persistence.savePoint(std::nullopt);
+  EXPECT_EQ(persistence.snapshot().info, "fourth");
+  EXPECT_EQ(persistence.snapshot().frames[0].line, 3);
 }
 
 }  // namespace

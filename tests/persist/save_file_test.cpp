@@ -111,6 +111,17 @@ TEST_F(SaveFileTest, ARuntimeWrittenSaveReadsByTheLayout) {
   EXPECT_EQ(test::le32(read.pool, 0), 2u);  // referred to twice
 }
 
+// A save point in another thread finds the main thread parked where its next pass goes on.
+TEST_F(SaveFileTest, ASavePointOfAnotherThreadKeepsTheMainThreadsPosition) {
+  m.reset();
+  m.frame().position = object->base + 16;
+  m.makeCurrent(&m.createThread(5));
+  Snapshot s;
+  ASSERT_TRUE(takeMachineState(m, s));
+  ASSERT_EQ(s.frames.size(), 1u);
+  EXPECT_EQ(s.frames[0].position, 16u);
+}
+
 TEST_F(SaveFileTest, AnIndependentlyWrittenSaveLoadsAndRuns) {
   LayoutSave w;
   w.info = "made by hand";

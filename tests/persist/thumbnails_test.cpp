@@ -97,6 +97,15 @@ TEST_F(ThumbnailBuiltinsTest, MakeThumbnailShrinksClearsTheAlphaAndReportsBadPag
   ASSERT_EQ(invalidated.size(), 1u);
   EXPECT_EQ(invalidated[0], (graphics::Rect{1, 2, 2, 1}));
 
+
+  // Only the cells inside the target are made: the second cell lands at x 0, and a thumbnail
+  // of 2^30 x 2^30 costs no more than the target's 64 pixels.
+  runner.call("make_thumbnail", {handle(front), 0, 0, 10, 5, handle(target), -1, 4, 2, 1});
+  EXPECT_EQ(t.row(4)[2], (16 + 37 + 48 + 29) >> 2);
+  EXPECT_EQ(t.row(4)[4 + 2], 0);
+  runner.call("make_thumbnail", {handle(front), 0, 0, 20, 10, handle(target), 0, 0, 1 << 30, 1 << 30});
+  EXPECT_EQ(invalidated.back(), (graphics::Rect{0, 0, 8, 8}));
+
   graphics::PageHandle grey = pages.create(8, 8, 8);
   runner.call("make_thumbnail", {12345, 0, 0, 10, 5, handle(target), 0, 0, 2, 1});
   runner.call("make_thumbnail", {handle(front), 0, 0, 10, 5, handle(grey), 0, 0, 2, 1});

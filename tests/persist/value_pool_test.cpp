@@ -119,6 +119,11 @@ TEST(ValuePool, HostilePoolsAreRefusedWithoutLeaks) {
          uint32_t at = poolIntArray(pool, 1, 1, 1, {5});
          return recordBytes({{1, 3, at, 0}, {2, 2, at, 0}});
        }},
+      {"objects sharing bytes", [](auto& pool) {
+         // Read from 4 on, the sizes and elements of the first array make a second one (1 x 1 x 3).
+         uint32_t at = poolIntArray(pool, 4, 1, 1, {3, 1, 1, 1});
+         return recordBytes({{1, 3, at, 0}, {2, 3, at + 4, 0}});
+       }},
       {"element offset past the pool", [](auto& pool) {
          uint32_t at = poolStringArray(pool, 2, {0xFFFFFFFF, 4000});
          return recordBytes({{1, 2, poolString(pool, "kept"), 0}, {2, 5, at, 0}});

@@ -97,5 +97,29 @@ TEST_F(QuickSaveTest, AQuickSaveBeforeAnySavePointWritesNothingAndClaimsNothing)
   EXPECT_TRUE(shownTexts().empty());
 }
 
+TEST_F(QuickSaveTest, ASaveKeepsTheConsoleStateAndTheMessageLog) {
+  text::MessageConsole& console = run.subsystems->text().console();
+  console.turnOn(0, 0);
+  console.log().appendText("logged line");
+  savePoint("with text");
+  EXPECT_EQ(persistence().snapshot().record.consoleOn, 1);
+  run.subsystems->persist().quickSave();
+  std::optional<std::vector<uint8_t>> file = readWholeFile(quickFile(1));
+  ASSERT_TRUE(file);
+  // The log lies at 2336 in the header block, its newest record at the end: "logged line", 0, 14.
+  EXPECT_EQ(std::string(file->begin() + 2336 + 40000 - 14, file->begin() + 2336 + 40000 - 3), "logged line");
+  EXPECT_EQ((*file)[2332], 1);
+
+  console.log().clear();
+  run.subsystems->persist().quickLoad();
+  run.subsystems->reset({ResetKind::Load});
+  std::optional<int32_t> consoleOn = run.subsystems->loadRequestedSave();
+  ASSERT_TRUE(consoleOn);
+  EXPECT_EQ(*consoleOn, 1);
+  auto back = console.log().at(console.log().before(text::MessageLog::kEnd).value_or(0));
+  ASSERT_TRUE(back);
+  EXPECT_EQ(back->body, "logged line");
+}
+
 }  // namespace
 }  // namespace sorven::shell

@@ -43,6 +43,17 @@ TEST_F(InputRun, AreasAreEnteredThenClickedLeftAndHandleClicksOutside) {
       << errors;
 }
 
+// A press is a trigger for 60 ms: Page Down 40 ms before the check reaches the key handler,
+// 140 ms before it does not.
+TEST_F(InputRun, TheKeyHandlerSeesTriggersOfTheLast60Ms) {
+  for (int late : {40, 140}) {
+    std::string body = call("area_clear") + call("area_set_handlers", {0, 0, 0, functionHash("keys")}) +
+                       waitMs(100 + late) + call("area_check") + waitMs(50);
+    ASSERT_EQ(play(body, "100 wheel -1\n", "", areaFunctions()), 0) << errors;
+    EXPECT_EQ(logged(), late == 40 ? Values{"keys 0 0 2"} : Values{}) << late << errors;
+  }
+}
+
 // Keys move the focus: Right first focuses the area marked first, then goes to the area whose
 // rows overlap (not the nearer one below); Down without overlap takes the one more than 16
 // pixels down; a shortcut key moves the mouse onto its area, enters it and clicks it.
@@ -85,6 +96,26 @@ TEST_F(InputRun, PointerGesturesReportClicksDragsAndTheirCancel) {
                                     "drag 215 200", "dragend 215 200", "press 300 300", "dragstart 300 300",
                                     "drag 300 300", "dragcancel 300 300", "press 50 50", "double 50 50",
                                     "wheel 50 50 1"}))
+      << errors;
+}
+
+// The right button has functions of its own, and change reports the moves; after pointer_end
+// the gestures stop.
+TEST_F(InputRun, PointerRightButtonChangesAndTheEnd) {
+  std::string functions = loggingFunction("rpress", 2) + loggingFunction("rclick", 2) + loggingFunction("change", 4);
+  std::string body = call("pointer_begin", {0, functionHash("change")}) +
+                     call("pointer_set_right", {functionHash("rpress"), functionHash("rclick")}) +
+                     "check:\n    builtin.pop pointer_check, 0\n" + waitMs(10) +
+                     "    builtin timer, 0\n    push.i 1000\n    lt.i\n    jt check\n" + call("pointer_end") +
+                     waitMs(400) + call("pointer_check") + waitMs(400) + call("pointer_check");
+  ASSERT_EQ(play(body, "100 mouse-down right 30 40\n120 mouse-up right\n1200 mouse-down right 50 50\n1210 mouse-up right\n",
+                 "", functions),
+            0)
+      << errors;
+  // The first check reports the position; the press, then its move; the click 250 ms after the
+  // press; after the end, the press at 50, 50 is not followed (only its move is seen).
+  EXPECT_EQ(logged(), (Values{"change 0 0 0 0", "rpress 30 40", "change 30 40 0 1", "rclick 30 40",
+                              "change 50 50 0 0"}))
       << errors;
 }
 

@@ -130,7 +130,7 @@ TEST_F(InputRun, AnUnreadableLineIsRefusedBeforeTheGameStarts) {
       {"10 key-down 300\n", "input.txt:1: '300' is not a virtual-key code 0 … 255"},
       {"20 close\n10 close\n", "input.txt:2: the time 10 is earlier than the line before"},
       {"\n# comment\n10 mouse-down side\n", "input.txt:3: names the button left, right or middle, not 'side'"},
-      {"10 menu 40002\n", "input.txt:1: menu commands are not supported until the menus are built"},
+      {"10 menu 0\n", "input.txt:1: '0' is not a menu command number"},
       {"10 jump\n", "input.txt:1: unknown event 'jump'"},
   };
   for (const auto& [events, message] : cases) {

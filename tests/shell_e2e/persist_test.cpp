@@ -3,7 +3,10 @@
 #include <fstream>
 #include <regex>
 
+#include "common/format.h"
+#include "common/hash.h"
 #include "common/sjis.h"
+#include "persist/independent_save.h"
 #include "shell_e2e/game_run.h"
 
 namespace sorven::e2e {
@@ -20,6 +23,17 @@ class PersistRun : public GameRun {
   }
   fs::path saveFolder() const { return dir / "game" / "savedata"; }
 };
+
+// The value shown under `label` in a debug log, or "<none>".
+std::string shownValue(const std::string& log, const std::string& label) {
+  std::string marker = "\n" + label + ": ";
+  size_t at = ("\n" + log).find(marker);
+  if (at == std::string::npos) return "<none>";
+  size_t start = at + marker.size() - 1;
+  std::string value = log.substr(start, log.find('\n', start) - start);
+  if (!value.empty() && value.back() == ' ') value.pop_back();
+  return value;
+}
 
 // A save point two calls deep: the first pass saves to slot 1, changes @g and loads slot 1;
 // the loaded game runs the save point again and goes on with the saved @g. #passes is
@@ -93,6 +107,126 @@ TEST_F(PersistRun, ALoadedSaveResumesAtItsSavePointWithTheSavedGlobals) {
   EXPECT_TRUE(fs::exists(saveFolder() / "sorven_system.svd"));
 }
 
+// A save made by the tests' own writer from the layout loads in the runtime: its one frame
+// resumes at "resume" (offset 34: $init's 8 bytes, then line, push.i, builtin.pop and the
+// entry's push.i and return), with the global it holds.
+TEST_F(PersistRun, ASaveWrittenFromTheLayoutLoadsInTheRuntime) {
+  script(R"(
+.entry main
+.function $init@GLOBAL
+    push.i 0
+    return
+main:
+    line 1
+    push.i 1
+    builtin.pop do_load, 1
+    push.i 0
+    return
+resume:
+    line 2
+    push.var @g@GLOBAL
+    push.s "g:"
+    builtin.pop debugout, 2
+    builtin.pop system_end, 0
+    push.i 0
+    return
+)");
+  persist::test::LayoutSave save;
+  save.frames.push_back({"START.SVO", 34, 1, 1, 0, 2, {0, 0, 0}, 0, 0});
+  save.globals = {{crc32("@g@GLOBAL"), 0, 0, 42}};
+  save.stack = {{0, 0, 0, 0}};
+  fs::create_directories(saveFolder());
+  std::vector<uint8_t> bytes = persist::test::writeLayout(save);
+  std::ofstream(saveFolder() / "sorven_0001.sav", std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+  ASSERT_EQ(run(), 0) << errors;
+  EXPECT_EQ(shownValue(debugLog(), "g"), "42") << debugLog();
+}
+
+// A name whose CRC-32 is `target`: four bytes after `prefix` steer the CRC there (each step's
+// table entry is fixed by the top byte of the register it leads to). Handlers of the runtime's
+// own events are registered by name, so a test needs a name with the event's hash.
+std::string nameWithCrc(std::string prefix, uint32_t target) {
+  uint32_t table[256];
+  for (uint32_t i = 0; i < 256; ++i) {
+    uint32_t c = i;
+    for (int k = 0; k < 8; ++k) c = c & 1 ? 0xEDB88320 ^ (c >> 1) : c >> 1;
+    table[i] = c;
+  }
+  for (char extra = 'a';; ++extra) {
+    std::string name = prefix + extra;
+    uint32_t reg = 0xFFFFFFFF;
+    for (unsigned char byte : name) reg = (reg >> 8) ^ table[(reg ^ byte) & 0xFF];
+    uint32_t indices[4], want = ~target;
+    for (int k = 3; k >= 0; --k) {
+      uint32_t i = 0;
+      while ((table[i] >> 24) != (want >> 24)) ++i;
+      indices[k] = i;
+      want = (want ^ table[i]) << 8;
+    }
+    bool usable = true;
+    for (uint32_t i : indices) {
+      unsigned char byte = static_cast<unsigned char>((reg ^ i) & 0xFF);
+      usable &= byte != 0;
+      name += static_cast<char>(byte);
+      reg = (reg >> 8) ^ table[i];
+    }
+    if (usable) return name;
+  }
+}
+
+std::string escaped(const std::string& bytes) {
+  std::string out;
+  for (unsigned char c : bytes) out += format("\\x%02X", c);
+  return out;
+}
+
+// The start event after a load says so (its third value 1) and gives the saved console state
+// (its first value).
+TEST_F(PersistRun, TheStartEventAfterALoadCarriesTheLoadedFlagAndTheConsoleState) {
+  std::string name = nameWithCrc("start", 0x38579896);
+  ASSERT_EQ(crc32(name), 0x38579896u);
+  script(format(R"(
+.entry main
+.function $init@GLOBAL
+    push.i %u
+    push.s "%s"
+    builtin.pop event_hook, 2
+    push.i 0
+    return
+.function $onstart@GLOBAL
+    push.var arg 3
+    push.var arg 1
+    push.s "start:"
+    builtin.pop debugout, 3
+    push.i 0
+    return
+main:
+    line 1
+    builtin.pop console_on, 0
+    builtin.pop save_point, 0
+    push.var #passes@GLOBAL pre++
+    push.i 1
+    eq.i
+    jf loaded
+    push.i 1
+    builtin.pop do_save, 1
+    push.i 1
+    builtin.pop do_load, 1
+    push.i 0
+    return
+loaded:
+    builtin.pop system_end, 0
+    push.i 0
+    return
+)", crc32("$onstart@GLOBAL"), escaped(name).c_str()));
+  ASSERT_EQ(run(), 0) << errors;
+  std::string log = debugLog();
+  size_t first = log.find("start: 0 0 \n"), second = log.find("start: 1 1 \n");
+  EXPECT_NE(first, std::string::npos) << log;
+  EXPECT_NE(second, std::string::npos) << log;
+  EXPECT_LT(first, second) << log;
+}
+
 // Each line shows one built-in's result under a label: "label: value".
 struct Shown {
   const char* label;
@@ -105,17 +239,6 @@ std::string showAll(const std::vector<Shown>& lines) {
   for (const Shown& l : lines)
     source += std::string(l.code) + "\n    push.s \"" + l.label + ":\"\n    builtin.pop debugout, 2\n";
   return source + "    builtin.pop system_end, 0\n    push.i 0\n    return\n";
-}
-
-// The value shown under `label` in a debug log, or "<none>".
-std::string shownValue(const std::string& log, const std::string& label) {
-  std::string marker = "\n" + label + ": ";
-  size_t at = ("\n" + log).find(marker);
-  if (at == std::string::npos) return "<none>";
-  size_t start = at + marker.size() - 1;
-  std::string value = log.substr(start, log.find('\n', start) - start);
-  if (!value.empty() && value.back() == ' ') value.pop_back();
-  return value;
 }
 
 TEST_F(PersistRun, SlotSwitchAndSeenNameBuiltinsFromAScript) {
@@ -135,6 +258,9 @@ TEST_F(PersistRun, SlotSwitchAndSeenNameBuiltinsFromAScript) {
       {"set", "    push.s \"new comment\"\n    push.i 3\n    builtin set_save_info, 2", "0"},
       {"changed", "    push.i 3\n    builtin get_save_info$, 1", "new comment"},
       {"kept", "    push.i 2\n    builtin get_save_info$, 1", "info A"},
+      {"auto", "    push.i -1\n    builtin.pop do_save, 1\n    push.i 10001\n    builtin get_save_info$, 1", "info A"},
+      {"delete 10001", "    push.i 10001\n    builtin delete_save, 1\n    push.i -1\n    builtin get_save_info$, 1", "info A"},
+      {"copy to 10001", "    push.i 10001\n    push.i 3\n    builtin copy_save, 2", "-1"},
       {"time", "    push.i 3\n    builtin get_save_time$, 1", nullptr},
       {"now", "    builtin get_current_time$, 0", nullptr},
       {"delete", "    push.i 3\n    builtin delete_save, 1", "-1"},
@@ -157,6 +283,10 @@ TEST_F(PersistRun, SlotSwitchAndSeenNameBuiltinsFromAScript) {
   }
   EXPECT_NE(errors.find("ロードに失敗しました"), std::string::npos) << errors;
   EXPECT_NE(errors.find("[slots] データのロード -> cancel"), std::string::npos) << errors;
+  // copy_save and delete_save with 10001 took the numbered file of that number, never the
+  // automatic save (which slot 10001 names everywhere else).
+  EXPECT_TRUE(fs::exists(saveFolder() / "sorven_last.sav"));
+  EXPECT_TRUE(fs::exists(saveFolder() / "sorven_10001.sav"));
   EXPECT_NE(settingsText().find("LOADSAVEDLG_NumBase=101"), std::string::npos) << settingsText();
 
   // The seen name outlives the run in the system file, though the game has no persistent variable.

@@ -36,10 +36,19 @@ class WindowRun : public GameRun {
   }
 
   // The run shows the picture for a few seconds of real time, in the background.
-  pid_t startShowing(const std::string& settings) {
+  // `noOpenGl`: Qt's X platform gets no OpenGL, as on a machine without a usable driver.
+  pid_t startShowing(const std::string& settings, bool noOpenGl = false) {
     std::ofstream(dir / "game" / "update" / "sorven.env") << "TITLEBAR\tE2E TEST\nSTARTUP\tstart\n" << settings << "[EOF]\n";
+    // Under the leak checker: the session bus library that Qt's X platform loads keeps a buffer,
+    // and Mesa's driver, unloaded before the check, leaves a few blocks no stack can name, so
+    // OpenGL runs are not checked for leaks.
+    std::ofstream(dir / "leaks.supp") << "leak:libdbus-1.so\n";
+    std::string leaks = "suppressions=" + (dir / "leaks.supp").string();
+    if (settings.find("USEDIRECT3D") != std::string::npos) leaks += ":detect_leaks=0";
     pid_t child = ::fork();
     if (child == 0) {
+      setenv("LSAN_OPTIONS", leaks.c_str(), 0);
+      if (noOpenGl) setenv("QT_XCB_GL_INTEGRATION", "none", 1);
       setenv("DISPLAY", display.c_str(), 1);
       setenv("QT_QPA_PLATFORM", "xcb", 1);
       setenv("XDG_CONFIG_HOME", (dir / "config").c_str(), 1);
@@ -110,11 +119,103 @@ main:
     return
 )";
 
-TEST_F(WindowRun, TheWindowShowsTheFrontPage) {
+// A 320 x 240 screen shown twice as large by screen_view_zoom: a yellow mark at the corner,
+// red and blue blocks on green.
+constexpr const char* kDoubled = R"(
+.entry main
+.function $init@GLOBAL
+    push.i 0
+    return
+main:
+    push.i 2000
+    push.i 2000
+    push.i 480
+    push.i 640
+    builtin.pop screen_view_zoom, 4
+    builtin get_frontbuffer, 0
+    set.i.pop @front@GLOBAL
+    push.i 0x00FF00
+    push.i 240
+    push.i 320
+    push.i 0
+    push.i 0
+    push.var @front@GLOBAL
+    builtin.pop grp_boxfill, 6
+    push.i 0x00FFFF
+    push.i 4
+    push.i 4
+    push.i 0
+    push.i 0
+    push.var @front@GLOBAL
+    builtin.pop grp_boxfill, 6
+    push.i 0x0000FF
+    push.i 50
+    push.i 100
+    push.i 100
+    push.i 100
+    push.var @front@GLOBAL
+    builtin.pop grp_boxfill, 6
+    push.i 0xFF0000
+    push.i 50
+    push.i 50
+    push.i 20
+    push.i 200
+    push.var @front@GLOBAL
+    builtin.pop grp_boxfill, 6
+    push.i 2000
+    builtin.pop wait, 1
+    builtin.pop system_end, 0
+    push.i 0
+    return
+)";
+
+TEST_F(WindowRun, AScaledPictureFillsTheResizedWindow) {
   for (const char* settings : {"", "USEDIRECT3D\t1\n"}) {
     SCOPED_TRACE(settings);
+    script(kDoubled);
+    pid_t run = startShowing(std::string("CLIENT_WIDTH\t320\nCLIENT_HEIGHT\t240\n") + settings);
+    std::vector<uint8_t> shot;
+    auto rgb = [&](int x, int y) {
+      size_t at = (static_cast<size_t>(y) * 800 + x) * 3;
+      return std::vector<int>{shot[at], shot[at + 1], shot[at + 2]};
+    };
+    const std::vector<int> yellow{255, 255, 0};
+    // The doubled mark: yellow 8 x 8 but for its blended far edge.
+    int left = -1, top = -1;
+    for (int attempt = 0; attempt < 40 && left < 0; ++attempt) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+      shot = screenshot();
+      if (shot.size() != 800u * 600 * 3) continue;
+      for (int y = 0; y + 480 <= 600 && left < 0; ++y)
+        for (int x = 0; x + 640 <= 800; ++x)
+          if (rgb(x, y) == yellow && rgb(x + 5, y + 5) == yellow && rgb(x + 9, y + 9) != yellow) {
+            left = x, top = y;
+            break;
+          }
+    }
+    int status = 0;
+    ::waitpid(run, &status, 0);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    ASSERT_GE(left, 0) << "the doubled picture never showed";
+    // Block centres, twice as far from the corner as on the page.
+    EXPECT_EQ(rgb(left + 300, top + 250), (std::vector<int>{255, 0, 0}));
+    EXPECT_EQ(rgb(left + 450, top + 90), (std::vector<int>{0, 0, 255}));
+    EXPECT_EQ(rgb(left + 100, top + 400), (std::vector<int>{0, 255, 0}));
+    EXPECT_EQ(rgb(left + 630, top + 470), (std::vector<int>{0, 255, 0}));
+    fs::remove(screenFile());
+  }
+}
+
+// In software, through OpenGL, and with USEDIRECT3D where no OpenGL context can be made.
+TEST_F(WindowRun, TheWindowShowsTheFrontPage) {
+  struct Case {
+    const char* settings;
+    bool noOpenGl;
+  };
+  for (Case c : {Case{"", false}, Case{"USEDIRECT3D\t1\n", false}, Case{"USEDIRECT3D\t1\n", true}}) {
+    SCOPED_TRACE(std::string(c.settings) + (c.noOpenGl ? " without OpenGL" : ""));
     script(kPicture);
-    pid_t run = startShowing(settings);
+    pid_t run = startShowing(c.settings, c.noOpenGl);
     // The window lies where the X server put it: find the yellow corner mark.
     std::vector<uint8_t> shot;
     int left = -1, top = -1;
@@ -135,7 +236,8 @@ TEST_F(WindowRun, TheWindowShowsTheFrontPage) {
     }
     int status = 0;
     ::waitpid(run, &status, 0);
-    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    std::ifstream log(dir / "stderr.txt");
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << std::string(std::istreambuf_iterator<char>(log), {});
     ASSERT_GE(left, 0) << "the picture never showed";
     std::vector<uint8_t> front = dumpedScreen();
     ASSERT_EQ(front.size(), 54u + 640 * 480 * 4 + 2);

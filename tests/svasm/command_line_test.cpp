@@ -127,8 +127,8 @@ TEST(DemoGame, BuiltCopyHoldsNoSources) {
   auto image = vm::parseObject(file);
   ASSERT_TRUE(image.has_value());
   // "$init@GLOBAL", then the message window's event handlers "$demo_window@GLOBAL",
-  // "$demo_name@GLOBAL" and "$demo_wait@GLOBAL".
-  ASSERT_EQ(image->functions.size(), 4u);
+  // "$demo_name@GLOBAL" and "$demo_wait@GLOBAL", then the three area functions.
+  ASSERT_EQ(image->functions.size(), 7u);
   EXPECT_EQ(image->functions[0].hash, 0xB1BB8ADCu);
   EXPECT_EQ(image->functions[1].hash, 0x49475BD4u);
   EXPECT_EQ(image->functions[2].hash, 0xB0526907u);

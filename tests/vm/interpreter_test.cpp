@@ -264,6 +264,24 @@ TEST_F(MachineTest, RecursiveCallsReturnALocalOrASum) {
   EXPECT_TRUE(errors.reports.empty());
 }
 
+TEST_F(MachineTest, ASlotHintIsNotWrittenOverTheCountOfAnInstructionInsideIt) {
+  // The global load's identifier ends in the bytes of push.s, whose count is the load's slot
+  // word: the hint the load would write there (the global is the fourth) must leave it at 0.
+  Code c;
+  for (const char* name : {"@a@GLOBAL", "@b@GLOBAL", "@c@GLOBAL"}) c.pushInt(1).global(Op::SetIntPop, name);
+  c.label("load").var(Op::PushVariable, varFlags(Scope::Global, VT::Int), 0x08010000u | 0x1234u, 0);
+  uint32_t inside = c.at("load") + 6;
+  c.builtin("probe", 1, false).global(Op::PushVariable, "@once@GLOBAL").jump(Op::JumpIfTrue, "end");
+  c.pushInt(1).global(Op::SetIntPop, "@once@GLOBAL");
+  c.op(Op::Jump).i32(static_cast<int32_t>(inside) - static_cast<int32_t>(c.here() + 4));
+  c.label("end").ret();
+  run(c);
+  ASSERT_EQ(probes.size(), 2u);
+  EXPECT_EQ(probes[0].type, VT::Int);
+  EXPECT_EQ(probes[1].type, VT::String);
+  EXPECT_EQ(probes[1].s, "");
+}
+
 TEST_F(MachineTest, MissingParametersGetDefaults) {
   run(Code()
           .call("$g@GLOBAL", 0).builtin("probe", 1).ret()

@@ -150,6 +150,40 @@ TEST_F(PairedInstructions, StringConstantsConcatenatedComparedAndAppended) {
             (std::vector<int32_t>{1, 1, 1, 0, 0, 0}));
 }
 
+TEST_F(PairedInstructions, StringsComparedWithConstantsFeedJumps) {
+  // "abc" is pushed first, so it is local 3, the entry just above the locals.
+  auto text = [](const std::string& t) -> Step { return [=](Code& c) { c.pushString(t); }; };
+  Step abc = local(kPushVar, 3, ValueType::String);
+  EXPECT_EQ(ints({
+                text("abc"),
+                abc, text("ABC"), op(Op::EqString), probe(),                                            // 1
+                abc, text("abd"), op(Op::LtString), jump(kJumpIfFalse, "x"), pushInt(1), probe(), label("x"),  // 1
+                abc, text("abc"), op(Op::NeString), jump(kJumpIfTrue, "y"), pushInt(2), probe(), label("y"),   // 2
+                text("b"), text("a"), op(Op::GtString), jump(kJumpIfFalse, "z"), pushInt(3), probe(), label("z"),  // 3
+                abc, text("zzz"), op(Op::GeString), jump(kJumpIfFalse, "w"), pushInt(4), probe(), label("w"),  // jumps
+            }),
+            (std::vector<int32_t>{1, 1, 2, 3}));
+}
+
+TEST_F(PairedInstructions, CasesAgainstConstants) {
+  // switch (_0 = 7), each case laid out as the compiler does: the constant is pushed, the case
+  // jumps past its body unless it holds, and both ways begin by popping the constant.
+  struct Case {
+    Op op;
+    int32_t constant;
+  };
+  const Case cases[] = {{Op::CaseEq, 5}, {Op::CaseEq, 7}, {Op::CaseGt, 9}, {Op::CaseLt, 9},
+                        {Op::CaseLe, 7}, {Op::CaseGe, 8}, {Op::CaseGe, 6}};
+  std::vector<Step> body = {local(kPushVar, 0), jump(Op::Switch, "cases"), label("cases")};
+  for (int i = 0; i < 7; ++i) {
+    std::string skip = "skip" + std::to_string(i), end = "end" + std::to_string(i);
+    for (const Step& s : {pushInt(cases[i].constant), jump(cases[i].op, skip), op(Op::Pop), pushInt(i + 1), probe(),
+                          jump(kJump, end), label(skip), op(Op::Pop), label(end)})
+      body.push_back(s);
+  }
+  EXPECT_EQ(ints(body), (std::vector<int32_t>{2, 3, 5, 6}));
+}
+
 TEST_F(PairedInstructions, CountingLoop) {
   // _1 = 0; _0 = 0; while (_0 < 5) { _1 = _1 + _0; _0 += 1 }
   EXPECT_EQ(ints({

@@ -14,6 +14,7 @@
 #include "shell/input/input_builtins.h"
 #include "shell/input/mouse_areas.h"
 #include "shell/input/pointer_gestures.h"
+#include "shell/menus/menu_builtins.h"
 #include "shell/settings_builtins.h"
 #include "storage/builtins.h"
 #include "text/console_builtins.h"
@@ -49,8 +50,8 @@ std::vector<vm::BuiltinSection> runtimeBuiltins() {
           shell::input::pointerBuiltinSection(), persist::persistBuiltinSection(),
           persist::thumbnailBuiltinSection(), persist::nameDialogBuiltinSection(),
           persist::slotDialogBuiltinSection(), text::textBuiltinSection(),
-          text::consoleBuiltinSection(), movie::movieBuiltinSection(), vm::DroppedSources::section(),
-          shell::settingBuiltinSection()};
+          text::consoleBuiltinSection(), movie::movieBuiltinSection(), shell::menus::menuBuiltinSection(),
+          vm::DroppedSources::section(), shell::settingBuiltinSection()};
 }
 
 std::string markdown(const std::vector<vm::BuiltinSection>& sections) {

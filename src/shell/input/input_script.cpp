@@ -69,7 +69,10 @@ class LineReader {
       e.kind = Kind::Close;
       return count(1);
     }
-    if (name == "menu") return "menu commands are not supported until the menus are built";
+    if (name == "menu") {
+      e.kind = Kind::Menu;
+      return count(2) + field(1, 1, 65535, e.a, "a menu command number");
+    }
     return "unknown event '" + name + "'";
   }
 

@@ -113,7 +113,11 @@ TEST(DisplayModes, TheSmallestModeOfThePreferredClassThatHoldsThePicture) {
     d.detectWide = c.detectWide, d.reduced = c.reduced, d.fixed = c.fixed;
     EXPECT_EQ(searchDisplayMode(d, c.required), c.expected) << c.required.width << " " << c.reduced;
   }
-  EXPECT_EQ(searchDisplayMode({{}, {1920, 1080}, {}, true, 0}, kVga), (Size{1024, 576}));
+  EXPECT_EQ(searchDisplayMode({{}, {1920, 1080}, {}, true, 0, {}}, kVga), (Size{1024, 576}));
+  // The player's choice (FullScWide5) goes before the monitor's class.
+  d.detectWide = true, d.reduced = 0, d.fixed = {};
+  d.preference = 0;
+  EXPECT_EQ(searchDisplayMode(d, kVga), (Size{800, 600}));
 }
 
 std::unique_ptr<Page> noise(int32_t w, int32_t h, unsigned seed) {
