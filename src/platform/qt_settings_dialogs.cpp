@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QButtonGroup>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QDialogButtonBox>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -248,6 +249,45 @@ ExtraValues ExtraDialog::values() const {
   return v;
 }
 
+FontDialog::FontDialog(const std::string& caption, const std::vector<std::string>& families,
+                       const std::string& current, bool fixedPitch)
+    : SettingsDialog("SELFONT", caption, false), fixedPitch_(fixedPitch) {
+  layout_->addWidget(new QLabel(utf8("フォント名"), this));
+  auto* list = new QComboBox(this);
+  list->setObjectName("1009");
+  for (const std::string& family : families) list->addItem(qt(family), QString::fromStdString(family));
+  list->setCurrentIndex(list->findData(QString::fromStdString(current)));
+  layout_->addWidget(list);
+  auto* sample = new QLabel(this);
+  sample->setObjectName("sample");
+  sample->setMinimumHeight(40);
+  layout_->addWidget(sample);
+  connect(list, &QComboBox::currentIndexChanged, this, [this] { showSample(); });
+  finish();
+  showSample();
+}
+
+void FontDialog::showSample() {
+  auto* sample = findChild<QLabel*>("sample");
+  if (face().empty()) {
+    sample->setFont(QFont());
+    sample->setText("- No Sample -");
+    return;
+  }
+  QFont font(QString::fromStdString(sjis::toUtf8(face())));
+  font.setPixelSize(24);
+  if (fixedPitch_) font.setFixedPitch(true);
+  sample->setFont(font);
+  sample->setText(utf8("文字サンプルです。１２３４"));
+}
+
+std::string FontDialog::face() const {
+  auto* list = findChild<QComboBox*>("1009");
+  return list->currentIndex() < 0 ? std::string() : list->currentData().toString().toStdString();
+}
+
+QString FontDialog::sampleText() const { return findChild<QLabel*>("sample")->text(); }
+
 int ConfigDialog::positionOf(int value, int defaultValue) {
   if (defaultValue <= 0) return std::clamp(value, 0, 5000);  // no default to be relative to
   return std::clamp(static_cast<int>(int64_t{value} * 1000 / defaultValue), 0, 5000);
@@ -408,6 +448,13 @@ class QtSettingsDialogs final : public SettingsDialogs {
     ExtraDialog dialog(caption, now);
     return shown(dialog);
   }
+  std::optional<std::string> font(const std::string& caption, const std::vector<std::string>& families,
+                                  const std::string& current, bool fixedPitch) override {
+    FontDialog dialog(caption, families, current, fixedPitch);
+    if (QWidget* owner = QApplication::activeWindow()) dialog.move(owner->geometry().center() - dialog.rect().center());
+    if (dialog.exec() != QDialog::Accepted) return std::nullopt;
+    return dialog.face();
+  }
   ConfigAnswer config(const std::string& caption, const ConfigValues& now, const ConfigDialogSetup& setup) override {
     ConfigDialog dialog(caption, now, setup);
     std::optional<ConfigValues> values = shown(dialog);
@@ -428,6 +475,10 @@ class HeadlessSettingsDialogs final : public SettingsDialogs {
   }
   std::optional<ExtraValues> extra(const std::string&, const ExtraValues&) override {
     return cancelled<ExtraValues>("EXTRASETUP");
+  }
+  std::optional<std::string> font(const std::string&, const std::vector<std::string>&, const std::string&,
+                                  bool) override {
+    return cancelled<std::string>("SELFONT");
   }
   ConfigAnswer config(const std::string&, const ConfigValues& now, const ConfigDialogSetup&) override {
     return {cancelled<ConfigValues>("CONFIG_ALL"), now.page};

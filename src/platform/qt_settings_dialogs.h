@@ -82,6 +82,20 @@ class ExtraDialog final : public SettingsDialog {
   void resetControls() override {}  // the dialog has no "初期化"
 };
 
+// SELFONT, "フォント選択": combo box 1009 with the families, a sample of the one selected.
+class FontDialog final : public SettingsDialog {
+ public:
+  FontDialog(const std::string& caption, const std::vector<std::string>& families, const std::string& current,
+             bool fixedPitch);
+  std::string face() const;
+  QString sampleText() const;
+
+ private:
+  void resetControls() override {}  // the dialog has no "初期化"
+  void showSample();
+  bool fixedPitch_;
+};
+
 // CONFIG_ALL, "コンフィグレーション": the tab control 1048 with the pages "システム"
 // (SUB_SPEEDCONFIG: sliders 1001 to 1003 at value x 1000 / default, boxes 1004, 1005, 1006, 1008)
 // and "サウンド" (SUB_VOLUMECONFIG: sliders 1002, 1001, 1003, 1062; boxes 1004, 1005, 1006, 1008,

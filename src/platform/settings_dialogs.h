@@ -9,6 +9,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace sorven::platform {
 
@@ -91,6 +92,9 @@ class SettingsDialogs {
   virtual std::optional<VoiceValues> voices(const std::string& caption, const VoiceValues& now,
                                             const VoiceDialogSetup& setup) = 0;
   virtual std::optional<ExtraValues> extra(const std::string& caption, const ExtraValues& now) = 0;
+  // SELFONT: one of `families` (Shift-JIS), `current` preselected; the choice for OK.
+  virtual std::optional<std::string> font(const std::string& caption, const std::vector<std::string>& families,
+                                          const std::string& current, bool fixedPitch) = 0;
   virtual ConfigAnswer config(const std::string& caption, const ConfigValues& now, const ConfigDialogSetup& setup) = 0;
 };
 

@@ -55,9 +55,9 @@ MenuSettings menuSettings(const RuntimeServices& s) {
   return m;
 }
 
-// The screen option and font dialogs are not part of this build: their items stay greyed, so the
-// player sees they exist and that they do nothing yet.
-constexpr int kNotBuilt[] = {cmd::ScreenOptions, cmd::FontSetup};
+// The screen option dialog is not part of this build: its item stays greyed, so the player sees
+// it exists and that it does nothing yet.
+constexpr int kNotBuilt[] = {cmd::ScreenOptions};
 
 }  // namespace
 
@@ -225,6 +225,7 @@ void RuntimeMenus::command(int id) {
     case cmd::SoundSetup: settingsDialogs_.volumeDialog(); break;
     case cmd::VoiceSetup: settingsDialogs_.voiceDialog(); break;
     case cmd::ExtraSetup: settingsDialogs_.extraDialog(); break;
+    case cmd::FontSetup: settingsDialogs_.fontDialog(settingsDialogs_.fontName(), true); break;
     case cmd::Capture: captureScreen(); break;
     case cmd::ForcedSkip: modes.set(4); break;
     case cmd::ReadSkip: modes.set(2); break;

@@ -4,6 +4,7 @@
 #include "platform/settings_dialogs.h"
 #include "shell/config_keys.h"
 #include "shell/settings_builtins.h"
+#include "text/font_families.h"
 
 namespace sorven::shell {
 RuntimeSettingsDialogs::RuntimeSettingsDialogs(const RuntimeServices& services, SettingsDialogLinks links)
@@ -159,6 +160,14 @@ bool RuntimeSettingsDialogs::configDialog() {
   }
   applySound();
   return true;
+}
+
+std::string RuntimeSettingsDialogs::fontDialog(const std::string& sjisFace, bool proportional) {
+  std::vector<std::string> families = text::japaneseFamilies(!proportional, builtins_.excludedFonts);
+  std::optional<std::string> chosen = dialogs().font(message("フォント選択"), families, sjisFace, !proportional);
+  if (!chosen) return sjisFace;
+  builtins_.fontName = *chosen;
+  return *chosen;
 }
 
 void RuntimeSettingsDialogs::setVoiceName(int character, std::string sjisName) {

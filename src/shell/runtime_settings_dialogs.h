@@ -37,6 +37,8 @@ class RuntimeSettingsDialogs final : public Subsystem {
   bool voiceDialog();   // menu 40038
   bool extraDialog();   // menu 40050
   bool configDialog();  // config_dialog: the tabbed dialog's pages "システム" and "サウンド"
+  // The font dialog (menu 40035, font_dialog$) over `face`: the face chosen, else `face`.
+  std::string fontDialog(const std::string& sjisFace, bool proportional);
   // The character names and label texts the voice dialog shows, from the game's scripts.
   void setVoiceName(int character, std::string sjisName);
   void setVoiceLabel(int label, std::string sjisText);
@@ -44,6 +46,7 @@ class RuntimeSettingsDialogs final : public Subsystem {
   void useDialogs(std::unique_ptr<platform::SettingsDialogs> dialogs);
 
   Settings& settings() { return settings_; }
+  const std::string& fontName() const { return builtins_.fontName; }
   void registerBuiltins(vm::BuiltinRegistry& registry) override;
   void reset(const ResetRequest&) override {}  // settings belong to the player, not the game
   void shutdown(bool) override {}
@@ -57,7 +60,9 @@ class RuntimeSettingsDialogs final : public Subsystem {
   RuntimeServices services_;
   SettingsDialogLinks links_;
   Settings settings_;
-  SettingBuiltins builtins_{settings_, [this] { configDialog(); }};
+  SettingBuiltins builtins_{settings_, [this] { configDialog(); },
+                            [this](const std::string& face, bool proportional) { return fontDialog(face, proportional); },
+                            {}, {}};
   std::unique_ptr<platform::SettingsDialogs> dialogs_;
   std::array<std::string, 30> voiceNames_;
   std::array<std::string, 15> voiceLabels_;

@@ -22,6 +22,10 @@ constexpr vm::BuiltinDef<B> kSettingBuiltins[] = {
     {"get_nanido", "", [](B& b, vm::BuiltinCall& c) { returnSetting(b, c, reg::NANIDO); }},
     {"get_game_speed", "", [](B& b, vm::BuiltinCall& c) { returnSetting(b, c, reg::GameSpeed); }},
     {"config_dialog", "", [](B& b, vm::BuiltinCall&) { b.configDialog(); }},
+    {"font_dialog$", "face$, proportional",
+     [](B& b, vm::BuiltinCall& c) { c.returnString(b.fontDialog(c.stringArg(0), c.intArg(1) != 0)); }},
+    {"font_exclude", "name$", [](B& b, vm::BuiltinCall& c) { b.excludedFonts.push_back(c.stringArg(0)); }},
+    {"get_font_name$", "", [](B& b, vm::BuiltinCall& c) { c.returnString(b.fontName); }},
 };
 
 }  // namespace

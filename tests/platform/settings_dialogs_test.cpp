@@ -9,6 +9,7 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QMouseEvent>
 #include <QPointingDevice>
 #include <QPushButton>
@@ -180,6 +181,20 @@ TEST(SettingsDialogsTest, TheTabbedDialogResetsOnlyThePageShownAndFollowsTheMusi
   }
   ASSERT_FALSE(played.empty()) << "the music follows every 100 ms";
   EXPECT_EQ(played.back(), 0) << "music off";
+}
+
+TEST(SettingsDialogsTest, TheFontDialogPreselectsTheFaceAndShowsItsSample) {
+  application();
+  FontDialog dialog("TITLE", {"A Face", "B Face"}, "B Face", false);
+  EXPECT_EQ(dialog.objectName(), "SELFONT");
+  EXPECT_EQ(find<QComboBox>(dialog, "1009")->count(), 2);
+  EXPECT_EQ(dialog.face(), "B Face");
+  EXPECT_EQ(dialog.sampleText(), QString::fromUtf8("文字サンプルです。１２３４"));
+  FontDialog none("TITLE", {"A Face"}, "missing", true);
+  EXPECT_EQ(none.face(), "");
+  EXPECT_EQ(none.sampleText(), "- No Sample -");
+  find<QComboBox>(none, "1009")->setCurrentIndex(0);
+  EXPECT_EQ(none.face(), "A Face");
 }
 
 }  // namespace

@@ -5,8 +5,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "platform/settings_dialogs.h"
 #include "shell/assembled_run.h"
+#include "text/font_families.h"
 
 namespace sorven::shell {
 namespace {
@@ -45,6 +48,13 @@ struct ScriptedDialogs final : platform::SettingsDialogs {
   }
   std::optional<platform::ExtraValues> extra(const std::string&, const platform::ExtraValues&) override {
     return extraAnswer;
+  }
+  std::optional<std::string> fontAnswer;
+  std::vector<std::string> fontFamilies;
+  std::optional<std::string> font(const std::string&, const std::vector<std::string>& families, const std::string&,
+                                  bool) override {
+    fontFamilies = families;
+    return fontAnswer;
   }
   platform::ConfigAnswer config(const std::string&, const platform::ConfigValues& now,
                                 const platform::ConfigDialogSetup& setup) override {
@@ -161,6 +171,24 @@ TEST(SettingsDialogs, WithQuickloadFailsafeTwoTheConfirmationsStayAsTheyWere) {
   EXPECT_TRUE(d.dialogs().configDialog());
   EXPECT_FALSE(d.stored("QuickloadFailsafe"));
   EXPECT_FALSE(d.stored("QuicksaveFailsafe"));
+}
+
+TEST(SettingsDialogs, TheFontDialogOffersJapaneseFamiliesWithoutTheExcludedOnes) {
+  std::vector<std::string> all = text::japaneseFamilies(false, {});
+  if (all.empty()) GTEST_SKIP() << "no Japanese fonts installed";
+  for (const std::string& family : all) EXPECT_NE(family.front(), '@') << "vertical faces are left out";
+  std::vector<std::string> fixed = text::japaneseFamilies(true, {});
+  EXPECT_LE(fixed.size(), all.size());
+  for (const std::string& family : fixed) EXPECT_TRUE(std::binary_search(all.begin(), all.end(), family)) << family;
+
+  DialogRun d("");
+  d.scripted->fontAnswer = all.back();
+  EXPECT_EQ(d.dialogs().fontDialog("none", true), all.back());
+  EXPECT_EQ(d.scripted->fontFamilies, all);
+  EXPECT_EQ(d.dialogs().fontName(), all.back()) << "get_font_name$ gives the face chosen";
+  d.scripted->fontAnswer = std::nullopt;
+  EXPECT_EQ(d.dialogs().fontDialog("kept", true), "kept") << "Cancel keeps the face asked for";
+  EXPECT_EQ(text::japaneseFamilies(false, {all.front()}).size(), all.size() - 1);
 }
 
 }  // namespace

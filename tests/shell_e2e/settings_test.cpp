@@ -58,4 +58,30 @@ fine:
   EXPECT_NE(settingsText().find("CONFIG_LASTPAGE=0"), std::string::npos) << settingsText();
 }
 
+// The font built-ins headless: the dialog is cancelled, so the face asked for comes back.
+TEST_F(GameRun, FontDialogFromAScriptGivesTheFaceBackWhenCancelled) {
+  script(R"(
+.entry main
+.function $init@GLOBAL
+    push.i 0
+    return
+main:
+    line 1
+    push.s "IPAGothic"
+    builtin.pop font_exclude, 1
+    push.i 1
+    push.s "MyFace"
+    builtin font_dialog$, 2
+    builtin get_font_name$, 0
+    builtin.pop debugout, 2
+    builtin.pop system_end, 0
+)");
+  ASSERT_EQ(run(), 0) << errors;
+  EXPECT_NE(errors.find("[dialog] SELFONT cancelled"), std::string::npos) << errors;
+  std::ifstream in(dir / "game" / "debugout.log", std::ios::binary);
+  std::string log(std::istreambuf_iterator<char>(in), {});
+  // get_font_name$ (nothing chosen yet) and then the face font_dialog$ gave back.
+  EXPECT_NE(log.find("  MyFace \n"), std::string::npos) << log;
+}
+
 }  // namespace
