@@ -333,6 +333,17 @@ ConfigDialog::ConfigDialog(const std::string& caption, const ConfigValues& now, 
   checkBox(sound_, soundLayout, "1015", utf8("次テキスト表示時に音声を停止する"));
   checkBox(sound_, soundLayout, "1016", utf8("音声再生中にBGM音量を下げる"));
   tabs->addTab(sound_, utf8("サウンド"));
+  font_ = new QWidget(tabs);
+  font_->setObjectName("SUB_SELFONT");
+  auto* fontLayout = new QVBoxLayout(font_);
+  fontLayout->addWidget(new QLabel(utf8("フォント名"), font_));
+  auto* faces = new QComboBox(font_);
+  faces->setObjectName("1009");
+  for (const std::string& family : setup_.fontFamilies) faces->addItem(qt(family), QString::fromStdString(family));
+  faces->setCurrentIndex(faces->findData(QString::fromStdString(now.fontFace)));
+  fontLayout->addWidget(faces);
+  fontLayout->addStretch();
+  tabs->addTab(font_, utf8("フォント"));
   layout_->addWidget(tabs);
   finish();
   setSystem(now);
@@ -376,7 +387,7 @@ void ConfigDialog::resetControls() {
     defaults.quickloadConfirm = setup_.quickloadDefault;
     defaults.quicksaveConfirm = setup_.quicksaveDefault;
     setSystem(defaults);
-  } else {
+  } else if (page() == 1) {
     defaults.volume = setup_.volume.defaults;
     defaults.voiceContinues = true;
     defaults.musicDown = false;
@@ -413,6 +424,8 @@ ConfigValues ConfigDialog::values() const {
   v.volume.soundOff = control<QCheckBox>(sound_, "1008")->isChecked();
   v.voiceContinues = !control<QCheckBox>(sound_, "1015")->isChecked();
   v.musicDown = control<QCheckBox>(sound_, "1016")->isChecked();
+  auto* faces = control<QComboBox>(font_, "1009");
+  if (faces->currentIndex() >= 0) v.fontFace = faces->currentData().toString().toStdString();
   v.page = page();
   return v;
 }

@@ -97,9 +97,9 @@ class FontDialog final : public SettingsDialog {
 };
 
 // CONFIG_ALL, "コンフィグレーション": the tab control 1048 with the pages "システム"
-// (SUB_SPEEDCONFIG: sliders 1001 to 1003 at value x 1000 / default, boxes 1004, 1005, 1006, 1008)
-// and "サウンド" (SUB_VOLUMECONFIG: sliders 1002, 1001, 1003, 1062; boxes 1004, 1005, 1006, 1008,
-// 1015, 1016). "初期化" resets the page shown.
+// (SUB_SPEEDCONFIG: sliders 1001 to 1003 at value x 1000 / default, boxes 1004, 1005, 1006,
+// 1008), "サウンド" (SUB_VOLUMECONFIG: sliders 1002, 1001, 1003, 1062; boxes 1004, 1005, 1006,
+// 1008, 1015, 1016) and "フォント" (SUB_SELFONT: combo box 1009). "初期化" resets the page shown.
 class ConfigDialog final : public SettingsDialog {
  public:
   ConfigDialog(const std::string& caption, const ConfigValues& now, const ConfigDialogSetup& setup);
@@ -116,6 +116,7 @@ class ConfigDialog final : public SettingsDialog {
   void followMusic();
   QWidget* system_;
   QWidget* sound_;
+  QWidget* font_;
   ConfigValues stored_;
   ConfigDialogSetup setup_;
 };

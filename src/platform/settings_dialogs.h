@@ -58,7 +58,7 @@ struct ExtraValues {
   bool operator==(const ExtraValues&) const = default;
 };
 
-// The tabbed configuration dialog's pages "システム" and "サウンド".
+// The tabbed configuration dialog's pages "システム", "サウンド" and "フォント".
 struct ConfigValues {
   SpeedValues speed;                  // the stored values; the sliders show them relative to the defaults
   bool keepFastSkip = false;          // KEEPFASTSKIP
@@ -67,6 +67,7 @@ struct ConfigValues {
   int musicDownVolume = 500;          // VoiceMusicdownVol, 0 to 1000
   bool voiceContinues = true;         // VoiceContinue (its box reads the other way round)
   bool musicDown = false;             // VoiceMusicdown
+  std::string fontFace;               // the face of the font page (Shift-JIS)
   int page = 0;                       // the tab shown (CONFIG_LASTPAGE)
   bool operator==(const ConfigValues&) const = default;
 };
@@ -75,6 +76,7 @@ struct ConfigDialogSetup {
   bool failsafeBoxes = true;  // QUICKLOAD_FAILSAFE is not 2
   bool keepFastSkipDefault = false, quickloadDefault = false, quicksaveDefault = false;
   VolumeDialogSetup volume;   // the music follows its slider every 100 ms
+  std::vector<std::string> fontFamilies;  // the font page's list, as the font dialog's
 };
 // The dialog's answer: the values for OK, or only the page last shown for Cancel.
 struct ConfigAnswer {

@@ -119,6 +119,7 @@ bool RuntimeSettingsDialogs::configDialog() {
   now.musicDownVolume = s.get(reg::VoiceMusicdownVol);
   now.voiceContinues = s.get(reg::VoiceContinue) != 0;
   now.musicDown = s.get(reg::VoiceMusicdown) != 0;
+  now.fontFace = builtins_.fontName;
   now.page = s.get(reg::CONFIG_LASTPAGE);
   platform::ConfigDialogSetup setup;
   setup.speed = {{s.get(env::EFFECTSPEED), s.get(env::MOJISPEED), s.get(env::AUTOSPEED), ctrlKey == 1}, ctrlKey != 0};
@@ -131,6 +132,7 @@ bool RuntimeSettingsDialogs::configDialog() {
   setup.volume.alternativeLabel = s.get(env::ALTGENDER);
   setup.volume.genderFree = s.get(env::GENDERFREE) != 0;
   setup.volume.musicPreview = links_.musicPreview;
+  setup.fontFamilies = text::japaneseFamilies(false, builtins_.excludedFonts);
   platform::ConfigAnswer answer = dialogs().config(message("コンフィグレーション"), now, setup);
   s.set(reg::CONFIG_LASTPAGE, answer.page);  // on OK and on Cancel
   if (!answer.values) return false;
@@ -150,6 +152,7 @@ bool RuntimeSettingsDialogs::configDialog() {
   s.set(reg::MojiSpeed, v.speed.text);
   s.set(reg::AutoSpeed, v.speed.autoPlay);
   registry.setInt("KEEPFASTSKIP", v.keepFastSkip ? 1 : 0);
+  builtins_.fontName = v.fontFace;
   if (setup.failsafeBoxes) {
     s.set(reg::QuickloadFailsafe, v.quickloadConfirm ? 1 : 0);
     s.set(reg::QuicksaveFailsafe, v.quicksaveConfirm ? 1 : 0);

@@ -154,6 +154,8 @@ TEST(SettingsDialogsTest, TheTabbedDialogResetsOnlyThePageShownAndFollowsTheMusi
   setup.failsafeBoxes = false;
   setup.volume.defaults = {1000, 650, 650, false, false, false, false};
   setup.volume.musicPreview = [&](int volume) { played.push_back(volume); };
+  setup.fontFamilies = {"A Face", "B Face"};
+  now.fontFace = "B Face";
   ConfigDialog dialog("TITLE", now, setup);
   QWidget* system = dialog.findChild<QWidget*>("SUB_SPEEDCONFIG");
   QWidget* sound = dialog.findChild<QWidget*>("SUB_VOLUMECONFIG");
@@ -163,6 +165,10 @@ TEST(SettingsDialogsTest, TheTabbedDialogResetsOnlyThePageShownAndFollowsTheMusi
   EXPECT_EQ(find<QCheckBox>(*system, "1004"), nullptr);
   EXPECT_EQ(find<QCheckBox>(*system, "1006"), nullptr) << "QUICKLOAD_FAILSAFE 2";
   EXPECT_EQ(dialog.values(), now);
+  QWidget* font = dialog.findChild<QWidget*>("SUB_SELFONT");
+  ASSERT_TRUE(font);
+  find<QComboBox>(*font, "1009")->setCurrentIndex(0);
+  EXPECT_EQ(dialog.values().fontFace, "A Face");
 
   find<QSlider>(*system, "1001")->setValue(3000);
   press(dialog, "1000");  // the sound page is shown

@@ -153,8 +153,10 @@ TEST(SettingsDialogs, TheTabbedDialogKeepsItsLastPageAndWritesBothPagesOnOk) {
   chosen.musicDownVolume = 250;
   chosen.quickloadConfirm = true;
   chosen.keepFastSkip = true;
+  chosen.fontFace = "SomeFace";
   d.scripted->configAnswer = {chosen, 1};
   EXPECT_TRUE(d.dialogs().configDialog());
+  EXPECT_EQ(d.dialogs().fontName(), "SomeFace") << "the font page sets the face";
   for (auto [name, value] : {std::pair{"MojiSpeed", "2000"}, {"MusicVolume", "321"}, {"VoiceContinue", "0"},
                              {"VoiceMusicdown", "1"}, {"VoiceMusicdownVol", "250"}, {"QuickloadFailsafe", "1"},
                              {"KEEPFASTSKIP", "1"}, {"CONFIG_LASTPAGE", "1"}, {"EffectSpeed", "1000"}})
