@@ -17,6 +17,8 @@
 #include <QSlider>
 #include <QThread>
 
+#include <filesystem>
+
 #include "common/sjis.h"
 #include "platform/application.h"
 
@@ -181,6 +183,9 @@ TEST(SettingsDialogsTest, TheTabbedDialogResetsOnlyThePageShownAndFollowsTheMusi
 
   find<QCheckBox>(*sound, "1006")->setChecked(true);
   dialog.show();
+  // The dialog as it looks, kept beside the build for a person to look at.
+  std::filesystem::create_directories(SORVEN_BINARY_DIR "/artefacts");
+  EXPECT_TRUE(dialog.grab().save(SORVEN_BINARY_DIR "/artefacts/config_dialog.png"));
   for (int i = 0; i < 30 && played.empty(); ++i) {
     QThread::msleep(10);
     QApplication::processEvents();
