@@ -87,6 +87,12 @@ class ScreenWindow {
   // The cursor over the picture: an image, or the standard arrow; hidden wins over both.
   virtual void setCursor(const CursorImage* image) = 0;
   virtual void setCursorHidden(bool hidden) = 0;
+  // Files dropped on the window while it accepts them go to `handler`, one path (UTF-8) each.
+  virtual void onFilesDropped(std::function<void(const std::string& path)> handler) = 0;
+  virtual void acceptDrops(bool accept) = 0;
+  // A one-line status bar below the picture, shown from the first text on (in a window, not in
+  // full screen); the window grows by its height, so the client area keeps its size.
+  virtual void setStatusText(const std::string& sjisText) = 0;
   // The menu bar; a chosen command goes to `onCommand` as events are processed.
   virtual void setMenu(const MenuBarItems& items, std::function<void(int command)> onCommand) = 0;
   // The check mark and greyed state of every item with that command number.
@@ -135,6 +141,13 @@ class MemoryScreenWindow final : public ScreenWindow {
   void onInput(InputSink* to) override { sink = to; }
   void setCursor(const CursorImage* image) override { cursor = image ? std::optional<CursorImage>(*image) : std::nullopt; }
   void setCursorHidden(bool hidden) override { cursorHidden = hidden; }
+  void onFilesDropped(std::function<void(const std::string&)> handler) override { dropHandler_ = std::move(handler); }
+  void acceptDrops(bool accept) override { acceptsDrops = accept; }
+  void setStatusText(const std::string& sjisText) override { statusText = sjisText; }
+  // The player drops a file on the window; nothing arrives while drops are not accepted.
+  void drop(const std::string& path) {
+    if (acceptsDrops && dropHandler_) dropHandler_(path);
+  }
   void setMenu(const MenuBarItems& items, std::function<void(int command)> onCommand) override {
     menu = items;
     commandHandler_ = std::move(onCommand);
@@ -160,6 +173,8 @@ class MemoryScreenWindow final : public ScreenWindow {
     if (fullScreenKey_) fullScreenKey_();
   }
 
+  bool acceptsDrops = false;
+  std::optional<std::string> statusText;
   std::string title;
   int width = 0, height = 0;
   WindowPosition at;
@@ -178,6 +193,7 @@ class MemoryScreenWindow final : public ScreenWindow {
  private:
   FrameSource frame_;
   std::function<void()> closeHandler_, resized_, fullScreenKey_;
+  std::function<void(const std::string&)> dropHandler_;
   std::function<void(int)> commandHandler_;
   std::function<void(bool)> menuPopup_;
 };

@@ -32,7 +32,7 @@ RuntimeInput::RuntimeInput(const RuntimeServices& services, input::InputState& s
       window_(window),
       areas_(machine.vm(), state),
       gestures_(machine.vm(), state, [&clock = services.scriptClock] { return clock.now(); }),
-      sink_(state, gestures_),
+      sink_(state, gestures_, machine),
       gamepads_(state),
       scripted_(std::move(scripted)) {
   window_.deliverInputTo(&sink_);
@@ -41,8 +41,10 @@ RuntimeInput::RuntimeInput(const RuntimeServices& services, input::InputState& s
   useCursorFile(kCursorFile);
 }
 
+// The development keys (C, F11) act besides what the scripts and the menus see.
 void RuntimeInput::Sink::keyDown(int virtualKey) {
   state_.keyDown(virtualKey);
+  machine_.developmentKey(virtualKey);
   if (keyHook_) keyHook_(virtualKey, true);
 }
 

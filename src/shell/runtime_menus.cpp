@@ -56,18 +56,18 @@ MenuSettings menuSettings(const RuntimeServices& s) {
   return m;
 }
 
-// The settings dialogs are not part of this build: their items stay greyed, so the player sees
-// they exist and that they do nothing yet.
-constexpr int kNotBuilt[] = {cmd::SpeedSetup, cmd::SoundSetup, cmd::ScreenOptions, cmd::FontSetup,
-                             cmd::VoiceSetup, cmd::ExtraSetup};
+// The screen option dialog is not part of this build: its item stays greyed, so the player sees
+// it exists and that it does nothing yet.
+constexpr int kNotBuilt[] = {cmd::ScreenOptions};
 
 }  // namespace
 
 RuntimeMenus::RuntimeMenus(const RuntimeServices& services, RuntimeWindow& window, RuntimeMachine& machine,
                            RuntimeInput& input, RuntimePersist& persist, RuntimeGraphics& graphics, RuntimeMovie& movie,
-                           RunEnd& end)
+                           RuntimeSettingsDialogs& settingsDialogs, RunEnd& end)
     : services_(services), window_(window), machine_(machine), input_(input), persist_(persist), graphics_(graphics),
       movie_(movie),
+      settingsDialogs_(settingsDialogs),
       dialogs_(services.headless ? platform::makeHeadlessInputDialogs() : platform::makeQtInputDialogs()), end_(end),
       settings_(menuSettings(services)),
       fullScreenBar_(services.env.getInt(env::DISABLEFSMENUMOUSE.name, 0)) {
@@ -213,6 +213,7 @@ void RuntimeMenus::functionKey(int virtualKey) {
       break;
     case kF10: showKeptMenu(); break;
     case kF11:
+      // Development mode opens the source line in the editor (RuntimeMachine::developmentKey).
       if (!settings_.development) request(request::DistributionF11);
       break;
     case kF12: request(request::Help); break;
@@ -234,6 +235,11 @@ void RuntimeMenus::command(int id) {
     case cmd::FullScreen: setScreenMode(true); break;
     case cmd::Window: setScreenMode(false); break;
     case cmd::About: showAbout(); break;
+    case cmd::SpeedSetup: settingsDialogs_.speedDialog(); break;
+    case cmd::SoundSetup: settingsDialogs_.volumeDialog(); break;
+    case cmd::VoiceSetup: settingsDialogs_.voiceDialog(); break;
+    case cmd::ExtraSetup: settingsDialogs_.extraDialog(); break;
+    case cmd::FontSetup: settingsDialogs_.fontDialog(settingsDialogs_.fontName(), true); break;
     case cmd::Capture: captureScreen(); break;
     case cmd::ForcedSkip: modes.set(4); break;
     case cmd::ReadSkip: modes.set(2); break;
@@ -364,6 +370,7 @@ std::string RuntimeMenus::diagnostics() {
 
 void RuntimeMenus::showAbout() {
   if (input_.state().liveHeld(input::vk::Control)) return services_.boxes.inform(services_.title, diagnostics());
+  if (machine_.showDebugAbout()) return;  // development mode: the debug variant
   std::string text = "\n" + envText(services_.env, env::APPNAME) + "\n" + envText(services_.env, env::VERSION) +
                      "\n\n" + envText(services_.env, env::COPYRIGHT);
   std::string url = envText(services_.env, env::URL);
