@@ -49,7 +49,9 @@ class BenchHost final : public ConsoleHost {
  public:
   BenchHost(TextRenderer& renderer, graphics::Page& page) : renderer_(renderer), page_(page) {}
   void fire(uint32_t, const std::vector<EventArgument>&) override {}
-  int32_t advance(const FontRecord& record, uint16_t code) override { return renderer_.advanceOf(record, code); }
+  int32_t advance(const FontRecord& record, uint16_t code) override {
+    return renderer_.breakingAdvance(record, code);
+  }
   int32_t draw(const FontRecord& record, std::string_view line, graphics::Rect& out) override {
     return renderer_.renderText(record, page_, line, out, damage_);
   }

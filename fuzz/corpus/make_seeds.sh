@@ -99,3 +99,20 @@ pool() {  # string "x" at 0, int array [7] at 14, string array of 2 at 42 with "
   le32 4; le32 5; le32 42; le32 0
   pool
 } | seed fuzz_system_file seen_and_pool.svd
+
+# Sounds: the demo's ADPCM voice and Ogg music, and a small 8-bit PCM file.
+demo=$root/examples/demo/update
+seed fuzz_sound_wav adpcm.wav < "$demo/hello.wav"
+seed fuzz_sound_ogg intro.ogg < "$demo/theme_intro.ogg"
+if command -v sox >/dev/null; then
+  sox -q -n -r 11025 -c 1 -b 8 "$work/pcm8.wav" synth 0.05 sine 440
+  seed fuzz_sound_wav pcm8.wav < "$work/pcm8.wav"
+fi
+
+# Movies: a few frames of 32 x 24 with a tone, as MPEG-1 program stream, H.264 in MP4 and MJPEG in AVI.
+for movie in "mpg|-c:v mpeg1video -c:a mp2 -f mpeg" "mp4|-c:v libx264 -preset ultrafast -c:a aac" \
+             "avi|-c:v mjpeg -c:a mp2"; do
+  ffmpeg -hide_banner -loglevel error -y -f lavfi -i testsrc2=size=32x24:rate=25:duration=0.2 \
+    -f lavfi -i sine=frequency=440:duration=0.2 ${movie#*|} "$work/seed.${movie%%|*}"
+  seed fuzz_movie_decoder "seed.${movie%%|*}" < "$work/seed.${movie%%|*}"
+done

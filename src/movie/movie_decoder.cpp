@@ -1,6 +1,7 @@
 #include "movie/movie_decoder.h"
 
 #include <algorithm>
+#include <deque>
 #include <mutex>
 #include <utility>
 #include <vector>
@@ -18,6 +19,10 @@ namespace sorven::movie {
 namespace {
 
 constexpr int kIoBufferSize = 64 * 1024;
+// Sound is decoded this far ahead of the picture, reading at most this many video packets
+// ahead to find it.
+constexpr int64_t kSoundLeadMs = 200;
+constexpr size_t kMaxPendingVideo = 512;
 constexpr AVRational kMs{1, 1000};
 
 struct FormatCloser {
@@ -97,16 +102,24 @@ struct MovieDecoder::State {
   std::unique_ptr<AVFrame, FrameCloser> shown{av_frame_alloc()}, ahead{av_frame_alloc()}, sound{av_frame_alloc()};
   std::unique_ptr<SwsContext, ScaleCloser> scaler;
   std::unique_ptr<SwrContext, ResampleCloser> resampler;
+  int resampledFormat = -1, resampledRate = 0;
+  AVChannelLayout resampledLayout{};
   std::vector<int16_t> pcm;
   AudioSink sink;
 
   int64_t startPts = 0;  // the video stream's first timestamp: ms count from there
+  int64_t audioFromMs = 0;  // sound before this is dropped (after a seek)
   int64_t frameLengthMs = 40;
   int64_t containerEndMs = -1;
   int64_t shownMs = -1, aheadMs = -1;
   bool hasAhead = false;
-  bool inputDone = false;  // no more packets: the decoders were told to drain
-  bool videoDone = false;  // the video decoder has nothing more
+  std::deque<std::unique_ptr<AVPacket, PacketCloser>> pendingVideo;
+  int64_t audioReachedMs = -1;  // the end of the sound decoded so far
+  bool demuxDone = false;       // the file has no more packets (or stopped being valid)
+  bool videoFlushed = false;    // the video decoder was told to drain
+  bool videoDone = false;       // the video decoder has nothing more
+
+  ~State() { av_channel_layout_uninit(&resampledLayout); }
 
   AVStream* videoStream() const { return format->streams[videoIndex]; }
 
@@ -118,8 +131,9 @@ struct MovieDecoder::State {
     if (resampler) swr_init(resampler.get());
     av_frame_unref(shown.get());
     av_frame_unref(ahead.get());
-    shownMs = aheadMs = -1;
-    hasAhead = inputDone = videoDone = false;
+    shownMs = aheadMs = audioReachedMs = -1;
+    pendingVideo.clear();
+    hasAhead = demuxDone = videoFlushed = videoDone = false;
     return true;
   }
 
@@ -129,29 +143,50 @@ struct MovieDecoder::State {
     return av_rescale_q(pts - startPts, videoStream()->time_base, kMs);
   }
 
-  // Reads one packet and hands it to its decoder; false once the input ends or turns invalid.
-  bool feed() {
-    if (inputDone) return false;
-    for (;;) {
-      if (av_read_frame(format.get(), packet.get()) < 0) return drain();
-      int index = packet->stream_index;
-      bool ok = true;
-      if (index == videoIndex) {
-        ok = avcodec_send_packet(video.get(), packet.get()) >= 0;
-      } else if (index == audioIndex && audio && sink) {
-        decodeAudio(packet.get());
-      }
-      av_packet_unref(packet.get());
-      if (!ok) return drain();  // damaged: the stream ends here
-      if (index == videoIndex) return true;
+  // Reads one packet: sound is decoded at once, video waits in `pendingVideo` for its decoder.
+  // False once the file has no more.
+  bool readPacket() {
+    if (demuxDone) return false;
+    if (av_read_frame(format.get(), packet.get()) < 0) {
+      demuxDone = true;
+      if (audio && sink) decodeAudio(nullptr);
+      return false;
+    }
+    if (packet->stream_index == videoIndex) {
+      pendingVideo.emplace_back(av_packet_alloc());
+      av_packet_move_ref(pendingVideo.back().get(), packet.get());
+    } else if (packet->stream_index == audioIndex && audio && sink) {
+      decodeAudio(packet.get());
+    }
+    av_packet_unref(packet.get());
+    return true;
+  }
+
+  // One more packet to the video decoder, or at the end the drain.
+  void feedVideo() {
+    while (pendingVideo.empty() && readPacket()) {
+    }
+    if (pendingVideo.empty()) return endVideoInput();
+    std::unique_ptr<AVPacket, PacketCloser> next = std::move(pendingVideo.front());
+    pendingVideo.pop_front();
+    if (avcodec_send_packet(video.get(), next.get()) < 0) {
+      demuxDone = true;  // damaged: the stream ends here
+      pendingVideo.clear();
+      endVideoInput();
     }
   }
 
-  bool drain() {
-    inputDone = true;
+  void endVideoInput() {
+    videoFlushed = true;
     avcodec_send_packet(video.get(), nullptr);
-    if (audio && sink) decodeAudio(nullptr);
-    return false;
+  }
+
+  // Containers may carry the sound well after the pictures it goes with: packets are read
+  // ahead, the video ones kept, until the sound reaches a little past `ms`.
+  void readSoundTo(int64_t ms) {
+    if (!audio || !sink) return;
+    while (audioReachedMs < ms + kSoundLeadMs && pendingVideo.size() < kMaxPendingVideo && readPacket()) {
+    }
   }
 
   // The next frame in presentation order into `frame`; false when the video has ended.
@@ -160,8 +195,8 @@ struct MovieDecoder::State {
     for (;;) {
       int result = avcodec_receive_frame(video.get(), &frame);
       if (result == 0) return true;
-      if (result == AVERROR(EAGAIN) && !inputDone) {
-        feed();  // a packet for the decoder, or the drain at the end
+      if (result == AVERROR(EAGAIN) && !videoFlushed) {
+        feedVideo();
         continue;
       }
       videoDone = true;
@@ -171,8 +206,11 @@ struct MovieDecoder::State {
 
   void decodeAudio(const AVPacket* input) {
     if (avcodec_send_packet(audio.get(), input) < 0) return;
-    while (avcodec_receive_frame(audio.get(), sound.get()) == 0) {
-      if (!resampler && !makeResampler()) return;
+    while (audio && avcodec_receive_frame(audio.get(), sound.get()) == 0) {
+      if (sound->nb_samples <= 0 || !sound->extended_data) continue;
+      audioReachedMs = std::max(audioReachedMs, audioEndMs(*sound));
+      if (beforeAudioStart(*sound)) continue;
+      if (!fitsResampler(*sound) && !makeResampler(*sound)) return;
       int capacity = swr_get_out_samples(resampler.get(), sound->nb_samples);
       if (capacity <= 0) continue;
       pcm.resize(static_cast<size_t>(capacity) * kAudioChannels);
@@ -184,18 +222,42 @@ struct MovieDecoder::State {
     }
   }
 
-  bool makeResampler() {
+  // After a seek the sound starts where the picture does: a program stream plays again from its
+  // start up to there, and that sound is not to be heard.
+  bool beforeAudioStart(const AVFrame& frame) const {
+    return audioFromMs > 0 && frame.best_effort_timestamp != AV_NOPTS_VALUE && audioEndMs(frame) <= audioFromMs;
+  }
+  // Where a sound frame ends on the movie's time line.
+  int64_t audioEndMs(const AVFrame& frame) const {
+    int64_t length = frame.sample_rate > 0 ? int64_t{frame.nb_samples} * 1000 / frame.sample_rate : 0;
+    if (frame.best_effort_timestamp == AV_NOPTS_VALUE) return audioReachedMs + length;
+    return av_rescale_q(frame.best_effort_timestamp, format->streams[audioIndex]->time_base, kMs) -
+           av_rescale_q(startPts, videoStream()->time_base, kMs) + length;
+  }
+
+  // A stream may change its sample format, rate or channels from one frame to the next: the
+  // converter is made again for what the frame holds.
+  bool fitsResampler(const AVFrame& frame) const {
+    return resampler && frame.format == resampledFormat && frame.sample_rate == resampledRate &&
+           av_channel_layout_compare(&frame.ch_layout, &resampledLayout) == 0;
+  }
+
+  bool makeResampler(AVFrame& frame) {
+    resampler.reset();
+    av_channel_layout_uninit(&resampledLayout);
     AVChannelLayout stereo = AV_CHANNEL_LAYOUT_STEREO;
     SwrContext* made = nullptr;
-    if (swr_alloc_set_opts2(&made, &stereo, AV_SAMPLE_FMT_S16, kAudioRate, &audio->ch_layout, audio->sample_fmt,
-                            audio->sample_rate, 0, nullptr) < 0)
-      return false;
+    bool ok = frame.sample_rate > 0 && av_channel_layout_check(&frame.ch_layout) &&
+              swr_alloc_set_opts2(&made, &stereo, AV_SAMPLE_FMT_S16, kAudioRate, &frame.ch_layout,
+                                  static_cast<AVSampleFormat>(frame.format), frame.sample_rate, 0, nullptr) >= 0;
     resampler.reset(made);
-    if (swr_init(made) < 0) {
+    if (!ok || swr_init(made) < 0 || av_channel_layout_copy(&resampledLayout, &frame.ch_layout) < 0) {
       resampler.reset();
       audio.reset();  // audio it cannot convert is left out; the picture goes on
       return false;
     }
+    resampledFormat = frame.format;
+    resampledRate = frame.sample_rate;
     return true;
   }
 };
@@ -266,6 +328,7 @@ int64_t MovieDecoder::endMs() const {
 
 void MovieDecoder::advanceTo(int64_t ms) {
   State& s = *s_;
+  s.readSoundTo(ms);
   if (s.shownMs < 0) {
     if (!s.nextFrame(*s.shown)) return;
     s.shownMs = std::max<int64_t>(0, s.msOf(*s.shown, -1));
@@ -291,6 +354,7 @@ bool MovieDecoder::seek(int64_t ms) {
   // Program streams (MPEG-1 and MPEG-2 files) have no index, and their timestamps read after a
   // jump can be a frame off: they play again from the start up to `ms`, which is exact.
   State& s = *s_;
+  s.audioFromMs = ms;
   if (s.format->iformat->flags & AVFMT_TS_DISCONT)
     return s.restart(s.startPts, AVSEEK_FLAG_BACKWARD) || s.restart(0, AVSEEK_FLAG_BYTE);
   for (int64_t back = 0;; back = back == 0 ? 500 : back * 2) {

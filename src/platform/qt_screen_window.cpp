@@ -230,6 +230,14 @@ class QtScreenWindow final : public ScreenWindow {
   void setCursorHidden(bool hidden) override;
   void setMenu(const MenuBarItems& items, std::function<void(int command)> onCommand) override;
   void setMenuItemState(int command, bool checked, bool enabled) override;
+  void onMenuOpening(std::function<void()> handler) override { menuOpening_ = std::move(handler); }
+  // Changing the flag hides a shown window; it comes back as it was.
+  void setTopmost(bool topmost) override {
+    if (frame_.windowFlags().testFlag(Qt::WindowStaysOnTopHint) == topmost) return;
+    bool shown = frame_.isVisible();
+    frame_.setWindowFlag(Qt::WindowStaysOnTopHint, topmost);
+    if (shown) frame_.show();
+  }
   // The picture keeps its size: the window grows or shrinks by the bar.
   void showMenuBar(bool shown) override {
     shown = shown && !bar_->actions().isEmpty();
@@ -276,6 +284,7 @@ class QtScreenWindow final : public ScreenWindow {
   bool statusShown_ = false;
   std::multimap<int, QAction*> actions_;
   std::function<void(int)> onCommand_;
+  std::function<void()> menuOpening_;
   GlView* gl_ = nullptr;  // owned by the widget
   std::function<void()> fullScreenKey_;
   bool fixed_ = false;
@@ -320,6 +329,9 @@ void QtScreenWindow::addItems(QWidget* into, const std::vector<MenuItem>& items)
     }
     if (item.kind == MenuItem::Kind::Popup) {
       auto* menu = new QMenu(fromUtf8(item.text), into);
+      QObject::connect(menu, &QMenu::aboutToShow, [this] {
+        if (menuOpening_) menuOpening_();
+      });
       addItems(menu, item.items);
       if (auto* bar = qobject_cast<QMenuBar*>(into)) bar->addMenu(menu);
       else static_cast<QMenu*>(into)->addMenu(menu);

@@ -99,6 +99,10 @@ class ScreenWindow {
   virtual void setMenuItemState(int command, bool checked, bool enabled) = 0;
   // The bar shows or is taken off the window (the picture keeps its size).
   virtual void showMenuBar(bool shown) = 0;
+  // A popup of the bar is about to open: its states can still change.
+  virtual void onMenuOpening(std::function<void()> handler) = 0;
+  // Kept above the other windows.
+  virtual void setTopmost(bool topmost) = 0;
 };
 
 // What to show at each paint; nothing paints black.
@@ -150,6 +154,8 @@ class MemoryScreenWindow final : public ScreenWindow {
   }
   void setMenuItemState(int command, bool checked, bool enabled) override;
   void showMenuBar(bool shown) override { menuBarShown = shown; }
+  void onMenuOpening(std::function<void()> handler) override { menuOpening_ = std::move(handler); }
+  void setTopmost(bool on) override { topmost = on; }
 
   // What a paint would show now.
   std::optional<ScreenFrame> paint() const { return frame_(); }
@@ -182,12 +188,14 @@ class MemoryScreenWindow final : public ScreenWindow {
   bool cursorHidden = false;
   MenuBarItems menu;
   bool menuBarShown = true;
+  bool topmost = false;
 
  private:
   FrameSource frame_;
   std::function<void()> closeHandler_, resized_, fullScreenKey_;
   std::function<void(const std::string&)> dropHandler_;
   std::function<void(int)> commandHandler_;
+  std::function<void()> menuOpening_;
 };
 
 }  // namespace sorven::platform

@@ -16,6 +16,8 @@ constexpr const char* kUsage =
     "                      commands; docs/input.md)\n"
     "  --dump-screen-at MS:FILE  write the front page as a BMP when the first frame at or after\n"
     "                      MS ms of the run's clock has been shown (repeatable)\n"
+    "  --dump-audio FILE   write what the run played as a WAV file (44,100 Hz stereo 16-bit),\n"
+    "                      its first sample at clock time 0; the sound plays on the run's clock\n"
     "  --answer yes|no     how headless message boxes answer questions\n"
     "  --check             say what the game folder holds and whether it can start; runs nothing\n"
     "  /DEBUG:N            the debugger link on socket N, inherited from the debugger that starts\n"
@@ -48,7 +50,7 @@ CommandLine parseCommandLine(const std::vector<std::string>& args, const std::fi
   };
   for (size_t i = 0; i < args.size(); ++i) {
     const std::string& arg = args[i];
-    bool takesValue = arg == "--max-ms" || arg == "--dump-screen" || arg == "--dump-screen-at" ||
+    bool takesValue = arg == "--max-ms" || arg == "--dump-screen" || arg == "--dump-screen-at" || arg == "--dump-audio" ||
                       arg == "--answer" || arg == "--input";
     if (takesValue && i + 1 >= args.size()) return fail(arg + " needs a value");
     const std::string value = takesValue ? args[++i] : std::string();
@@ -73,6 +75,8 @@ CommandLine parseCommandLine(const std::vector<std::string>& args, const std::fi
       if (colon == std::string::npos || !ms || colon + 1 == value.size())
         return fail("--dump-screen-at takes MS:FILE, not '" + value + "'");
       line.options.dumpScreenAt.emplace_back(*ms, (currentFolder / value.substr(colon + 1)).lexically_normal());
+    } else if (arg == "--dump-audio") {
+      line.options.dumpAudio = (currentFolder / value).lexically_normal().string();
     } else if (arg == "--answer") {
       if (value != "yes" && value != "no") return fail("--answer takes yes or no, not '" + value + "'");
       line.options.answerNo = value == "no";

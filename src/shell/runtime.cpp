@@ -88,7 +88,12 @@ struct Runtime::State final : RunEnd {
     // The virtual clock moves only by sleeps: one step per pass keeps its runs finite.
     if (options.virtualClock) clock->sleepMs(1);
     if (!scriptClock.held()) scriptClock.update(clock->nowMs());
-    if (options.maxMs && (scriptClock.now() > *options.maxMs || realTime.passed())) {
+    realTime.beat();
+    if (!options.maxMs) return;
+    // Script time, or the clock below it when scripts hold or slow theirs. The virtual clock
+    // stands for real time there, so that a busy machine ends no run early.
+    bool clockPassed = options.virtualClock ? clock->nowMs() > *options.maxMs : realTime.passed();
+    if (scriptClock.now() > *options.maxMs || clockPassed) {
       std::fprintf(stderr, "sorven: --max-ms %lld passed\n", static_cast<long long>(*options.maxMs));
       throw vm::RuntimeExit{kMaxTimeExit, true};
     }
@@ -153,6 +158,8 @@ void Runtime::State::createSubsystems() {
   setup.dumpScreen = options.dumpScreen;
   setup.scriptedInput = options.scriptedInput;
   setup.dumpScreenAt = options.dumpScreenAt;
+  setup.sound.dumpAudio = options.dumpAudio;
+  setup.sound.onRunClock = options.virtualClock;
   if (development) {
     setup.machine.compiler = vm::makeProcessScriptCompiler();
     setup.machine.installedCompilers = vm::installedCompilers(options.executableFolder.string());
@@ -331,6 +338,10 @@ void Runtime::State::storeWindowRecord() {
     platform::WindowPosition position = subsystems->window().position();
     windowRecord.winPosX = position.x;
     windowRecord.winPosY = position.y;
+    const RuntimeMenus::Choices& chosen = subsystems->menus().choices();
+    windowRecord.nanido = chosen.difficulty;
+    windowRecord.gameSpeed = chosen.gameSpeed;
+    windowRecord.topmost = chosen.topmost;
   }
   endRun(*registry, windowRecord, envInt(env::DELETEREGISTORYATEXIST) == 1);
 }
@@ -345,7 +356,9 @@ int Runtime::run() {
   if (s_->options.maxMs) s_->realTime.start(*s_->options.maxMs);
   // A run asked for a screen dump that could not be written has failed, whatever the game did.
   auto status = [this](int code) {
-    return code == 0 && s_->subsystems && s_->subsystems->graphics().screenDumpFailed() ? 1 : code;
+    bool dumpFailed = s_->subsystems && (s_->subsystems->graphics().screenDumpFailed() ||
+                                         s_->subsystems->sound().audioDumpFailed());
+    return code == 0 && dumpFailed ? 1 : code;
   };
   try {
     s_->startUp();

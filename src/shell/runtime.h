@@ -28,6 +28,7 @@ struct RuntimeOptions {
   int debuggerSocket = 0;  // /DEBUG:<descriptor>; 0 for no debugger
   std::vector<input::ScriptedEvent> scriptedInput;  // --input: the player's events by virtual-clock time
   std::vector<std::pair<int64_t, std::filesystem::path>> dumpScreenAt;  // --dump-screen-at MS:FILE
+  std::string dumpAudio;  // --dump-audio: what the device would have played, as a WAV file
 };
 
 // Exit status when the --max-ms guard ends a run.

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <optional>
 #include <stdexcept>
+#include <utility>
 #include <variant>
 
 #include "common/sjis.h"
@@ -106,7 +107,12 @@ void RuntimeInput::reset(const ResetRequest&) {
 void RuntimeInput::pollJoysticks() {
   int64_t now = services_.clock.nowMs();
   if (!joysticks_ || (lastJoystickPoll_ && now - *lastJoystickPoll_ < 10)) return;
-  if (services_.registry.getInt(reg::JoyUse.name, reg::JoyUse.defaultValue) == 0) return;
+  if (services_.registry.getInt(reg::JoyUse.name, reg::JoyUse.defaultValue) == 0) {
+    // Switched off: what the pads held is let go.
+    for (int pad = 0; pad < 2; ++pad)
+      if (std::exchange(joystickStates_[pad].connected, false)) gamepads_.disconnect(pad);
+    return;
+  }
   lastJoystickPoll_ = now;
   std::array<platform::JoystickState, 2> states = joysticks_->poll();
   for (int pad = 0; pad < 2; ++pad) {

@@ -1,5 +1,6 @@
 #include "shell/runtime_menus.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <ctime>
 #include <filesystem>
@@ -74,10 +75,16 @@ RuntimeMenus::RuntimeMenus(const RuntimeServices& services, RuntimeWindow& windo
   exitDialog_ = services.env.getInt(env::GUIEXITDLG.name, 0) == 1;
   keptMenu_ = services.env.getInt(env::MORELMENU.name, 0) == 1;
   joystickSetting_ = services.env.getInt(env::JOYUSE.name, 0);
+  choices_.difficulty = std::clamp(regInt(services.registry, reg::NANIDO), reg::NANIDO.min, reg::NANIDO.max);
+  choices_.gameSpeed = std::clamp(regInt(services.registry, reg::GameSpeed), reg::GameSpeed.min, reg::GameSpeed.max);
+  choices_.topmost = regInt(services.registry, reg::TOPMOST) != 0;
+  window_.setTopmost(choices_.topmost);
   items_ = buildMenu(settings_);
   window_.setMenu(items_, [this](int id) { pendingCommands_.push_back(id); });
   if (keptMenu_) window_.showMenuBar(false);
   window_.onCloseRequest([this] { askToExit(); });
+  // The registry's values may have changed meanwhile (the game's own settings screens).
+  window_.onMenuOpening([this] { updateMenuState(); });
   if (ignoreScreenMode_)
     window_.onSwitchRequest(
         [this](bool fullScreen) { request(fullScreen ? request::EnterFullScreen : request::LeaveFullScreen); });
@@ -91,12 +98,11 @@ RuntimeMenus::~RuntimeMenus() {
   window_.setMenu({}, nullptr);
   window_.onCloseRequest(nullptr);
   window_.onSwitchRequest(nullptr);
+  window_.onMenuOpening(nullptr);
   input_.onKey(nullptr);
   input_.onMenuCommand(nullptr);
 }
 
-// Commands and keys wait for the pump to return, so that what they do (a question, the end
-// of the run) never runs inside the toolkit's event handling.
 void RuntimeMenus::placeMenuBar() {
   if (!window_.fullScreen()) return;
   bool show = fullScreenBar_.follow(input_.state().liveMouse().y, services_.clock.nowMs());
@@ -111,6 +117,8 @@ void RuntimeMenus::keepScreenAwake() {
   screenSaver_->set(playing);
 }
 
+// Commands and keys wait for the pump to return, so that what they do (a question, the end
+// of the run) never runs inside the toolkit's event handling.
 void RuntimeMenus::pollInput() {
   keepScreenAwake();
   placeMenuBar();
@@ -132,6 +140,7 @@ void RuntimeMenus::pollInput() {
 }
 
 void RuntimeMenus::scriptedCommand(int id) {
+  updateMenuState();  // as when the player opens the menu
   const platform::MenuItem* item = platform::findCommand(items_, id);
   if (!item) {
     std::fprintf(stderr, "sorven: --input: menu command %d is not in this game's menu\n", id);
@@ -238,7 +247,10 @@ void RuntimeMenus::command(int id) {
     case cmd::LoadByName: request(request::LoadByName); break;
     case cmd::ReturnToTitle: askReturnToTitle(); break;
     case cmd::Help: openHelp(); break;
-    case cmd::Topmost: services_.registry.setInt(reg::TOPMOST.name, regInt(services_.registry, reg::TOPMOST) ? 0 : 1); break;
+    case cmd::Topmost:
+      choices_.topmost = !choices_.topmost;
+      window_.setTopmost(choices_.topmost);
+      break;
     case cmd::Config:
       if (settings_.noConfig) request(request::Config);
       break;
@@ -260,8 +272,8 @@ void RuntimeMenus::command(int id) {
       request(request::WideMode);
       break;
     default:
-      if (id >= cmd::Difficulty0 && id <= cmd::Difficulty4) services_.registry.setInt(reg::NANIDO.name, id - cmd::Difficulty0);
-      if (id >= cmd::GameSpeed0 && id <= cmd::GameSpeed3) services_.registry.setInt(reg::GameSpeed.name, id - cmd::GameSpeed0);
+      if (id >= cmd::Difficulty0 && id <= cmd::Difficulty4) choices_.difficulty = id - cmd::Difficulty0;
+      if (id >= cmd::GameSpeed0 && id <= cmd::GameSpeed3) choices_.gameSpeed = id - cmd::GameSpeed0;
       break;
   }
   if (keptMenu_) window_.showMenuBar(false);
@@ -342,7 +354,17 @@ void RuntimeMenus::openErrorLog() {
     services_.boxes.warn(services_.title, message("エラーログ %s はまだありません。", sjis::fromUtf8(log.string()).c_str()));
 }
 
+// With Control held the box tells how the run is doing instead.
+std::string RuntimeMenus::diagnostics() {
+  return message("Build %s %s\nスプライト %d  ページ %d  キャッシュのページ %d\nキャッシュ %d MB  ヒット率 %d%%\nスレッド %d",
+                 __DATE__, __TIME__, static_cast<int>(graphics_.sprites().count()),
+                 static_cast<int>(graphics_.pages().count()), static_cast<int>(graphics_.cache().entryCount()),
+                 static_cast<int>(graphics_.cache().totalSize() >> 20), graphics_.cache().hitRate(),
+                 static_cast<int>(machine_.vm().threads().size()));
+}
+
 void RuntimeMenus::showAbout() {
+  if (input_.state().liveHeld(input::vk::Control)) return services_.boxes.inform(services_.title, diagnostics());
   if (machine_.showDebugAbout()) return;  // development mode: the debug variant
   std::string text = "\n" + envText(services_.env, env::APPNAME) + "\n" + envText(services_.env, env::VERSION) +
                      "\n\n" + envText(services_.env, env::COPYRIGHT);
@@ -414,15 +436,15 @@ void RuntimeMenus::updateMenuState() {
   setState(cmd::Save, false, canSave && !settings_.loadSaveDisabled);
   setState(cmd::SaveAs, false, canSave);
   setState(cmd::QuickSave, false, canSave);
-  setState(cmd::Topmost, regInt(registry, reg::TOPMOST) != 0, true);
+  setState(cmd::Topmost, choices_.topmost != 0, true);
   setState(cmd::PreviousChoice, false, previousChoiceEnabled_);
   setState(cmd::NextChoice, false, nextChoiceEnabled_);
   int movie = regInt(registry, reg::MoviePlayMethod);
   setState(cmd::MovieOff, movie == 0, true);
   setState(cmd::MovieMci, movie == 1, true);
   setState(cmd::MovieDirectShow, movie == 2, true);
-  for (int level = 0; level <= 4; ++level) setState(cmd::Difficulty0 + level, regInt(registry, reg::NANIDO) == level, true);
-  for (int speed = 0; speed <= 3; ++speed) setState(cmd::GameSpeed0 + speed, regInt(registry, reg::GameSpeed) == speed, true);
+  for (int level = 0; level <= 4; ++level) setState(cmd::Difficulty0 + level, choices_.difficulty == level, true);
+  for (int speed = 0; speed <= 3; ++speed) setState(cmd::GameSpeed0 + speed, choices_.gameSpeed == speed, true);
   setState(cmd::WideMode, regInt(registry, reg::WideMode) == 1, true);
   setState(cmd::Joystick, regInt(registry, reg::JoyUse) != 0, true);
   for (int id : kNotBuilt) setState(id, false, false);

@@ -47,6 +47,11 @@ class RuntimeMenus final : public Subsystem, public menus::MenuControls {
   // Re-applies every check mark and greyed state.
   void updateMenuState();
   menus::MenuRequests& requests() { return requests_; }
+  // What the player chose in the menu, stored with the window's record at the end of the run.
+  struct Choices {
+    int difficulty = 1, gameSpeed = 1, topmost = 0;  // NANIDO, GameSpeed, TOPMOST
+  };
+  const Choices& choices() const { return choices_; }
   bool lockMenu() override;
   void unlockMenu() override;
   bool enableChoice(int id, bool enable) override;
@@ -85,6 +90,7 @@ class RuntimeMenus final : public Subsystem, public menus::MenuControls {
   void openHelp();
   void openErrorLog();
   void showAbout();
+  std::string diagnostics();
   void showUserSupport();
   // The screen to a BMP file the player names, in the folder of the last capture.
   void captureScreen();
@@ -111,6 +117,7 @@ class RuntimeMenus final : public Subsystem, public menus::MenuControls {
   int joystickSetting_ = 0;        // JOYUSE
   // What the menu state last showed of the window and the saves, to update it when they change.
   bool shownFullScreen_ = false, shownSaveAvailable_ = false;
+  Choices choices_;
   bool altHeld_ = false;
   bool exitQuestionOpen_ = false;
   bool returnToTitle_ = false;

@@ -45,7 +45,7 @@ class RuntimeText::Host final : public text::ConsoleHost {
   }
 
   int32_t advance(const text::FontRecord& record, uint16_t code) override {
-    return t_.renderer_.advanceOf(record, code);
+    return t_.renderer_.breakingAdvance(record, code);
   }
 
   int32_t draw(const text::FontRecord& record, std::string_view line, graphics::Rect& out) override {
@@ -154,7 +154,7 @@ void RuntimeText::reset(const ResetRequest& request) {
   if (request.kind == ResetKind::Startup) {
     for (const text::PrebuildSpec& spec : setup_.prebuild) {
       try {
-        text::prebuildGlyphCache(fonts_, cacheFiles_, spec, setup_.fontCacheSmart);
+        text::prebuildGlyphCache(fonts_, cacheFiles_, spec, setup_.fontCacheSmart, setup_.vertical);
       } catch (const std::runtime_error& e) {
         errors_.reportAlways(message("%s", e.what()));  // no font file at all
       }

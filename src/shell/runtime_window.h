@@ -71,6 +71,8 @@ class RuntimeWindow final : public Subsystem {
   }
   void setMenuItemState(int command, bool checked, bool enabled) { window_->setMenuItemState(command, checked, enabled); }
   void showMenuBar(bool shown) { window_->showMenuBar(shown); }
+  void onMenuOpening(std::function<void()> handler) { window_->onMenuOpening(std::move(handler)); }
+  void setTopmost(bool topmost) { window_->setTopmost(topmost); }
   // The game's own cursor, or the standard arrow.
   void setCursor(const platform::CursorImage* image) { window_->setCursor(image); }
   // Returns whether the cursor was visible.

@@ -91,18 +91,16 @@ TextSetup textSetup(const RuntimeServices& s, std::function<bool()> skipMode) {
   t.render.shadow = settings.get(reg::FontShadow) != 0;
   t.render.fuchidori = settings.get(reg::Fuchidori) != 0;
   t.savingDisabled = envInt(s.env, env::LOADSAVEDISABLE) != 0;
-  t.vertical = envInt(s.env, env::TATEGAKI) != 0;
+  t.vertical = t.render.vertical = envInt(s.env, env::TATEGAKI) != 0;
+  t.render.clientHeight = std::max(envInt(s.env, env::CLIENT_HEIGHT), 1);
   t.antialias = settings.get(reg::FontAnti);
   t.development = s.files.developmentMode();
   t.console = consoleSettings(s.env, t.vertical);
   t.skipping = std::move(skipMode);  // antialias mode 2 draws at 1x while skipping
-  // Prebuilt caches hold horizontal glyphs: vertical writing draws its own as it goes.
-  if (!t.vertical) {
-    t.prebuild.push_back({s.env.getString(env::FC_NAME.name, ""), envInt(s.env, env::FC_HEIGHT),
-                          envInt(s.env, env::FC_WIDTH), envInt(s.env, env::FC_PROPORTIONAL) != 0});
-    t.prebuild.push_back({s.env.getString(env::FC_NAME2.name, ""), envInt(s.env, env::FC_HEIGHT2),
-                          envInt(s.env, env::FC_WIDTH2), envInt(s.env, env::FC_PROPORTIONAL2) != 0});
-  }
+  t.prebuild.push_back({s.env.getString(env::FC_NAME.name, ""), envInt(s.env, env::FC_HEIGHT),
+                        envInt(s.env, env::FC_WIDTH), envInt(s.env, env::FC_PROPORTIONAL) != 0});
+  t.prebuild.push_back({s.env.getString(env::FC_NAME2.name, ""), envInt(s.env, env::FC_HEIGHT2),
+                        envInt(s.env, env::FC_WIDTH2), envInt(s.env, env::FC_PROPORTIONAL2) != 0});
   return t;
 }
 
@@ -156,9 +154,10 @@ Subsystems::Subsystems(const RuntimeServices& s, SubsystemSetup setup, RunEnd& e
       s.files, s.report, TextLinks{*window_, *graphics_, *machine_, *input_, s.scriptClock}, textSetup(s, skipMode));
   text_ = &text;
   machine_->readScriptTraceFrom([&text] { return text.console().scriptTrace(); });
-  movie_ = &add<RuntimeMovie>(s, *graphics_, *machine_, *input_);
+  sound_ = &add<RuntimeSound>(s, *input_, *text_, std::move(setup.sound));
+  movie_ = &add<RuntimeMovie>(s, *graphics_, *machine_, *input_, *sound_);
   machine_->droppedSources().closeMoviesWith([movie = movie_] { movie->player().stop(); });
-  // No sound subsystem yet: the volumes are written, and nothing plays to follow them.
+  // The sound keeps the settings it read: what the dialogs write reaches it at the next run.
   settingsDialogs_ = &add<RuntimeSettingsDialogs>(s, SettingsDialogLinks{*inputState_, nullptr, nullptr});
   menus_ = &add<RuntimeMenus>(s, *window_, *machine_, *input_, *persist_, *graphics_, *movie_, *settingsDialogs_, end);
 }

@@ -17,9 +17,11 @@
 //   8. text      fonts, the glyph cache, the text built-ins and the message console the
 //                machine's text instructions lay their text out in; draws into graphics' pages,
 //                fires the console's events through the machine and reads the play modes
-//   9. movie     window movies over the screen, texture movies into pages, the movie built-ins
-//  10. settings  the settings dialogs over the player settings, and the built-ins that read them
-//  11. menus     the menu bar, commands, function keys, menu requests and the exit question
+//   9. sound     streams, device and channels; reads the input state's skip mode and jump
+//                skip, plays the console's voice records and sends the voice built-in's through it
+//  10. movie     window movies over the screen, texture movies into pages, the movie built-ins
+//  11. settings  the settings dialogs over the player settings, and the built-ins that read them
+//  12. menus     the menu bar, commands, function keys, menu requests and the exit question
 // Every step walks this order, except shutdown, which walks it backwards: the machine writes
 // its read marks before the pages go, and the window is hidden last.
 
@@ -41,6 +43,7 @@
 #include "shell/runtime_menus.h"
 #include "shell/runtime_services.h"
 #include "shell/runtime_settings_dialogs.h"
+#include "shell/runtime_sound.h"
 #include "shell/runtime_storage.h"
 #include "shell/runtime_text.h"
 #include "shell/runtime_window.h"
@@ -59,6 +62,7 @@ struct SubsystemSetup {
   MachineSetup machine;
   std::unique_ptr<platform::DebugSocket> debugger;  // the runtime's end of the link, if any
   std::vector<input::ScriptedEvent> scriptedInput;  // --input
+  SoundRunSetup sound;
 };
 
 class Subsystems {
@@ -76,9 +80,10 @@ class Subsystems {
   RuntimeSettingsDialogs& settingsDialogs() { return *settingsDialogs_; }
   RuntimeInput& input() { return *input_; }
   RuntimePersist& persist() { return *persist_; }
+  RuntimeText& text() { return *text_; }
+  RuntimeSound& sound() { return *sound_; }
   RuntimeMovie& movie() { return *movie_; }
   RuntimeMenus& menus() { return *menus_; }
-  RuntimeText& text() { return *text_; }
 
   // Every subsystem's built-ins into the machine (`system_end` ends the run through `end`).
   void registerBuiltins();
@@ -127,9 +132,10 @@ class Subsystems {
   RuntimeSettingsDialogs* settingsDialogs_ = nullptr;
   RuntimeInput* input_ = nullptr;
   RuntimePersist* persist_ = nullptr;
+  RuntimeText* text_ = nullptr;
+  RuntimeSound* sound_ = nullptr;
   RuntimeMovie* movie_ = nullptr;
   RuntimeMenus* menus_ = nullptr;
-  RuntimeText* text_ = nullptr;
   bool shutDown_ = false;
 };
 

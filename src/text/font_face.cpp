@@ -92,6 +92,7 @@ struct Font::Impl {
   FT_Face face = nullptr;
   int32_t ascent = 0;  // pixels from the cell top to the baseline
   std::unordered_map<uint16_t, FT_UInt> glyphs;
+  std::unordered_map<uint16_t, int32_t> extents;  // measured once: text is measured several times
 
   FT_UInt glyphOf(uint16_t code) {
     auto it = glyphs.find(code);
@@ -152,8 +153,12 @@ Font::~Font() {
 }
 
 int32_t Font::extent(uint16_t code) {
-  if (!impl_->load(code, FT_LOAD_TARGET_MONO)) return 0;
-  return static_cast<int32_t>((impl_->face->glyph->advance.x + 32) >> 6);
+  auto it = impl_->extents.find(code);
+  if (it != impl_->extents.end()) return it->second;
+  int32_t cx = 0;
+  if (impl_->load(code, FT_LOAD_TARGET_MONO)) cx = static_cast<int32_t>((impl_->face->glyph->advance.x + 32) >> 6);
+  impl_->extents.emplace(code, cx);
+  return cx;
 }
 
 void Font::draw(uint16_t code, InkMask& buffer, int32_t centreX, int32_t top) {

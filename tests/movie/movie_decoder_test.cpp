@@ -46,6 +46,18 @@ int shownFrame(MovieDecoder& decoder) {
   return colours && oneFrame ? testing::movieFrameOf(top) : -1;
 }
 
+// The tone's frequency over `left`, from its rises through +1000 (the tone's peak is 1/8 of full
+// scale; the gap to -1000 rides over the codecs' noise about zero).
+double toneHz(std::span<const int16_t> left) {
+  int rises = 0;
+  bool low = false;
+  for (int16_t sample : left) {
+    if (sample < -1000) low = true;
+    if (low && sample > 1000) ++rises, low = false;
+  }
+  return rises / (static_cast<double>(left.size()) / kAudioRate);
+}
+
 class EachMovieKind : public ::testing::TestWithParam<MovieKind> {
  protected:
   void SetUp() override {
@@ -70,6 +82,8 @@ TEST_P(EachMovieKind, ShowsTheFrameOfEachTimeAndPlaysTheTone) {
   for (int ms : {0, 39, 40, 100, 500, 999, 1000, 1500, 1960}) {
     decoder->advanceTo(ms);
     EXPECT_EQ(shownFrame(*decoder), ms / kMovieFrameMs) << "at " << ms << " ms";
+    // The sound is there by the time its picture is, whatever the container's interleaving.
+    EXPECT_GE(left.size() * 1000 / kAudioRate, static_cast<size_t>(ms)) << "sound at " << ms << " ms";
   }
   decoder->advanceTo(60'000);
   EXPECT_EQ(shownFrame(*decoder), testing::kMovieFrames - 1);
@@ -77,17 +91,9 @@ TEST_P(EachMovieKind, ShowsTheFrameOfEachTimeAndPlaysTheTone) {
   EXPECT_NEAR(decoder->endMs(), 2000, 60);
 
   // Most of the two seconds of the tone came out with the picture (the audio may run a packet
-  // behind). It rises through +1000 once per period (the tone's peak is 1/8 of full scale;
-  // the gap to -1000 rides over the codecs' noise about zero).
+  // behind).
   ASSERT_GT(left.size(), 44100u * 3 / 2);
-  int rises = 0;
-  bool low = false;
-  for (int16_t sample : left) {
-    if (sample < -1000) low = true;
-    if (low && sample > 1000) ++rises, low = false;
-  }
-  double hz = rises / (static_cast<double>(left.size()) / kAudioRate);
-  EXPECT_NEAR(hz, testing::kMovieToneHz, 10);
+  EXPECT_NEAR(toneHz(left), testing::kMovieToneHz, 10);
 }
 
 TEST_P(EachMovieKind, SeeksBackToTheStartAndIntoTheMiddle) {
@@ -172,6 +178,27 @@ TEST_F(DecoderFiles, GarbageInTheMiddleNeitherCrashesNorRunsOn) {
   decoder->advanceTo(60'000);
   EXPECT_TRUE(decoder->videoEnded());
   EXPECT_LE(decoder->endMs(), 2100);
+}
+
+// Transport streams joined end to end: the second one's sound is mono at 22.05 kHz, so the
+// sound changes its channels and rate mid-stream and the converter must follow.
+TEST_F(DecoderFiles, SoundThatChangesItsFormatMidStreamStaysInTune) {
+  fs::path stereo = folder.path / "a.ts", mono = folder.path / "b.ts";
+  ASSERT_TRUE(testing::makeTestMovie(stereo, {"TsStereo", "a.ts", "-c:v mpeg1video -q:v 2 -c:a mp2 -f mpegts"}));
+  ASSERT_TRUE(testing::makeTestMovie(mono, {"TsMono", "b.ts", "-c:v mpeg1video -q:v 2 -c:a mp2 -ac 1 -ar 22050 -f mpegts"}));
+  std::ifstream a(stereo, std::ios::binary), b(mono, std::ios::binary);
+  std::string joined(std::istreambuf_iterator<char>(a), {});
+  joined.append(std::istreambuf_iterator<char>(b), {});
+  auto decoder = openFile(write("joined.ts", joined));
+  ASSERT_TRUE(decoder);
+  std::vector<int16_t> left;
+  decoder->setAudioSink([&](std::span<const int16_t> pcm) {
+    for (size_t i = 0; i < pcm.size(); i += 2) left.push_back(pcm[i]);
+  });
+  decoder->advanceTo(60'000);
+  ASSERT_GT(left.size(), 44100u * 7 / 2);  // most of four seconds
+  EXPECT_NEAR(toneHz(std::span(left).first(44100)), testing::kMovieToneHz, 10);
+  EXPECT_NEAR(toneHz(std::span(left).last(44100)), testing::kMovieToneHz, 10);
 }
 
 TEST_F(DecoderFiles, WhatIsNoMovieDoesNotOpen) {

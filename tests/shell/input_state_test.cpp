@@ -7,6 +7,7 @@
 #include "common/little_endian.h"
 #include "shell/input/cursor_file.h"
 #include "shell/input/input_state.h"
+#include "shell/input/mouse_areas.h"
 
 namespace sorven::shell::input {
 namespace {
@@ -145,6 +146,43 @@ TEST(CursorFile, RefusesDamagedFiles) {
   EXPECT_EQ(damaged([](auto& f) { put32(f, 30, 4000); }), "its bitmap has an impossible size");
   EXPECT_EQ(damaged([](auto& f) { put16(f, 36, 7); }), "its bitmap has 7 bits per pixel");
   EXPECT_EQ(damaged([](auto& f) { put32(f, 26, 200); }), "its bitmap is cut short");
+}
+
+MouseArea area(int32_t id, int32_t x, int32_t y, int32_t w, int32_t h, int32_t key = 0x100) {
+  MouseArea a;
+  a.id = id, a.x = x, a.y = y, a.width = w, a.height = h, a.key = key;
+  return a;
+}
+
+// From area 0 at (100, 100, 50, 40): the nearest area whose rows overlap by more than half of
+// either height; without one, the nearest more than 16 pixels away; ties to the earlier area;
+// areas without a key, of the same id or 9999 pixels away or more are no targets.
+TEST(FocusTarget, DirectionRules) {
+  const MouseArea from = area(1, 100, 100, 50, 40);
+  struct Case {
+    std::vector<MouseArea> others;
+    Direction direction;
+    int target;  // index in `others`, -1 for none
+  };
+  const Case cases[] = {
+      {{area(2, 300, 110, 50, 40), area(3, 160, 200, 50, 40)}, Direction::Right, 0},  // overlap beats nearer
+      {{area(2, 300, 121, 50, 40), area(3, 160, 200, 50, 40)}, Direction::Right, 1},  // 19 rows: not enough
+      {{area(2, 110, 100, 50, 40)}, Direction::Right, 0},                              // overlapping: any step
+      {{area(2, 110, 300, 50, 40)}, Direction::Right, -1},                             // 10 pixels: not past 16
+      {{area(2, 250, 100, 50, 40), area(3, 250, 100, 50, 40)}, Direction::Right, 0},  // a tie
+      {{area(2, 250, 100, 50, 40, 0), area(3, 400, 100, 50, 40)}, Direction::Right, 1},  // no key
+      {{area(1, 250, 100, 50, 40), area(3, 400, 100, 50, 40)}, Direction::Right, 1},     // the same id
+      {{area(2, 10100, 100, 50, 40)}, Direction::Right, -1},                               // 10000 away
+      {{area(2, 20, 90, 50, 40)}, Direction::Left, 0},
+      {{area(2, 110, 20, 50, 40)}, Direction::Up, 0},
+      {{area(2, 300, 300, 50, 40)}, Direction::Down, 0},  // no overlap: more than 16 below
+  };
+  for (const Case& c : cases) {
+    std::vector<MouseArea> areas = {from};
+    areas.insert(areas.end(), c.others.begin(), c.others.end());
+    EXPECT_EQ(focusTarget(areas, 0, c.direction), c.target < 0 ? -1 : c.target + 1)
+        << c.others[0].x << "," << c.others[0].y;
+  }
 }
 
 }  // namespace

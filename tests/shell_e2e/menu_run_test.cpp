@@ -147,6 +147,43 @@ TEST_F(MenuRun, ScreenModeRequestsGoToTheGameWithIgnoreScreenMode) {
   EXPECT_EQ(logged(), (Values{"enter_full", "leave_full"})) << errors;
 }
 
+// The joystick command turns it on with the game's JOYUSE value and off again; the difficulty
+// and speed items store their values.
+TEST_F(MenuRun, SettingCommandsStoreThePlayersChoice) {
+  settings("JOYUSE\t2\nTAVIMENU\t1\n");
+  ASSERT_EQ(playHooked(logOf("joystick_use") + waitMs(200) + logOf("joystick_use") + waitMs(200) +
+                           logOf("joystick_use") + "    builtin.pop system_end, 0\n",
+                       "100 menu 40039\n300 menu 40039\n310 menu 40021\n320 menu 40026\n"),
+            0)
+      << errors;
+  EXPECT_EQ(logged(), (Values{"0", "2", "0"})) << errors;
+  EXPECT_NE(settingsText().find("NANIDO=3"), std::string::npos) << settingsText();
+  EXPECT_NE(settingsText().find("GameSpeed=3"), std::string::npos) << settingsText();
+}
+
+// The about and user support boxes show the game's texts (with Control held, the run's
+// counts); タイトルへ戻る asks, then starts the
+// game again from its start object.
+TEST_F(MenuRun, AboutSupportAndReturnToTitle) {
+  settings("OLUMENU\t1\nAPPNAME\tMy Game\nVERSION\t1.2\nCOPYRIGHT\t(C) Me\nURL\thttps://example.org/\n"
+           "SUPPORTSTR\tWrite to us\nSUPPORTURL\thttps://example.org/help\n");
+  ASSERT_EQ(playHooked(logOf("timer"), "100 menu 40004\n150 key-down 17\n160 menu 40004\n170 key-up 17\n"
+                                       "200 menu 40041\n300 menu 40017\n600 close\n"),
+            0)
+      << errors;
+  // With Control held, the about box tells how the run is doing.
+  EXPECT_NE(errors.find("スレッド 1"), std::string::npos) << errors;
+  EXPECT_EQ(count("My Game"), 1) << errors;
+  EXPECT_NE(errors.find("1.2"), std::string::npos) << errors;
+  EXPECT_NE(errors.find("(C) Me"), std::string::npos) << errors;
+  EXPECT_NE(errors.find("https://example.org/\n"), std::string::npos) << errors;
+  EXPECT_NE(errors.find("Write to us"), std::string::npos) << errors;
+  EXPECT_EQ(count("タイトルに戻ります。よろしいですか？"), 1) << errors;
+  Values v = logged();
+  ASSERT_EQ(v.size(), 2u) << errors;  // the start, and the start again after the question
+  EXPECT_GE(std::stoi(v[1]), 300);
+}
+
 // F5 and the menu's 画面の保存 write the screen as a BMP under the name offered (the headless
 // dialog takes it), the title and the time; with CAPTUREDISABLE, F5 does nothing and the item is
 // greyed.

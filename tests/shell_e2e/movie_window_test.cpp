@@ -87,6 +87,7 @@ TEST_F(RealWindowRun, WindowMovieIsPaintedOverTheGameArea) {
   if (runtime == 0) {
     setenv("DISPLAY", x.display().c_str(), 1);
     setenv("QT_QPA_PLATFORM", "xcb", 1);
+    setenv("SDL_AUDIODRIVER", "dummy", 1);  // Xvfb has no sound card
     setenv("XDG_CONFIG_HOME", (dir / "config").c_str(), 1);
     setenv("XDG_RUNTIME_DIR", (dir / "run").c_str(), 1);
     setenv("HOME", dir.c_str(), 1);

@@ -4,6 +4,9 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
+#include <cstring>
+
 #include "game_run.h"
 
 namespace {
@@ -37,7 +40,9 @@ class WindowRun : public GameRun {
 
   // The run shows the picture for a few seconds of real time, in the background.
   // `noOpenGl`: Qt's X platform gets no OpenGL, as on a machine without a usable driver.
-  pid_t startShowing(const std::string& settings, bool noOpenGl = false) {
+  // `audioFile`: SDL's file-writing driver writes what the sound card would play there;
+  // otherwise SDL's silent driver stands in for the card Xvfb lacks.
+  pid_t startShowing(const std::string& settings, bool noOpenGl = false, const fs::path& audioFile = {}) {
     std::ofstream(dir / "game" / "update" / "sorven.env") << "TITLEBAR\tE2E TEST\nSTARTUP\tstart\n" << settings << "[EOF]\n";
     // Under the leak checker: the session bus library that Qt's X platform loads keeps a buffer,
     // and Mesa's driver, unloaded before the check, leaves a few blocks no stack can name, so
@@ -51,6 +56,8 @@ class WindowRun : public GameRun {
       if (noOpenGl) setenv("QT_XCB_GL_INTEGRATION", "none", 1);
       setenv("DISPLAY", display.c_str(), 1);
       setenv("QT_QPA_PLATFORM", "xcb", 1);
+      setenv("SDL_AUDIODRIVER", audioFile.empty() ? "dummy" : "disk", 1);
+      if (!audioFile.empty()) setenv("SDL_DISKAUDIOFILE", audioFile.c_str(), 1);
       setenv("XDG_CONFIG_HOME", (dir / "config").c_str(), 1);
       setenv("XDG_RUNTIME_DIR", (dir / "run").c_str(), 1);
       setenv("HOME", dir.c_str(), 1);
@@ -251,6 +258,55 @@ TEST_F(WindowRun, TheWindowShowsTheFrontPage) {
     EXPECT_EQ(differing, 0);
     fs::remove(screenFile());
   }
+}
+
+// A run with a window and a sound card: the sound thread streams a sound on the machine's clock
+// and SDL's device plays it, here into a file; the file holds the sound's frames, in order.
+TEST_F(WindowRun, TheSoundCardPlaysWhatTheSoundThreadStreams) {
+  std::vector<int16_t> bell;
+  for (int i = 0; i < 22050; ++i) {
+    bell.push_back(static_cast<int16_t>(i % 997 + 1));
+    bell.push_back(static_cast<int16_t>(-(i % 991 + 1)));
+  }
+  {
+    std::ofstream out(dir / "game" / "update" / "bell.wav", std::ios::binary);
+    auto u32 = [&out](uint32_t v) { out.write(reinterpret_cast<const char*>(&v), 4); };
+    auto u16 = [&out](uint16_t v) { out.write(reinterpret_cast<const char*>(&v), 2); };
+    out << "RIFF";
+    u32(static_cast<uint32_t>(36 + bell.size() * 2));
+    out << "WAVEfmt ";
+    u32(16), u16(1), u16(2), u32(44100), u32(176400), u16(4), u16(16);
+    out << "data";
+    u32(static_cast<uint32_t>(bell.size() * 2));
+    out.write(reinterpret_cast<const char*>(bell.data()), static_cast<std::streamsize>(bell.size() * 2));
+  }
+  script(R"(
+.entry main
+.function $init@GLOBAL
+    push.i 0
+    return
+main:
+    push.s "bell"
+    builtin.pop sound, 1
+    push.i 1500
+    builtin.pop wait, 1
+    builtin.pop system_end, 0
+    push.i 0
+    return
+)");
+  fs::path played = dir / "card.raw";
+  pid_t run = startShowing("SOUNDVOL\t1000\n", false, played);
+  int status = 0;
+  ::waitpid(run, &status, 0);
+  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  std::ifstream in(played, std::ios::binary);
+  std::vector<char> bytes(std::istreambuf_iterator<char>(in), {});
+  std::vector<int16_t> samples(bytes.size() / 2);
+  std::memcpy(samples.data(), bytes.data(), samples.size() * 2);
+  auto start = std::find_if(samples.begin(), samples.end(), [](int16_t s) { return s != 0; });
+  ASSERT_NE(start, samples.end()) << "the card played nothing";
+  ASSERT_GE(samples.end() - start, static_cast<ptrdiff_t>(bell.size()));
+  EXPECT_TRUE(std::equal(bell.begin(), bell.end(), start));
 }
 
 }  // namespace

@@ -126,13 +126,15 @@ TEST(DemoGame, BuiltCopyHoldsNoSources) {
   std::vector<uint8_t> file{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
   auto image = vm::parseObject(file);
   ASSERT_TRUE(image.has_value());
-  // "$init@GLOBAL", then the message window's event handlers "$demo_window@GLOBAL",
-  // "$demo_name@GLOBAL" and "$demo_wait@GLOBAL", then the three area functions.
-  ASSERT_EQ(image->functions.size(), 7u);
+  // "$init@GLOBAL", then the voice line's thread "$demo_voice@GLOBAL", the message window's
+  // event handlers "$demo_window@GLOBAL", "$demo_name@GLOBAL" and "$demo_wait@GLOBAL", then the
+  // three area functions.
+  ASSERT_EQ(image->functions.size(), 8u);
   EXPECT_EQ(image->functions[0].hash, 0xB1BB8ADCu);
-  EXPECT_EQ(image->functions[1].hash, 0x49475BD4u);
-  EXPECT_EQ(image->functions[2].hash, 0xB0526907u);
-  EXPECT_EQ(image->functions[3].hash, 0x8814F3F0u);
+  EXPECT_EQ(image->functions[1].hash, 0x0DFB8C6Eu);
+  EXPECT_EQ(image->functions[2].hash, 0x49475BD4u);
+  EXPECT_EQ(image->functions[3].hash, 0xB0526907u);
+  EXPECT_EQ(image->functions[4].hash, 0x8814F3F0u);
   ASSERT_GE(image->entry, 0);
   // The entry point starts with its line; the scene begins with the call of get_frontbuffer
   // ("$get_frontbuffer@SORVEN_INTER"), after the opening movie.

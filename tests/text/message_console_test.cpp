@@ -145,6 +145,13 @@ TEST_F(Console, OverflowReportsClearsTheAreaAndGoesOn) {
   EXPECT_EQ(host.lines.size(), 1u);
 }
 
+TEST_F(Console, AnAreaLowerThanOneLineDrawsItsLineInsteadOfOverflowingForever) {
+  console.setArea(1, 100, 50, 100, 10);
+  say("あいうえおかき");
+  EXPECT_EQ(host.errorsOut.reports.size(), 1u) << "the second line overflows once";
+  EXPECT_EQ(host.lineTexts(), (std::vector<std::string>{"あいうえお", "かき"}));
+}
+
 TEST_F(Console, ControlStringsChangeTheRecordAndFireTheirEvents) {
   console.execute(controlString('c', {0xFF, 0x05000000}), true);
   EXPECT_EQ(console.record().color, 0xFFu);
@@ -248,11 +255,39 @@ TEST_F(Console, ReplayShowsALoggedPageWithItsVoicesAndIgnoresLiveControls) {
   EXPECT_FALSE(console.replaying());
   EXPECT_EQ(position, 0);
 
+  // A reset in the middle of a replay ends it: live controls count again.
+  position = 0;
+  console.replay(page, false, position);
+  console.reset();
+  EXPECT_FALSE(console.replaying());
+  console.turnOn(0, 0);
+
   // Without waits, no voices are played.
   host.voiceOut.played.clear();
   position = 0;
   while (!console.replay(page, true, position)) ASSERT_LT(++calls, 100);
   EXPECT_TRUE(host.voiceOut.played.empty());
+}
+
+TEST(VerticalConsole, RowsRunDownAndLinesGoLeft) {
+  Host host;
+  ConsoleSettings settings;
+  settings.vertical = true;
+  settings.kinsoku.lineStart = defaultLineStartList();
+  settings.kinsoku.lineEnd = defaultLineEndList();
+  MessageConsole console(host, settings);
+  console.setArea(1, 100, 50, 100, 100);  // five characters a column
+  console.turnOn(0, 0);
+  console.execute("w", true);
+  EXPECT_EQ(console.record().x, 200) << "a clear starts at the area's right edge";
+  EXPECT_EQ(console.record().y, 50);
+  console.append(sj("あいうえおかき"));
+  while (!console.show()) {
+  }
+  ASSERT_EQ(host.lineTexts(), (std::vector<std::string>{"あいうえお", "かき"}));
+  EXPECT_EQ(host.lines[1].x, 175) << "the next line a pitch to the left";
+  EXPECT_EQ(host.lines[1].y, 50);
+  EXPECT_EQ(console.record().y, 90) << "the pen moves down by the advance";
 }
 
 TEST_F(Console, AMissingPageFallsBackToTheFrontPage) {

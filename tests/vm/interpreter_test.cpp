@@ -282,6 +282,21 @@ TEST_F(MachineTest, ASlotHintIsNotWrittenOverTheCountOfAnInstructionInsideIt) {
   EXPECT_EQ(probes[1].s, "");
 }
 
+TEST_F(MachineTest, AnArgumentOfAnotherTypeIsReportedAndTheCallGoesOn) {
+  // f(string, int) returns its int; the check reads the arguments from the last pushed down.
+  run(Code()
+          .pushInt(3).pushInt(4).call("$f@GLOBAL", 2).builtin("probe", 1)
+          .pushString("s").pushInt(5).call("$f@GLOBAL", 2).builtin("probe", 1)
+          .ret()
+          .label("f").op(Op::Params).bytes(std::string("\0\2", 2)).local(Op::PushVariable, -2).ret(),
+      {{"$f@GLOBAL", "f"}});
+  ASSERT_EQ(errors.reports.size(), 1u);
+  EXPECT_EQ(errors.reports[0], message("関数のパラメータが(%d個中、%d番目)間違っています。", 2, 2));
+  ASSERT_EQ(probes.size(), 2u);
+  EXPECT_EQ(probes[0].i, 4);
+  EXPECT_EQ(probes[1].i, 5);
+}
+
 TEST_F(MachineTest, MissingParametersGetDefaults) {
   run(Code()
           .call("$g@GLOBAL", 0).builtin("probe", 1).ret()

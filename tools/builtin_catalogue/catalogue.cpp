@@ -16,6 +16,7 @@
 #include "shell/input/pointer_gestures.h"
 #include "shell/menus/menu_builtins.h"
 #include "shell/settings_builtins.h"
+#include "sound/channels.h"
 #include "storage/builtins.h"
 #include "text/console_builtins.h"
 #include "text/font_builtins.h"
@@ -50,8 +51,8 @@ std::vector<vm::BuiltinSection> runtimeBuiltins() {
           shell::input::pointerBuiltinSection(), persist::persistBuiltinSection(),
           persist::thumbnailBuiltinSection(), persist::nameDialogBuiltinSection(),
           persist::slotDialogBuiltinSection(), text::textBuiltinSection(),
-          text::consoleBuiltinSection(), movie::movieBuiltinSection(), shell::menus::menuBuiltinSection(),
-          vm::DroppedSources::section(), shell::settingBuiltinSection()};
+          text::consoleBuiltinSection(), sound::soundBuiltinSection(), movie::movieBuiltinSection(),
+          shell::menus::menuBuiltinSection(), vm::DroppedSources::section(), shell::settingBuiltinSection()};
 }
 
 std::string markdown(const std::vector<vm::BuiltinSection>& sections) {

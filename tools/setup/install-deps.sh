@@ -10,7 +10,7 @@ packages=(
   libavformat-dev libavcodec-dev libswscale-dev libswresample-dev
   fonts-ipafont-gothic fonts-ipafont-mincho
   libgtest-dev libgmock-dev libbenchmark-dev
-  libpixman-1-dev lua5.4 imagemagick ffmpeg xvfb
+  libpixman-1-dev lua5.4 imagemagick ffmpeg xvfb sox vorbis-tools
 )
 
 missing=()
