@@ -157,8 +157,9 @@ Subsystems::Subsystems(const RuntimeServices& s, SubsystemSetup setup, RunEnd& e
   sound_ = &add<RuntimeSound>(s, *input_, *text_, std::move(setup.sound));
   movie_ = &add<RuntimeMovie>(s, *graphics_, *machine_, *input_, *sound_);
   machine_->droppedSources().closeMoviesWith([movie = movie_] { movie->player().stop(); });
-  // The sound keeps the settings it read: what the dialogs write reaches it at the next run.
-  settingsDialogs_ = &add<RuntimeSettingsDialogs>(s, SettingsDialogLinks{*inputState_, nullptr, nullptr});
+  // The dialogs write through the settings the sound keeps, and tell it to apply them.
+  settingsDialogs_ = &add<RuntimeSettingsDialogs>(
+      s, SettingsDialogLinks{sound_->settings(), *inputState_, [sound = sound_] { sound->settingsChanged(); }, nullptr});
   menus_ = &add<RuntimeMenus>(s, *window_, *machine_, *input_, *persist_, *graphics_, *movie_, *settingsDialogs_, end);
 }
 
