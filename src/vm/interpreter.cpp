@@ -1,9 +1,10 @@
 // The bytecode interpreter: one threaded dispatch loop over the instructions of the current
 // object. Objects are decoded when they are loaded (decodeInstructions), so the loop dispatches
-// on the instruction kind stored for each offset and never checks an operand again; stack
+// on the handler stored for each offset and never checks an operand size again; stack
 // accesses, jump targets and variable slots are still checked as each instruction runs. The
-// common instructions run inline with the stack pointer and code offset in registers; the rest,
-// and every unusual case of the common ones, run through `execute` without leaving the loop.
+// common instructions, and short sequences of them (see sequenceAt), run inline with the stack
+// pointer and code offset in registers; the rest, and every unusual case of the common ones, run
+// through `execute` without leaving the loop.
 
 #include <cmath>
 #include <cstring>
@@ -678,7 +679,7 @@ void Interpreter::runObject() {
   static thread_local std::vector<void*> countEverything;
   if (counting && countEverything.size() < obj->threaded.size()) countEverything.assign(obj->threaded.size(), &&countInstruction);
   void* const* const threaded = obj->threaded.data();
-  void* const* const table = counting ? countEverything.data() : threaded;
+  void* const* table = counting ? countEverything.data() : threaded;
   static const std::span<const OpcodeInfo* const> opcodes = opcodesByOrdinal();
 
   uint8_t* const code = obj->code.data();
@@ -1478,6 +1479,7 @@ reload:
   if (m.stop_ != kContinue || m.current() != t) return;
   f = this->f = &t->frame();
   if (obj->base != codeBase || !inObject(f->position)) return;
+  if (counting) table = countEverything.data();  // a machine run inside the handler may have grown it
   stack = t->stack.data();
   first = stack + 1;
   sp = stack + f->top;
