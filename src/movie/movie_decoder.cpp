@@ -1,6 +1,7 @@
 #include "movie/movie_decoder.h"
 
 #include <algorithm>
+#include <deque>
 #include <mutex>
 #include <utility>
 #include <vector>
@@ -18,6 +19,10 @@ namespace sorven::movie {
 namespace {
 
 constexpr int kIoBufferSize = 64 * 1024;
+// Sound is decoded this far ahead of the picture, reading at most this many video packets
+// ahead to find it.
+constexpr int64_t kSoundLeadMs = 200;
+constexpr size_t kMaxPendingVideo = 512;
 constexpr AVRational kMs{1, 1000};
 
 struct FormatCloser {
@@ -103,12 +108,16 @@ struct MovieDecoder::State {
   AudioSink sink;
 
   int64_t startPts = 0;  // the video stream's first timestamp: ms count from there
+  int64_t audioFromMs = 0;  // sound before this is dropped (after a seek)
   int64_t frameLengthMs = 40;
   int64_t containerEndMs = -1;
   int64_t shownMs = -1, aheadMs = -1;
   bool hasAhead = false;
-  bool inputDone = false;  // no more packets: the decoders were told to drain
-  bool videoDone = false;  // the video decoder has nothing more
+  std::deque<std::unique_ptr<AVPacket, PacketCloser>> pendingVideo;
+  int64_t audioReachedMs = -1;  // the end of the sound decoded so far
+  bool demuxDone = false;       // the file has no more packets (or stopped being valid)
+  bool videoFlushed = false;    // the video decoder was told to drain
+  bool videoDone = false;       // the video decoder has nothing more
 
   ~State() { av_channel_layout_uninit(&resampledLayout); }
 
@@ -122,8 +131,9 @@ struct MovieDecoder::State {
     if (resampler) swr_init(resampler.get());
     av_frame_unref(shown.get());
     av_frame_unref(ahead.get());
-    shownMs = aheadMs = -1;
-    hasAhead = inputDone = videoDone = false;
+    shownMs = aheadMs = audioReachedMs = -1;
+    pendingVideo.clear();
+    hasAhead = demuxDone = videoFlushed = videoDone = false;
     return true;
   }
 
@@ -133,29 +143,50 @@ struct MovieDecoder::State {
     return av_rescale_q(pts - startPts, videoStream()->time_base, kMs);
   }
 
-  // Reads one packet and hands it to its decoder; false once the input ends or turns invalid.
-  bool feed() {
-    if (inputDone) return false;
-    for (;;) {
-      if (av_read_frame(format.get(), packet.get()) < 0) return drain();
-      int index = packet->stream_index;
-      bool ok = true;
-      if (index == videoIndex) {
-        ok = avcodec_send_packet(video.get(), packet.get()) >= 0;
-      } else if (index == audioIndex && audio && sink) {
-        decodeAudio(packet.get());
-      }
-      av_packet_unref(packet.get());
-      if (!ok) return drain();  // damaged: the stream ends here
-      if (index == videoIndex) return true;
+  // Reads one packet: sound is decoded at once, video waits in `pendingVideo` for its decoder.
+  // False once the file has no more.
+  bool readPacket() {
+    if (demuxDone) return false;
+    if (av_read_frame(format.get(), packet.get()) < 0) {
+      demuxDone = true;
+      if (audio && sink) decodeAudio(nullptr);
+      return false;
+    }
+    if (packet->stream_index == videoIndex) {
+      pendingVideo.emplace_back(av_packet_alloc());
+      av_packet_move_ref(pendingVideo.back().get(), packet.get());
+    } else if (packet->stream_index == audioIndex && audio && sink) {
+      decodeAudio(packet.get());
+    }
+    av_packet_unref(packet.get());
+    return true;
+  }
+
+  // One more packet to the video decoder, or at the end the drain.
+  void feedVideo() {
+    while (pendingVideo.empty() && readPacket()) {
+    }
+    if (pendingVideo.empty()) return endVideoInput();
+    std::unique_ptr<AVPacket, PacketCloser> next = std::move(pendingVideo.front());
+    pendingVideo.pop_front();
+    if (avcodec_send_packet(video.get(), next.get()) < 0) {
+      demuxDone = true;  // damaged: the stream ends here
+      pendingVideo.clear();
+      endVideoInput();
     }
   }
 
-  bool drain() {
-    inputDone = true;
+  void endVideoInput() {
+    videoFlushed = true;
     avcodec_send_packet(video.get(), nullptr);
-    if (audio && sink) decodeAudio(nullptr);
-    return false;
+  }
+
+  // Containers may carry the sound well after the pictures it goes with: packets are read
+  // ahead, the video ones kept, until the sound reaches a little past `ms`.
+  void readSoundTo(int64_t ms) {
+    if (!audio || !sink) return;
+    while (audioReachedMs < ms + kSoundLeadMs && pendingVideo.size() < kMaxPendingVideo && readPacket()) {
+    }
   }
 
   // The next frame in presentation order into `frame`; false when the video has ended.
@@ -164,8 +195,8 @@ struct MovieDecoder::State {
     for (;;) {
       int result = avcodec_receive_frame(video.get(), &frame);
       if (result == 0) return true;
-      if (result == AVERROR(EAGAIN) && !inputDone) {
-        feed();  // a packet for the decoder, or the drain at the end
+      if (result == AVERROR(EAGAIN) && !videoFlushed) {
+        feedVideo();
         continue;
       }
       videoDone = true;
@@ -177,6 +208,8 @@ struct MovieDecoder::State {
     if (avcodec_send_packet(audio.get(), input) < 0) return;
     while (audio && avcodec_receive_frame(audio.get(), sound.get()) == 0) {
       if (sound->nb_samples <= 0 || !sound->extended_data) continue;
+      audioReachedMs = std::max(audioReachedMs, audioEndMs(*sound));
+      if (beforeAudioStart(*sound)) continue;
       if (!fitsResampler(*sound) && !makeResampler(*sound)) return;
       int capacity = swr_get_out_samples(resampler.get(), sound->nb_samples);
       if (capacity <= 0) continue;
@@ -187,6 +220,19 @@ struct MovieDecoder::State {
       if (made > 0) sink(std::span<const int16_t>(pcm.data(), static_cast<size_t>(made) * kAudioChannels));
       av_frame_unref(sound.get());
     }
+  }
+
+  // After a seek the sound starts where the picture does: a program stream plays again from its
+  // start up to there, and that sound is not to be heard.
+  bool beforeAudioStart(const AVFrame& frame) const {
+    return audioFromMs > 0 && frame.best_effort_timestamp != AV_NOPTS_VALUE && audioEndMs(frame) <= audioFromMs;
+  }
+  // Where a sound frame ends on the movie's time line.
+  int64_t audioEndMs(const AVFrame& frame) const {
+    int64_t length = frame.sample_rate > 0 ? int64_t{frame.nb_samples} * 1000 / frame.sample_rate : 0;
+    if (frame.best_effort_timestamp == AV_NOPTS_VALUE) return audioReachedMs + length;
+    return av_rescale_q(frame.best_effort_timestamp, format->streams[audioIndex]->time_base, kMs) -
+           av_rescale_q(startPts, videoStream()->time_base, kMs) + length;
   }
 
   // A stream may change its sample format, rate or channels from one frame to the next: the
@@ -282,6 +328,7 @@ int64_t MovieDecoder::endMs() const {
 
 void MovieDecoder::advanceTo(int64_t ms) {
   State& s = *s_;
+  s.readSoundTo(ms);
   if (s.shownMs < 0) {
     if (!s.nextFrame(*s.shown)) return;
     s.shownMs = std::max<int64_t>(0, s.msOf(*s.shown, -1));
@@ -307,6 +354,7 @@ bool MovieDecoder::seek(int64_t ms) {
   // Program streams (MPEG-1 and MPEG-2 files) have no index, and their timestamps read after a
   // jump can be a frame off: they play again from the start up to `ms`, which is exact.
   State& s = *s_;
+  s.audioFromMs = ms;
   if (s.format->iformat->flags & AVFMT_TS_DISCONT)
     return s.restart(s.startPts, AVSEEK_FLAG_BACKWARD) || s.restart(0, AVSEEK_FLAG_BYTE);
   for (int64_t back = 0;; back = back == 0 ? 500 : back * 2) {

@@ -1,6 +1,7 @@
 #include "movie/movie_player.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <utility>
 
@@ -9,13 +10,21 @@
 
 namespace sorven::movie {
 
-Playback::Playback(std::unique_ptr<MovieDecoder> decoder, int64_t fromMs, int64_t toMs, bool loop, uint32_t now)
-    : decoder_(std::move(decoder)), fromMs_(std::max<int64_t>(0, fromMs)), toMs_(toMs), loop_(loop), passStart_(now) {
+Playback::Playback(std::unique_ptr<MovieDecoder> decoder, int64_t fromMs, int64_t toMs, bool loop, uint32_t now,
+                   AudioOpener openAudio)
+    : decoder_(std::move(decoder)),
+      openAudio_(std::move(openAudio)),
+      fromMs_(std::max<int64_t>(0, fromMs)),
+      toMs_(toMs),
+      loop_(loop),
+      passStart_(now) {
   if (fromMs_ > 0) decoder_->seek(fromMs_);
+  startAudio();
 }
 
-void Playback::attachAudio(std::unique_ptr<MovieAudio> audio) {
-  audio_ = std::move(audio);
+// Each pass gets a stream of its own, so what was queued for the last one is not heard.
+void Playback::startAudio() {
+  audio_ = openAudio_ ? openAudio_() : nullptr;
   MovieAudio* out = audio_.get();
   decoder_->setAudioSink(out ? AudioSink([out](std::span<const int16_t> pcm) { out->write(pcm); }) : AudioSink());
 }
@@ -29,12 +38,21 @@ int64_t Playback::rangeEnd() const {
 void Playback::restart(uint32_t now) {
   decoder_->seek(fromMs_);
   passStart_ = now;
+  startAudio();
   decoder_->advanceTo(fromMs_);
 }
 
 bool Playback::advance(uint32_t now) {
   if (ended_) return false;
   int64_t elapsed = static_cast<uint32_t>(now - passStart_);  // the clock wraps like the timer
+  if (audio_) {
+    audio_->write({});  // what the mixer had no room for before
+    std::optional<int64_t> heard = audio_->heardMs();
+    if (heard && std::abs(*heard - elapsed) > kSyncSlackMs) {
+      passStart_ = now - static_cast<uint32_t>(*heard);
+      elapsed = *heard;
+    }
+  }
   decoder_->advanceTo(fromMs_ + elapsed);
   int64_t end = rangeEnd();
   if (end >= 0 && elapsed > end - fromMs_) {
@@ -71,8 +89,9 @@ std::unique_ptr<MovieDecoder> MoviePlayer::open(const std::string& builtin, cons
   return decoder;
 }
 
-std::unique_ptr<MovieAudio> MoviePlayer::audioFor(MovieDecoder& decoder, int32_t volume) {
-  return decoder.hasAudio() ? s_.sound.openAudio(volume) : nullptr;
+Playback::AudioOpener MoviePlayer::audioFor(const MovieDecoder& decoder, int32_t volume) {
+  if (!decoder.hasAudio()) return {};
+  return [&sound = s_.sound, volume] { return sound.openAudio(volume); };
 }
 
 void MoviePlayer::playWindow(const WindowRequest& request) {
@@ -104,10 +123,10 @@ void MoviePlayer::startWindow(const WindowRequest& request, int32_t volume) {
   // The picture is scaled to the rectangle; a script's absurd size is not taken literally.
   constexpr int32_t kLargest = 8192;
   auto frame = graphics::makePage(std::clamp(rect.width, 1, kLargest), std::clamp(rect.height, 1, kLargest), 32);
-  std::unique_ptr<MovieAudio> audio = audioFor(*decoder, volume);
-  window_ = std::make_unique<WindowMovie>(
-      WindowMovie{request.file, request, Playback(std::move(decoder), from, to, repeat, s_.clock.nowMs()), std::move(frame)});
-  window_->playback.attachAudio(std::move(audio));
+  Playback::AudioOpener audio = audioFor(*decoder, volume);
+  window_ = std::make_unique<WindowMovie>(WindowMovie{
+      request.file, request, Playback(std::move(decoder), from, to, repeat, s_.clock.nowMs(), std::move(audio)),
+      std::move(frame)});
   moviePlaying_ = true;
   service();
 }
@@ -139,11 +158,10 @@ void MoviePlayer::playTexture(const std::string& file, bool loop, int32_t fromMs
   std::unique_ptr<MovieDecoder> decoder = open("movie_texture_play", file);
   if (!decoder) return;
   graphics::PageHandle page = s_.pages.create(decoder->width(), decoder->height(), 32);
-  std::unique_ptr<MovieAudio> audio = audioFor(*decoder, directShowVolume_);
+  Playback::AudioOpener audio = audioFor(*decoder, directShowVolume_);
   directShowVolume_ = kFullVolume;
   texture_ = std::make_unique<TextureMovie>(
-      TextureMovie{Playback(std::move(decoder), fromMs, toMs, loop, s_.clock.nowMs()), page});
-  texture_->playback.attachAudio(std::move(audio));
+      TextureMovie{Playback(std::move(decoder), fromMs, toMs, loop, s_.clock.nowMs(), std::move(audio)), page});
 }
 
 int32_t MoviePlayer::texture() {

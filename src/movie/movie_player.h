@@ -5,6 +5,7 @@
 // virtual one in headless tests), so a movie shows the frame of the time it has run.
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -48,22 +49,31 @@ struct MovieServices {
   int32_t screenWidth = 640, screenHeight = 480;
 };
 
-// A range of one movie running against the clock, once or over and over.
+// A range of one movie running against the clock, once or over and over. While its sound is
+// heard, the picture follows the sound: when the two drift apart by more than a little, the
+// pass is re-timed to what was heard.
 class Playback {
  public:
+  // A new stream for the movie's sound, from the start of each pass (nothing: silent).
+  using AudioOpener = std::function<std::unique_ptr<MovieAudio>()>;
   // `toMs` -1: to the movie's end.
-  Playback(std::unique_ptr<MovieDecoder> decoder, int64_t fromMs, int64_t toMs, bool loop, uint32_t now);
+  Playback(std::unique_ptr<MovieDecoder> decoder, int64_t fromMs, int64_t toMs, bool loop, uint32_t now,
+           AudioOpener openAudio = {});
   // Decodes to the clock; false once a pass without loop has ended.
   bool advance(uint32_t now);
   bool ended() const { return ended_; }
   MovieDecoder& decoder() { return *decoder_; }
-  void attachAudio(std::unique_ptr<MovieAudio> audio);
+
+  // How far picture and sound may drift apart before the picture is put back in step.
+  static constexpr int64_t kSyncSlackMs = 60;
 
  private:
   int64_t rangeEnd() const;
   void restart(uint32_t now);
+  void startAudio();
 
   std::unique_ptr<MovieDecoder> decoder_;
+  AudioOpener openAudio_;
   std::unique_ptr<MovieAudio> audio_;
   int64_t fromMs_, toMs_;
   bool loop_;
@@ -134,7 +144,7 @@ class MoviePlayer {
   std::unique_ptr<MovieDecoder> open(const std::string& builtin, const std::string& file);
   void startWindow(const WindowRequest& request, int32_t volume);
   void stopWindow();
-  std::unique_ptr<MovieAudio> audioFor(MovieDecoder& decoder, int32_t volume);
+  Playback::AudioOpener audioFor(const MovieDecoder& decoder, int32_t volume);
 
   MovieServices s_;
   MethodSetup method_;

@@ -1,8 +1,11 @@
 #include "shell/runtime_movie.h"
 
 #include <cstdlib>
+#include <span>
+#include <vector>
 
 #include "movie/movie_builtins.h"
+#include "sound/pushed_sound.h"
 #include "shell/config_file.h"
 #include "shell/config_keys.h"
 #include "shell/config_registry.h"
@@ -62,17 +65,55 @@ class RuntimeMovie::ScriptState final : public movie::MovieScriptState {
   bool distribution_;
 };
 
+// The sound reset and movie audio through the sound subsystem's mixer.
+class RuntimeMovie::Sound final : public movie::MovieSound {
+ public:
+  explicit Sound(RuntimeSound& sound) : sound_(sound) {}
+  void resetSound() override { sound_.soundReset(); }
+  std::unique_ptr<movie::MovieAudio> openAudio(int32_t volume) override {
+    sound::PcmFormat format{movie::kAudioChannels, movie::kAudioRate, 16};
+    std::unique_ptr<sound::PushedSound> pushed = sound_.openPushedSound(format);
+    if (!pushed) return nullptr;  // no audio device: the movie plays silently
+    pushed->setVolume(volume);
+    return std::make_unique<Audio>(std::move(pushed));
+  }
+
+ private:
+  class Audio final : public movie::MovieAudio {
+   public:
+    explicit Audio(std::unique_ptr<sound::PushedSound> pushed) : pushed_(std::move(pushed)) {}
+    void write(std::span<const int16_t> interleaved) override {
+      auto bytes = std::as_bytes(interleaved);
+      waiting_.insert(waiting_.end(), reinterpret_cast<const uint8_t*>(bytes.data()),
+                      reinterpret_cast<const uint8_t*>(bytes.data()) + bytes.size());
+      size_t taken = waiting_.empty() ? 0 : pushed_->push(waiting_);
+      waiting_.erase(waiting_.begin(), waiting_.begin() + static_cast<std::ptrdiff_t>(taken));
+    }
+    std::optional<int64_t> heardMs() const override {
+      if (pushed_->framesQueued() == 0) return std::nullopt;
+      return static_cast<int64_t>(pushed_->framesPlayed() * 1000 / movie::kAudioRate);
+    }
+
+   private:
+    std::unique_ptr<sound::PushedSound> pushed_;
+    std::vector<uint8_t> waiting_;
+  };
+
+  RuntimeSound& sound_;
+};
+
 RuntimeMovie::RuntimeMovie(const RuntimeServices& s, RuntimeGraphics& graphics, RuntimeMachine& machine,
-                           RuntimeInput& input, movie::MovieSound* sound)
+                           RuntimeInput& input, RuntimeSound& sound)
     : graphics_(graphics),
       settings_(std::make_unique<Settings>(s.registry)),
-      script_(std::make_unique<ScriptState>(machine, input, !s.files.developmentMode())) {
+      script_(std::make_unique<ScriptState>(machine, input, !s.files.developmentMode())),
+      sound_(std::make_unique<Sound>(sound)) {
   movie::MovieServices services{s.files,
                                 graphics.pages(),
                                 s.clock,
                                 s.report,
                                 *settings_,
-                                sound ? *sound : noSound_,
+                                *sound_,
                                 *script_,
                                 s.env.getInt(env::MOVIEMETHOD.name, env::MOVIEMETHOD.defaultValue) != 0,
                                 s.env.getInt(env::CLIENT_WIDTH.name, env::CLIENT_WIDTH.defaultValue),

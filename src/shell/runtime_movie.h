@@ -1,8 +1,7 @@
 #pragma once
 // Movies as the runtime owns them: the movie player over the file access layer, the pages, the
 // run's clock and the player's settings, its built-ins, the window movie laid over the screen
-// and followed each pass. Until a sound subsystem is connected, movie sound is left out with a
-// line on standard error (movie::SoundNotConnected).
+// and followed each pass, and movie sound pushed into the sound subsystem's mixer.
 
 #include <memory>
 
@@ -11,6 +10,7 @@
 #include "shell/runtime_input.h"
 #include "shell/runtime_machine.h"
 #include "shell/runtime_services.h"
+#include "shell/runtime_sound.h"
 #include "shell/subsystem.h"
 
 namespace sorven::shell {
@@ -18,7 +18,7 @@ namespace sorven::shell {
 class RuntimeMovie final : public Subsystem, private ScreenOverlay {
  public:
   RuntimeMovie(const RuntimeServices& services, RuntimeGraphics& graphics, RuntimeMachine& machine,
-               RuntimeInput& input, movie::MovieSound* sound = nullptr);
+               RuntimeInput& input, RuntimeSound& sound);
   ~RuntimeMovie() override;
   RuntimeMovie(const RuntimeMovie&) = delete;
   RuntimeMovie& operator=(const RuntimeMovie&) = delete;
@@ -35,6 +35,7 @@ class RuntimeMovie final : public Subsystem, private ScreenOverlay {
  private:
   class Settings;
   class ScriptState;
+  class Sound;
 
   bool active() override;
   void drawOver(graphics::Page& shown) override;
@@ -42,7 +43,7 @@ class RuntimeMovie final : public Subsystem, private ScreenOverlay {
   RuntimeGraphics& graphics_;
   std::unique_ptr<Settings> settings_;
   std::unique_ptr<ScriptState> script_;
-  movie::SoundNotConnected noSound_;
+  std::unique_ptr<Sound> sound_;
   std::unique_ptr<movie::MoviePlayer> player_;
 };
 

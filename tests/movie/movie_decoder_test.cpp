@@ -82,6 +82,8 @@ TEST_P(EachMovieKind, ShowsTheFrameOfEachTimeAndPlaysTheTone) {
   for (int ms : {0, 39, 40, 100, 500, 999, 1000, 1500, 1960}) {
     decoder->advanceTo(ms);
     EXPECT_EQ(shownFrame(*decoder), ms / kMovieFrameMs) << "at " << ms << " ms";
+    // The sound is there by the time its picture is, whatever the container's interleaving.
+    EXPECT_GE(left.size() * 1000 / kAudioRate, static_cast<size_t>(ms)) << "sound at " << ms << " ms";
   }
   decoder->advanceTo(60'000);
   EXPECT_EQ(shownFrame(*decoder), testing::kMovieFrames - 1);

@@ -2,6 +2,7 @@
 // are played into texture pages and over the screen by scripts, and the dumped screens show
 // which frame was on screen when. Every movie built-in is called from a script here.
 
+#include <cmath>
 #include <fstream>
 
 #include "input_run.h"
@@ -77,6 +78,29 @@ class MovieRun : public InputRun {
       if (!line.empty() && line.find_first_not_of("-0123456789") == std::string::npos) numbers.push_back(line);
     return numbers;
   }
+  // The left channel of the dumped audio (--dump-audio: 44,100 Hz stereo 16-bit from clock 0,
+  // after a 44-byte header).
+  std::vector<int16_t> dumpedLeft() const {
+    std::ifstream in(dir / "audio.wav", std::ios::binary);
+    std::vector<char> bytes(std::istreambuf_iterator<char>(in), {});
+    std::vector<int16_t> left;
+    for (size_t at = 44; at + 4 <= bytes.size(); at += 4)
+      left.push_back(static_cast<int16_t>(uint8_t(bytes[at]) | uint8_t(bytes[at + 1]) << 8));
+    return left;
+  }
+  // The amplitude of the `hz` tone in the left channel from `fromMs` to `toMs` (Goertzel).
+  static double toneAt(const std::vector<int16_t>& left, int fromMs, int toMs, double hz) {
+    size_t from = static_cast<size_t>(fromMs) * 441 / 10, to = std::min(left.size(), size_t(toMs) * 441 / 10);
+    if (to <= from) return -1;
+    double w = 2 * M_PI * hz / 44100, s1 = 0, s2 = 0;
+    for (size_t i = from; i < to; ++i) {
+      double s0 = left[i] + 2 * std::cos(w) * s1 - s2;
+      s2 = s1, s1 = s0;
+    }
+    double power = s1 * s1 + s2 * s2 - 2 * std::cos(w) * s1 * s2;
+    return 2 * std::sqrt(std::max(0.0, power)) / static_cast<double>(to - from);
+  }
+  std::string dumpAudio() const { return " --dump-audio " + (dir / "audio.wav").string(); }
   void writeSettings(const std::string& values) {
     fs::create_directories(settingsFile().parent_path());
     std::ofstream(settingsFile()) << "[General]\n" << values;
@@ -186,15 +210,15 @@ TEST_F(MovieRun, MissingDamagedAndCutMoviesAreReportedOrEndWhereTheyStop) {
 }
 
 // A window movie over a rectangle of the screen: scaled into it over whatever the game drew,
-// waited for to its end, then removed by movie_stop. Until the sound subsystem is connected,
-// the sound reset and the movie's sound are said to be left out.
+// waited for to its end, then removed by movie_stop. Its tone is heard through the mixer while
+// it plays, and not after.
 TEST_F(MovieRun, WindowMovieShowsOverItsRectangleUntilStopped) {
   std::vector<int> times = {630};
   ASSERT_EQ(playWithDumps(waitMs(100) + call("movie_volume", {500}) +
                               callFile("movie_play", "op.mpg", {1, 100, 50, 320, 240}) + logOf("timer") +
                               logOf("movie_stat") + call("movie_wait") + logOf("timer") + logOf("movie_stat") +
-                              call("movie_stop") + waitMs(20),
-                          times),
+                              call("movie_stop") + waitMs(400),
+                          times, "", dumpAudio()),
             0)
       << errors;
   Values v = values();
@@ -212,10 +236,9 @@ TEST_F(MovieRun, WindowMovieShowsOverItsRectangleUntilStopped) {
   EXPECT_EQ(dumpedPixel(during, 99, 51, 3), (std::vector<int>{0, 0, 0}));
   EXPECT_EQ(dumpedPixel(during, 420, 51, 3), (std::vector<int>{0, 0, 0}));
   EXPECT_EQ(frameAt(dumpedScreen(), 101, 51), -1) << "movie_stop removed the picture";
-  EXPECT_NE(errors.find("the sound reset before the movie is left out: no sound mixer is connected"),
-            std::string::npos)
-      << errors;
-  EXPECT_NE(errors.find("the movie's sound is left out: no sound mixer is connected"), std::string::npos) << errors;
+  std::vector<int16_t> left = dumpedLeft();
+  EXPECT_GT(toneAt(left, start + 200, start + 1800, testing::kMovieToneHz), 300) << "the tone at volume 500";
+  EXPECT_LT(toneAt(left, std::stoi(v[2]) + 100, std::stoi(v[2]) + 400, testing::kMovieToneHz), 20);
 }
 
 // The range variant plays its range; the repeat variant plays until stopped; a wait ends at a
@@ -282,16 +305,40 @@ TEST_F(MovieRun, MethodsAndTheCrashGuardFallback) {
   }
 }
 
-// A movie's sound volume for the texture method is taken by the next texture movie; without
-// a mixer its sound is said to be left out.
+// The texture volume is taken by the next texture movie only: at 0 its tone is not heard, the
+// one after plays at full volume again.
 TEST_F(MovieRun, TextureVolumeGoesWithTheNextTextureMovie) {
-  ASSERT_EQ(play(call("movie_texture_volume", {300}) + callFile("movie_texture_play", "op.mpg") +
-                     logOf("movie_stat") + call("movie_texture_stop") + logOf("movie_stat"),
-                 ""),
+  ASSERT_EQ(play(waitMs(100) + call("movie_texture_volume", {0}) + callFile("movie_texture_play", "op.mpg") +
+                     logOf("movie_stat") + copyTextureEachPass(700) + call("movie_texture_stop") +
+                     logOf("movie_stat") + callFile("movie_texture_play", "op.mpg") + copyTextureEachPass(1400) +
+                     call("movie_texture_stop"),
+                 "", dumpAudio()),
             0)
       << errors;
   EXPECT_EQ(values(), (Values{"1", "0"}));
-  EXPECT_NE(errors.find("the movie's sound is left out"), std::string::npos) << errors;
+  std::vector<int16_t> left = dumpedLeft();
+  EXPECT_LT(toneAt(left, 200, 650, testing::kMovieToneHz), 20);
+  EXPECT_GT(toneAt(left, 900, 1350, testing::kMovieToneHz), 1000);
+}
+
+// A window movie with reset sound 0 plays over the music; with reset sound 1 the music stops.
+TEST_F(MovieRun, ResetSoundStopsTheMusicUnlessAskedNotTo) {
+  std::string music = "ffmpeg -hide_banner -loglevel error -y -f lavfi -i sine=frequency=880:duration=10 "
+                      "-c:a pcm_s16le '" + (dir / "game" / "update" / "bgm.wav").string() + "'";
+  ASSERT_EQ(std::system(music.c_str()), 0);
+  std::ofstream(dir / "game" / "update" / "sorven.env") << "TITLEBAR\tE2E TEST\nSTARTUP\tstart\nMUSICVOL\t1000\n[EOF]\n";
+  ASSERT_EQ(play(callFile("music", "bgm.wav", {1}) + waitMs(300) + callFile("movie_play", "op.mpg", {0}) +
+                     waitMs(600) + call("movie_stop") + callFile("movie_play", "op.mpg", {1}) + waitMs(600) +
+                     call("movie_stop"),
+                 "", dumpAudio()),
+            0)
+      << errors;
+  std::vector<int16_t> left = dumpedLeft();
+  EXPECT_GT(toneAt(left, 100, 300, 880), 1000) << "the music";
+  EXPECT_GT(toneAt(left, 400, 850, 880), 1000) << "the music under the first movie";
+  EXPECT_GT(toneAt(left, 400, 850, testing::kMovieToneHz), 1000) << "the first movie";
+  EXPECT_LT(toneAt(left, 1000, 1450, 880), 20) << "the second movie reset the sound";
+  EXPECT_GT(toneAt(left, 1000, 1450, testing::kMovieToneHz), 1000) << "the second movie";
 }
 
 // While the player skips (Control held), a movie in a frame with a skip target is skipped: the
