@@ -95,7 +95,7 @@ int NamedSaves::loadByName() {
   switch (persistence_.requestLoad(*path)) {
     case Persistence::LoadRequest::Requested: return 0;
     case Persistence::LoadRequest::Damaged:
-      persistence_.links().infoBox(sjis::fromUtf8("ロードに失敗しました"));
+      persistence_.tellLoadFailed();
       return -1;
     case Persistence::LoadRequest::Missing: return -1;
   }

@@ -55,7 +55,7 @@ void doLoad(Persistence& p, BuiltinCall& call) {
       return;
     case Persistence::LoadRequest::Damaged:
       // Refused before anything is reset, so the game goes on where it was.
-      p.links().infoBox(sjis::fromUtf8("ロードに失敗しました"));
+      p.tellLoadFailed();
       break;
     case Persistence::LoadRequest::Missing: break;
   }

@@ -96,6 +96,8 @@ Persistence::LoadRequest Persistence::requestLoad(const fs::path& path) {
   return LoadRequest::Requested;
 }
 
+void Persistence::tellLoadFailed() const { links_.infoBox(sjis::fromUtf8("ロードに失敗しました")); }
+
 std::optional<SaveRecord> Persistence::loadPendingSave() {
   std::optional<Snapshot> pending = std::exchange(pending_, std::nullopt);
   if (!pending || !restoreMachineState(*pending, machine_, links_.objectByName)) return std::nullopt;

@@ -68,6 +68,8 @@ class Persistence {
   // kept as the pending load and the machine is asked to stop at its next safe point.
   LoadRequest requestLoad(const std::filesystem::path& path);
   bool loadPending() const { return pending_.has_value(); }
+  // "ロードに失敗しました", for a load that was refused.
+  void tellLoadFailed() const;
   // At the main loop's load point, the machine just reset: the pending load into the machine
   // and the snapshot. Its record for the other subsystems, or nothing when it no longer fits
   // (the objects changed since the request).

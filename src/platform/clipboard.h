@@ -24,7 +24,13 @@ class MemoryClipboard final : public Clipboard {
   std::string text_;
 };
 
-// The desktop clipboard; needs a QGuiApplication.
+// The desktop clipboard; needs a QGuiApplication. What it is given is noted as the runtime's
+// own text (a trace copy, a script's text), which error boxes add to instead of replacing.
 std::unique_ptr<Clipboard> makeQtClipboard();
+
+// What an error box leaves on the clipboard (all Shift-JIS): its text, or, while the clipboard
+// still holds the runtime's own other text, that text with the error after it on a line of its
+// own, if both fit in 4095 bytes.
+std::string errorClipboardText(const std::string& current, const std::string& runtimesOwn, const std::string& error);
 
 }  // namespace sorven::platform

@@ -29,7 +29,7 @@ void MemoryScreenWindow::setMenuItemState(int command, bool checked, bool enable
 const MenuItem* MemoryScreenWindow::find(int command) const { return findCommand(menu, command); }
 
 bool MemoryScreenWindow::choose(int command) {
-  if (menuOpening_) menuOpening_();
+  if (menuPopup_) menuPopup_(true);
   const MenuItem* item = find(command);
   if (!item || !item->enabled || !commandHandler_) return false;
   commandHandler_(command);

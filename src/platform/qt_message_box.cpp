@@ -3,9 +3,14 @@
 #include <QMessageBox>
 
 #include "common/sjis.h"
+#include "platform/clipboard.h"
 #include "platform/message_box.h"
 
 namespace sorven::platform {
+
+// The text the runtime last put on the clipboard other than an error box (qt_clipboard.cpp).
+std::string& runtimesOwnText();
+
 namespace {
 
 QString toQString(const std::string& sjisText) {
@@ -47,7 +52,13 @@ class QtMessageBoxes final : public MessageBoxes {
  public:
   BoxAnswer show(const BoxRequest& request) override {
     QString text = toQString(request.text);
-    if (request.copyToClipboard) QGuiApplication::clipboard()->setText(text);
+    if (request.copyToClipboard) {
+      QClipboard* clipboard = QGuiApplication::clipboard();
+      std::string current = sjis::fromUtf8(clipboard->text().toStdString());
+      std::string copied = errorClipboardText(current, runtimesOwnText(), request.text);
+      clipboard->setText(QString::fromStdString(sjis::toUtf8(copied)));
+      runtimesOwnText().clear();  // the error box's own text replaces the next time
+    }
     QMessageBox box(qtIcon(request.icon), toQString(request.caption), text, qtButtons(request.buttons));
     if (request.topmost) box.setWindowFlag(Qt::WindowStaysOnTopHint);
     return fromQt(box.exec());

@@ -21,4 +21,11 @@ std::optional<ProcessExit> runProcess(const std::string& program, const std::vec
   return ProcessExit{true, process.exitCode()};
 }
 
+bool startProcess(const std::string& program, const std::vector<std::string>& arguments,
+                  const std::string& workingFolder) {
+  QStringList args;
+  for (const std::string& a : arguments) args << QString::fromUtf8(a.c_str());
+  return QProcess::startDetached(QString::fromUtf8(program.c_str()), args, QString::fromUtf8(workingFolder.c_str()));
+}
+
 }  // namespace sorven::platform

@@ -8,6 +8,9 @@
 #include <QKeyEvent>
 #include <QMenu>
 #include <QMenuBar>
+#include <QMimeData>
+#include <QStatusBar>
+#include <QUrl>
 #include <QPainter>
 #include <QTimer>
 #include <QWindowStateChangeEvent>
@@ -37,6 +40,16 @@ void ScreenWidget::paintEvent(QPaintEvent*) {
   QImage image = imageOver(frame->picture);
   painter.setRenderHint(QPainter::SmoothPixmapTransform, image.size() != target.size());
   painter.drawImage(target, image);
+}
+
+void ScreenWidget::dragEnterEvent(QDragEnterEvent* event) {
+  if (event->mimeData()->hasUrls()) event->acceptProposedAction();
+}
+
+void ScreenWidget::dropEvent(QDropEvent* event) {
+  for (const QUrl& url : event->mimeData()->urls())
+    if (url.isLocalFile() && onDropped_) onDropped_(url.toLocalFile().toStdString());
+  event->acceptProposedAction();
 }
 
 void ScreenWidget::closeEvent(QCloseEvent* event) {
@@ -122,6 +135,12 @@ class QtScreenWindow final : public ScreenWindow {
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
     layout->addWidget(widget_);
+    status_ = new QStatusBar(&frame_);
+    status_->setSizeGripEnabled(false);
+    // A long text is cut, never widens the window.
+    status_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
+    status_->hide();
+    layout->addWidget(status_);
     bar_ = new QMenuBar(&frame_);
     bar_->hide();
     layout->setMenuBar(bar_);
@@ -172,9 +191,11 @@ class QtScreenWindow final : public ScreenWindow {
     if (on) {
       normal_ = frame_.geometry();
       applyLimits(false);
+      status_->hide();
       frame_.showFullScreen();
     } else {
       frame_.showNormal();
+      status_->setVisible(statusShown_);
       frame_.setGeometry(normal_);
       applyLimits(fixed_);
     }
@@ -191,11 +212,25 @@ class QtScreenWindow final : public ScreenWindow {
   }
 
   void onInput(InputSink* sink) override { widget_->onInput(sink); }
+  void onFilesDropped(std::function<void(const std::string&)> handler) override {
+    widget_->onFilesDropped(std::move(handler));
+  }
+  void acceptDrops(bool accept) override { widget_->setAcceptDrops(accept); }
+  // The picture keeps its size: the window grows by the bar.
+  void setStatusText(const std::string& sjisText) override {
+    status_->showMessage(fromUtf8(sjis::toUtf8(sjisText)));
+    if (statusShown_) return;
+    statusShown_ = true;
+    if (frame_.isFullScreen()) return;
+    ClientSize client = clientSize();
+    status_->show();
+    resize(client.width, client.height);
+  }
   void setCursor(const CursorImage* image) override;
   void setCursorHidden(bool hidden) override;
   void setMenu(const MenuBarItems& items, std::function<void(int command)> onCommand) override;
   void setMenuItemState(int command, bool checked, bool enabled) override;
-  void onMenuOpening(std::function<void()> handler) override { menuOpening_ = std::move(handler); }
+  void onMenuPopup(std::function<void(bool open)> handler) override { menuPopup_ = std::move(handler); }
   // Changing the flag hides a shown window; it comes back as it was.
   void setTopmost(bool topmost) override {
     if (frame_.windowFlags().testFlag(Qt::WindowStaysOnTopHint) == topmost) return;
@@ -230,7 +265,11 @@ class QtScreenWindow final : public ScreenWindow {
   }
   void applyCursor();
   void addItems(QWidget* into, const std::vector<MenuItem>& items);
-  int barHeight() const { return bar_->isVisibleTo(&frame_) ? bar_->sizeHint().height() : 0; }
+  // The menu bar above the picture and the status bar below it.
+  int barHeight() const {
+    return (bar_->isVisibleTo(&frame_) ? bar_->sizeHint().height() : 0) +
+           (status_->isVisibleTo(&frame_) ? status_->sizeHint().height() : 0);
+  }
   // Fixed: the client area keeps its size; the frame's limits add the bar.
   void applyLimits(bool fixed) {
     if (fixed) return frame_.setFixedSize(frame_.size());
@@ -241,9 +280,11 @@ class QtScreenWindow final : public ScreenWindow {
   MainFrame frame_;
   ScreenWidget* widget_;  // owned by the frame
   QMenuBar* bar_;
+  QStatusBar* status_;
+  bool statusShown_ = false;
   std::multimap<int, QAction*> actions_;
   std::function<void(int)> onCommand_;
-  std::function<void()> menuOpening_;
+  std::function<void(bool)> menuPopup_;
   GlView* gl_ = nullptr;  // owned by the widget
   std::function<void()> fullScreenKey_;
   bool fixed_ = false;
@@ -289,7 +330,10 @@ void QtScreenWindow::addItems(QWidget* into, const std::vector<MenuItem>& items)
     if (item.kind == MenuItem::Kind::Popup) {
       auto* menu = new QMenu(fromUtf8(item.text), into);
       QObject::connect(menu, &QMenu::aboutToShow, [this] {
-        if (menuOpening_) menuOpening_();
+        if (menuPopup_) menuPopup_(true);
+      });
+      QObject::connect(menu, &QMenu::aboutToHide, [this] {
+        if (menuPopup_) menuPopup_(false);
       });
       addItems(menu, item.items);
       if (auto* bar = qobject_cast<QMenuBar*>(into)) bar->addMenu(menu);

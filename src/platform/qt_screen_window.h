@@ -26,6 +26,7 @@ class ScreenWidget final : public QWidget {
   void onResized(std::function<void()> handler) { onResized_ = std::move(handler); }
   void onFullScreenKey(std::function<void()> handler) { onFullScreenKey_ = std::move(handler); }
   void onInput(InputSink* sink) { input_ = sink; }
+  void onFilesDropped(std::function<void(const std::string&)> handler) { onDropped_ = std::move(handler); }
   // Where a point of the window lies in the game's picture, through the picture's place.
   PicturePoint toPicture(QPointF window) const;
   // Alt+Enter goes to the full-screen handler, not to the game.
@@ -49,11 +50,15 @@ class ScreenWidget final : public QWidget {
   void mouseMoveEvent(QMouseEvent* event) override;
   void wheelEvent(QWheelEvent* event) override;
   void focusOutEvent(QFocusEvent* event) override;
+  // Local files dropped on the picture.
+  void dragEnterEvent(QDragEnterEvent* event) override;
+  void dropEvent(QDropEvent* event) override;
 
  private:
   FrameSource frame_;
   std::function<void()> onClose_, onResized_, onFullScreenKey_;
   std::function<void(Qt::WindowStates)> onStateChanged_;
+  std::function<void(const std::string&)> onDropped_;
   InputSink* input_ = nullptr;
   QWidget* cover_ = nullptr;
 };

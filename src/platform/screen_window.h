@@ -87,14 +87,20 @@ class ScreenWindow {
   // The cursor over the picture: an image, or the standard arrow; hidden wins over both.
   virtual void setCursor(const CursorImage* image) = 0;
   virtual void setCursorHidden(bool hidden) = 0;
+  // Files dropped on the window while it accepts them go to `handler`, one path (UTF-8) each.
+  virtual void onFilesDropped(std::function<void(const std::string& path)> handler) = 0;
+  virtual void acceptDrops(bool accept) = 0;
+  // A one-line status bar below the picture, shown from the first text on (in a window, not in
+  // full screen); the window grows by its height, so the client area keeps its size.
+  virtual void setStatusText(const std::string& sjisText) = 0;
   // The menu bar; a chosen command goes to `onCommand` as events are processed.
   virtual void setMenu(const MenuBarItems& items, std::function<void(int command)> onCommand) = 0;
   // The check mark and greyed state of every item with that command number.
   virtual void setMenuItemState(int command, bool checked, bool enabled) = 0;
   // The bar shows or is taken off the window (the picture keeps its size).
   virtual void showMenuBar(bool shown) = 0;
-  // A popup of the bar is about to open: its states can still change.
-  virtual void onMenuOpening(std::function<void()> handler) = 0;
+  // A popup of the bar is about to open (its states can still change) or closes.
+  virtual void onMenuPopup(std::function<void(bool open)> handler) = 0;
   // Kept above the other windows.
   virtual void setTopmost(bool topmost) = 0;
 };
@@ -135,13 +141,20 @@ class MemoryScreenWindow final : public ScreenWindow {
   void onInput(InputSink* to) override { sink = to; }
   void setCursor(const CursorImage* image) override { cursor = image ? std::optional<CursorImage>(*image) : std::nullopt; }
   void setCursorHidden(bool hidden) override { cursorHidden = hidden; }
+  void onFilesDropped(std::function<void(const std::string&)> handler) override { dropHandler_ = std::move(handler); }
+  void acceptDrops(bool accept) override { acceptsDrops = accept; }
+  void setStatusText(const std::string& sjisText) override { statusText = sjisText; }
+  // The player drops a file on the window; nothing arrives while drops are not accepted.
+  void drop(const std::string& path) {
+    if (acceptsDrops && dropHandler_) dropHandler_(path);
+  }
   void setMenu(const MenuBarItems& items, std::function<void(int command)> onCommand) override {
     menu = items;
     commandHandler_ = std::move(onCommand);
   }
   void setMenuItemState(int command, bool checked, bool enabled) override;
   void showMenuBar(bool shown) override { menuBarShown = shown; }
-  void onMenuOpening(std::function<void()> handler) override { menuOpening_ = std::move(handler); }
+  void onMenuPopup(std::function<void(bool open)> handler) override { menuPopup_ = std::move(handler); }
   void setTopmost(bool on) override { topmost = on; }
 
   // What a paint would show now.
@@ -160,6 +173,8 @@ class MemoryScreenWindow final : public ScreenWindow {
     if (fullScreenKey_) fullScreenKey_();
   }
 
+  bool acceptsDrops = false;
+  std::optional<std::string> statusText;
   std::string title;
   int width = 0, height = 0;
   WindowPosition at;
@@ -178,8 +193,9 @@ class MemoryScreenWindow final : public ScreenWindow {
  private:
   FrameSource frame_;
   std::function<void()> closeHandler_, resized_, fullScreenKey_;
+  std::function<void(const std::string&)> dropHandler_;
   std::function<void(int)> commandHandler_;
-  std::function<void()> menuOpening_;
+  std::function<void(bool)> menuPopup_;
 };
 
 }  // namespace sorven::platform

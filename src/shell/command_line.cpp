@@ -20,6 +20,8 @@ constexpr const char* kUsage =
     "                      its first sample at clock time 0; the sound plays on the run's clock\n"
     "  --answer yes|no     how headless message boxes answer questions\n"
     "  --check             say what the game folder holds and whether it can start; runs nothing\n"
+    "  /DEBUG:N            the debugger link on socket N, inherited from the debugger that starts\n"
+    "                      the runtime (svdebug)\n"
     "  -h, --help, --version\n";
 
 std::optional<int64_t> nonNegativeInteger(const std::string& text) {
@@ -27,6 +29,13 @@ std::optional<int64_t> nonNegativeInteger(const std::string& text) {
   auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
   if (error != std::errc() || end != text.data() + text.size() || value < 0) return std::nullopt;
   return value;
+}
+
+// The leading digits, as the engine read the handle; anything else is no debugger.
+int debuggerDescriptor(const std::string& text) {
+  int value = 0;
+  auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+  return error == std::errc() && value > 0 ? value : 0;
 }
 
 }  // namespace
@@ -80,7 +89,7 @@ CommandLine parseCommandLine(const std::vector<std::string>& args, const std::fi
       line.exitNow = 0;
       return line;
     } else if (arg.starts_with("/DEBUG:")) {
-      continue;  // the debugger link reads it
+      line.options.debuggerSocket = debuggerDescriptor(arg.substr(7, 13));
     } else if (arg.starts_with("-")) {
       return fail("unknown option '" + arg + "'");
     } else if (!line.gameFolder.empty()) {

@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 
 #include "shell/runtime.h"
@@ -9,20 +10,26 @@
 namespace sorven::shell {
 namespace {
 
-constexpr std::chrono::milliseconds kGrace{2000};
+constexpr int64_t kGraceMs = 2000;
 
 }  // namespace
 
+int64_t RealTimeGuard::now() {
+  using namespace std::chrono;
+  return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
+}
+
 void RealTimeGuard::start(int64_t limitMs) {
-  // A limit beyond any run (tests pass 10^11) would overflow the clock's representation.
-  limitMs = std::min<int64_t>(limitMs, int64_t(1) << 40);
-  deadline_ = std::chrono::steady_clock::now() + std::chrono::milliseconds(limitMs);
+  // A limit beyond any run (tests pass 10^11) stays far from overflowing the sums below.
+  limitMs_ = std::min<int64_t>(limitMs, int64_t(1) << 40);
+  startedAt_ = now();
+  lastBeat_ = startedAt_;
   started_ = true;
-  watchdog_ = std::thread([this, limitMs] {
+  watchdog_ = std::thread([this] {
     while (!stopping_) {
-      if (std::chrono::steady_clock::now() > deadline_ + kGrace) {
+      if (now() - lastBeat_ > limitMs_ + kGraceMs) {
         std::fprintf(stderr, "sorven: --max-ms %lld passed while a script ran without yielding\n",
-                     static_cast<long long>(limitMs));
+                     static_cast<long long>(limitMs_));
         ::_exit(kMaxTimeExit);
       }
       std::this_thread::sleep_for(std::chrono::milliseconds(50));
@@ -30,7 +37,7 @@ void RealTimeGuard::start(int64_t limitMs) {
   });
 }
 
-bool RealTimeGuard::passed() const { return started_ && std::chrono::steady_clock::now() > deadline_; }
+bool RealTimeGuard::passed() const { return started_ && now() - startedAt_ > limitMs_; }
 
 RealTimeGuard::~RealTimeGuard() {
   stopping_ = true;

@@ -11,6 +11,7 @@
 #include "common/sjis.h"
 #include "graphics/picture_cache.h"
 #include "platform/application.h"
+#include "platform/debug_socket.h"
 #include "platform/desktop.h"
 #include "platform/screen_window.h"
 #include "platform/settings_store.h"
@@ -69,6 +70,7 @@ struct Runtime::State final : RunEnd {
   void openRegistry();
   void createSubsystems();
   std::optional<platform::WindowPosition> storedWindowPosition() const;
+  std::unique_ptr<platform::DebugSocket> adoptDebugger() const;
   void runGlobalInit();
   void reset(ResetKind kind);
   int frameLoop();
@@ -86,7 +88,12 @@ struct Runtime::State final : RunEnd {
     // The virtual clock moves only by sleeps: one step per pass keeps its runs finite.
     if (options.virtualClock) clock->sleepMs(1);
     if (!scriptClock.held()) scriptClock.update(clock->nowMs());
-    if (options.maxMs && (scriptClock.now() > *options.maxMs || realTime.passed())) {
+    realTime.beat();
+    if (!options.maxMs) return;
+    // Script time, or the clock below it when scripts hold or slow theirs. The virtual clock
+    // stands for real time there, so that a busy machine ends no run early.
+    bool clockPassed = options.virtualClock ? clock->nowMs() > *options.maxMs : realTime.passed();
+    if (scriptClock.now() > *options.maxMs || clockPassed) {
       std::fprintf(stderr, "sorven: --max-ms %lld passed\n", static_cast<long long>(*options.maxMs));
       throw vm::RuntimeExit{kMaxTimeExit, true};
     }
@@ -100,6 +107,7 @@ void Runtime::State::startUp() {
                                : platform::makeSystemClock();
   openStorage();
   createSubsystems();
+  if (RuntimeDebugger* debugger = subsystems->debugger()) debugger->session().connect();
   subsystems->registerBuiltins();
   startObject = envText(env::STARTUP);
   runGlobalInit();
@@ -158,7 +166,20 @@ void Runtime::State::createSubsystems() {
   }
   setup.machine.restart.setRestartObject = [this](const std::string& name) { restartObject = name; };
   setup.machine.restart.keepSound = [this] { keepSound = true; };
+  setup.debugger = adoptDebugger();
+  setup.machine.editorFromEnvironment = !options.headless;
   subsystems = std::make_unique<Subsystems>(services, std::move(setup), *this);
+}
+
+// A socket from anyone but the process that started the runtime is refused: the game runs
+// without a debugger then.
+std::unique_ptr<platform::DebugSocket> Runtime::State::adoptDebugger() const {
+  if (options.debuggerSocket <= 0) return nullptr;
+  platform::DebugSocketAdoption adoption = platform::adoptDebugSocket(options.debuggerSocket);
+  if (!adoption.socket)
+    std::fprintf(stderr, "sorven: /DEBUG:%d refused, running without the debugger: %s\n", options.debuggerSocket,
+                 adoption.refusal.c_str());
+  return std::move(adoption.socket);
 }
 
 // A stored position is used only where a screen still shows it.

@@ -25,6 +25,7 @@ struct RuntimeOptions {
   bool answerNo = false;
   std::optional<int64_t> maxMs;  // end with exit status 3 once the script clock passes it
   std::string dumpScreen;
+  int debuggerSocket = 0;  // /DEBUG:<descriptor>; 0 for no debugger
   std::vector<input::ScriptedEvent> scriptedInput;  // --input: the player's events by virtual-clock time
   std::vector<std::pair<int64_t, std::filesystem::path>> dumpScreenAt;  // --dump-screen-at MS:FILE
   std::string dumpAudio;  // --dump-audio: what the device would have played, as a WAV file

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <optional>
 #include <stdexcept>
+#include <utility>
 #include <variant>
 
 #include "common/sjis.h"
@@ -31,7 +32,7 @@ RuntimeInput::RuntimeInput(const RuntimeServices& services, input::InputState& s
       window_(window),
       areas_(machine.vm(), state),
       gestures_(machine.vm(), state, [&clock = services.scriptClock] { return clock.now(); }),
-      sink_(state, gestures_),
+      sink_(state, gestures_, machine),
       gamepads_(state),
       scripted_(std::move(scripted)) {
   window_.deliverInputTo(&sink_);
@@ -40,8 +41,10 @@ RuntimeInput::RuntimeInput(const RuntimeServices& services, input::InputState& s
   useCursorFile(kCursorFile);
 }
 
+// The development keys (C, F11) act besides what the scripts and the menus see.
 void RuntimeInput::Sink::keyDown(int virtualKey) {
   state_.keyDown(virtualKey);
+  machine_.developmentKey(virtualKey);
   if (keyHook_) keyHook_(virtualKey, true);
 }
 
@@ -104,7 +107,12 @@ void RuntimeInput::reset(const ResetRequest&) {
 void RuntimeInput::pollJoysticks() {
   int64_t now = services_.clock.nowMs();
   if (!joysticks_ || (lastJoystickPoll_ && now - *lastJoystickPoll_ < 10)) return;
-  if (services_.registry.getInt(reg::JoyUse.name, reg::JoyUse.defaultValue) == 0) return;
+  if (services_.registry.getInt(reg::JoyUse.name, reg::JoyUse.defaultValue) == 0) {
+    // Switched off: what the pads held is let go.
+    for (int pad = 0; pad < 2; ++pad)
+      if (std::exchange(joystickStates_[pad].connected, false)) gamepads_.disconnect(pad);
+    return;
+  }
   lastJoystickPoll_ = now;
   std::array<platform::JoystickState, 2> states = joysticks_->poll();
   for (int pad = 0; pad < 2; ++pad) {

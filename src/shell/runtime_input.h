@@ -55,7 +55,8 @@ class RuntimeInput final : public Subsystem {
   // the pointer gestures while a script follows them.
   class Sink final : public platform::InputSink {
    public:
-    Sink(input::InputState& state, input::PointerGestures& gestures) : state_(state), gestures_(gestures) {}
+    Sink(input::InputState& state, input::PointerGestures& gestures, RuntimeMachine& machine)
+        : state_(state), gestures_(gestures), machine_(machine) {}
     void onKey(std::function<void(int, bool)> hook) { keyHook_ = std::move(hook); }
     void keyDown(int virtualKey) override;
     void keyUp(int virtualKey) override;
@@ -69,6 +70,7 @@ class RuntimeInput final : public Subsystem {
     input::InputState& state_;
     input::PointerGestures& gestures_;
     std::function<void(int, bool)> keyHook_;
+    RuntimeMachine& machine_;
   };
 
   void deliver(const input::ScriptedEvent& event);

@@ -56,18 +56,18 @@ MenuSettings menuSettings(const RuntimeServices& s) {
   return m;
 }
 
-// The settings dialogs are not part of this build: their items stay greyed, so the player sees
-// they exist and that they do nothing yet.
-constexpr int kNotBuilt[] = {cmd::SpeedSetup, cmd::SoundSetup, cmd::ScreenOptions, cmd::FontSetup,
-                             cmd::VoiceSetup, cmd::ExtraSetup};
+// The screen option dialog is not part of this build: its item stays greyed, so the player sees
+// it exists and that it does nothing yet.
+constexpr int kNotBuilt[] = {cmd::ScreenOptions};
 
 }  // namespace
 
 RuntimeMenus::RuntimeMenus(const RuntimeServices& services, RuntimeWindow& window, RuntimeMachine& machine,
                            RuntimeInput& input, RuntimePersist& persist, RuntimeGraphics& graphics, RuntimeMovie& movie,
-                           RunEnd& end)
+                           RuntimeSettingsDialogs& settingsDialogs, RunEnd& end)
     : services_(services), window_(window), machine_(machine), input_(input), persist_(persist), graphics_(graphics),
       movie_(movie),
+      settingsDialogs_(settingsDialogs),
       dialogs_(services.headless ? platform::makeHeadlessInputDialogs() : platform::makeQtInputDialogs()), end_(end),
       settings_(menuSettings(services)),
       fullScreenBar_(services.env.getInt(env::DISABLEFSMENUMOUSE.name, 0)) {
@@ -83,8 +83,12 @@ RuntimeMenus::RuntimeMenus(const RuntimeServices& services, RuntimeWindow& windo
   window_.setMenu(items_, [this](int id) { pendingCommands_.push_back(id); });
   if (keptMenu_) window_.showMenuBar(false);
   window_.onCloseRequest([this] { askToExit(); });
-  // The registry's values may have changed meanwhile (the game's own settings screens).
-  window_.onMenuOpening([this] { updateMenuState(); });
+  // Opening: the registry's values may have changed meanwhile (the game's own settings
+  // screens). Closing: a bar that is kept off the window goes again.
+  window_.onMenuPopup([this](bool open) {
+    if (open) updateMenuState();
+    else if (keptMenu_) hideKeptMenu_ = true;
+  });
   if (ignoreScreenMode_)
     window_.onSwitchRequest(
         [this](bool fullScreen) { request(fullScreen ? request::EnterFullScreen : request::LeaveFullScreen); });
@@ -98,13 +102,11 @@ RuntimeMenus::~RuntimeMenus() {
   window_.setMenu({}, nullptr);
   window_.onCloseRequest(nullptr);
   window_.onSwitchRequest(nullptr);
-  window_.onMenuOpening(nullptr);
+  window_.onMenuPopup(nullptr);
   input_.onKey(nullptr);
   input_.onMenuCommand(nullptr);
 }
 
-// Commands and keys wait for the pump to return, so that what they do (a question, the end
-// of the run) never runs inside the toolkit's event handling.
 void RuntimeMenus::placeMenuBar() {
   if (!window_.fullScreen()) return;
   bool show = fullScreenBar_.follow(input_.state().liveMouse().y, services_.clock.nowMs());
@@ -119,6 +121,8 @@ void RuntimeMenus::keepScreenAwake() {
   screenSaver_->set(playing);
 }
 
+// Commands and keys wait for the pump to return, so that what they do (a question, the end
+// of the run) never runs inside the toolkit's event handling.
 void RuntimeMenus::pollInput() {
   keepScreenAwake();
   placeMenuBar();
@@ -131,6 +135,7 @@ void RuntimeMenus::pollInput() {
   } else if (saveAvailable() != shownSaveAvailable_) {
     updateMenuState();
   }
+  if (std::exchange(hideKeptMenu_, false) && !window_.fullScreen()) window_.showMenuBar(false);
   std::vector<std::pair<int, bool>> keys = std::move(pendingKeys_);
   pendingKeys_.clear();
   for (auto [virtualKey, down] : keys) key(virtualKey, down);
@@ -208,6 +213,7 @@ void RuntimeMenus::functionKey(int virtualKey) {
       break;
     case kF10: showKeptMenu(); break;
     case kF11:
+      // Development mode opens the source line in the editor (RuntimeMachine::developmentKey).
       if (!settings_.development) request(request::DistributionF11);
       break;
     case kF12: request(request::Help); break;
@@ -229,6 +235,11 @@ void RuntimeMenus::command(int id) {
     case cmd::FullScreen: setScreenMode(true); break;
     case cmd::Window: setScreenMode(false); break;
     case cmd::About: showAbout(); break;
+    case cmd::SpeedSetup: settingsDialogs_.speedDialog(); break;
+    case cmd::SoundSetup: settingsDialogs_.volumeDialog(); break;
+    case cmd::VoiceSetup: settingsDialogs_.voiceDialog(); break;
+    case cmd::ExtraSetup: settingsDialogs_.extraDialog(); break;
+    case cmd::FontSetup: settingsDialogs_.fontDialog(settingsDialogs_.fontName(), true); break;
     case cmd::Capture: captureScreen(); break;
     case cmd::ForcedSkip: modes.set(4); break;
     case cmd::ReadSkip: modes.set(2); break;
@@ -348,7 +359,18 @@ void RuntimeMenus::openErrorLog() {
     services_.boxes.warn(services_.title, message("エラーログ %s はまだありません。", sjis::fromUtf8(log.string()).c_str()));
 }
 
+// With Control held the box tells how the run is doing instead.
+std::string RuntimeMenus::diagnostics() {
+  return message("Build %s %s\nスプライト %d  ページ %d  キャッシュのページ %d\nキャッシュ %d MB  ヒット率 %d%%\nスレッド %d",
+                 __DATE__, __TIME__, static_cast<int>(graphics_.sprites().count()),
+                 static_cast<int>(graphics_.pages().count()), static_cast<int>(graphics_.cache().entryCount()),
+                 static_cast<int>(graphics_.cache().totalSize() >> 20), graphics_.cache().hitRate(),
+                 static_cast<int>(machine_.vm().threads().size()));
+}
+
 void RuntimeMenus::showAbout() {
+  if (input_.state().liveHeld(input::vk::Control)) return services_.boxes.inform(services_.title, diagnostics());
+  if (machine_.showDebugAbout()) return;  // development mode: the debug variant
   std::string text = "\n" + envText(services_.env, env::APPNAME) + "\n" + envText(services_.env, env::VERSION) +
                      "\n\n" + envText(services_.env, env::COPYRIGHT);
   std::string url = envText(services_.env, env::URL);

@@ -23,6 +23,7 @@
 #include "shell/runtime_input.h"
 #include "shell/runtime_machine.h"
 #include "shell/runtime_movie.h"
+#include "shell/runtime_settings_dialogs.h"
 #include "shell/runtime_persist.h"
 #include "shell/runtime_services.h"
 #include "shell/runtime_window.h"
@@ -33,7 +34,8 @@ namespace sorven::shell {
 class RuntimeMenus final : public Subsystem, public menus::MenuControls {
  public:
   RuntimeMenus(const RuntimeServices& services, RuntimeWindow& window, RuntimeMachine& machine, RuntimeInput& input,
-               RuntimePersist& persist, RuntimeGraphics& graphics, RuntimeMovie& movie, RunEnd& end);
+               RuntimePersist& persist, RuntimeGraphics& graphics, RuntimeMovie& movie,
+               RuntimeSettingsDialogs& settingsDialogs, RunEnd& end);
   // The window and the input outlive the menus: their hooks go first.
   ~RuntimeMenus() override;
 
@@ -88,6 +90,7 @@ class RuntimeMenus final : public Subsystem, public menus::MenuControls {
   void openHelp();
   void openErrorLog();
   void showAbout();
+  std::string diagnostics();
   void showUserSupport();
   // The screen to a BMP file the player names, in the folder of the last capture.
   void captureScreen();
@@ -99,6 +102,7 @@ class RuntimeMenus final : public Subsystem, public menus::MenuControls {
   RuntimePersist& persist_;
   RuntimeGraphics& graphics_;
   RuntimeMovie& movie_;
+  RuntimeSettingsDialogs& settingsDialogs_;
   std::unique_ptr<platform::InputDialogs> dialogs_;
   RunEnd& end_;
   menus::MenuSettings settings_;
@@ -115,6 +119,7 @@ class RuntimeMenus final : public Subsystem, public menus::MenuControls {
   bool shownFullScreen_ = false, shownSaveAvailable_ = false;
   Choices choices_;
   bool altHeld_ = false;
+  bool hideKeptMenu_ = false;  // a popup of the kept bar closed
   bool exitQuestionOpen_ = false;
   bool returnToTitle_ = false;
   bool previousChoiceEnabled_ = false, nextChoiceEnabled_ = false;

@@ -119,9 +119,7 @@ void RuntimePersist::quickLoad() {
     case persist::Persistence::LoadRequest::Missing:
       boxes.inform(services_.title, sjis::fromUtf8("クイックセーブされていません"));
       break;
-    case persist::Persistence::LoadRequest::Damaged:
-      boxes.inform(services_.title, sjis::fromUtf8("ロードに失敗しました"));
-      break;
+    case persist::Persistence::LoadRequest::Damaged: persistence_.tellLoadFailed(); break;
     case persist::Persistence::LoadRequest::Requested: break;
   }
 }
@@ -157,7 +155,7 @@ void RuntimePersist::shutdown(bool) { persistence_.writeSystemFile(); }
 
 std::optional<persist::SaveRecord> RuntimePersist::loadRequestedSave() {
   std::optional<persist::SaveRecord> record = persistence_.loadPendingSave();
-  if (!record) services_.boxes.inform(services_.title, sjis::fromUtf8("ロードに失敗しました"));
+  if (!record) persistence_.tellLoadFailed();
   return record;
 }
 

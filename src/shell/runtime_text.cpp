@@ -65,7 +65,10 @@ class RuntimeText::Host final : public text::ConsoleHost {
 
   void showScriptPosition() override {
     if (!t_.setup_.development || t_.links_.input.skipping()) return;
-    if (auto [name, line] = position(); !name.empty()) t_.links_.window.setTitle(format("%s(%d)", name.c_str(), line));
+    auto [name, line] = position();
+    if (name.empty()) return;
+    t_.links_.window.setTitle(format("%s(%d)", name.c_str(), line));
+    t_.links_.machine.noteShownPosition(name, line);  // what F11 opens
   }
 
   std::string scriptPosition() override {
@@ -151,7 +154,7 @@ void RuntimeText::reset(const ResetRequest& request) {
   if (request.kind == ResetKind::Startup) {
     for (const text::PrebuildSpec& spec : setup_.prebuild) {
       try {
-        text::prebuildGlyphCache(fonts_, cacheFiles_, spec, setup_.fontCacheSmart);
+        text::prebuildGlyphCache(fonts_, cacheFiles_, spec, setup_.fontCacheSmart, setup_.vertical);
       } catch (const std::runtime_error& e) {
         errors_.reportAlways(message("%s", e.what()));  // no font file at all
       }

@@ -2,6 +2,7 @@
 
 #include <utility>
 
+#include "common/format.h"
 #include "platform/application.h"
 
 namespace sorven::shell {
@@ -17,6 +18,9 @@ RuntimeWindow::RuntimeWindow(const WindowMaker& make, WindowSetup setup, RunEnd&
   window_->onResized([this] { resized(); });
   window_->onFullScreenKey([this] { toggleFullScreen(); });
   if (setup_.position) window_->move(*setup_.position);
+  if (setup_.debugBar)
+    window_->setStatusText(message("ヘルプ -> バージョン情報で変数のウオッチが可能です　↑この部分にゴミが出るのは"
+                                   "デバッグモードでの仕様です。製品では大丈夫です"));
   window_->show();
 }
 

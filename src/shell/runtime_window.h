@@ -25,6 +25,7 @@ struct WindowSetup {
   bool repaint = true;       // false where nothing is shown
   graphics::WindowSizing sizing = graphics::WindowSizing::Fixed;  // FREEFIXCLIENTAREA
   std::function<int64_t()> nowMs;  // the run's clock, which spaces full-screen switches
+  bool debugBar = false;           // development mode without FORCEDISTRIBUTE: the variable watch
 };
 
 // Makes the platform window over what it is to paint: Qt's in the runtime, a double in tests.
@@ -43,6 +44,11 @@ class RuntimeWindow final : public Subsystem {
   void resizeClient(int width, int height) { window_->resize(width, height); }
   platform::WindowPosition position() const { return window_->position(); }
   void setTitle(const std::string& sjisTitle) { window_->setTitle(sjisTitle); }
+  void onFilesDropped(std::function<void(const std::string& path)> handler) {
+    window_->onFilesDropped(std::move(handler));
+  }
+  void acceptDrops(bool accept) { window_->acceptDrops(accept); }
+  void setStatusText(const std::string& sjisText) { window_->setStatusText(sjisText); }
   graphics::Size clientSize() const;
   bool fullScreen() const { return window_->fullScreen(); }
   void setFullScreen(bool on) { window_->setFullScreen(on); }
@@ -65,7 +71,7 @@ class RuntimeWindow final : public Subsystem {
   }
   void setMenuItemState(int command, bool checked, bool enabled) { window_->setMenuItemState(command, checked, enabled); }
   void showMenuBar(bool shown) { window_->showMenuBar(shown); }
-  void onMenuOpening(std::function<void()> handler) { window_->onMenuOpening(std::move(handler)); }
+  void onMenuPopup(std::function<void(bool open)> handler) { window_->onMenuPopup(std::move(handler)); }
   void setTopmost(bool topmost) { window_->setTopmost(topmost); }
   // The game's own cursor, or the standard arrow.
   void setCursor(const platform::CursorImage* image) { window_->setCursor(image); }

@@ -27,6 +27,7 @@ WindowSetup windowSetup(const RuntimeServices& s, const SubsystemSetup& setup) {
   w.repaint = setup.repaintWindow;
   w.sizing = static_cast<graphics::WindowSizing>(std::clamp(envInt(s.env, env::FREEFIXCLIENTAREA), 0, 2));
   w.nowMs = [&clock = s.clock] { return static_cast<int64_t>(clock.nowMs()); };
+  w.debugBar = w.development && envInt(s.env, env::FORCEDISTRIBUTE) != 1;
   return w;
 }
 
@@ -90,18 +91,16 @@ TextSetup textSetup(const RuntimeServices& s, std::function<bool()> skipMode) {
   t.render.shadow = settings.get(reg::FontShadow) != 0;
   t.render.fuchidori = settings.get(reg::Fuchidori) != 0;
   t.savingDisabled = envInt(s.env, env::LOADSAVEDISABLE) != 0;
-  t.vertical = envInt(s.env, env::TATEGAKI) != 0;
+  t.vertical = t.render.vertical = envInt(s.env, env::TATEGAKI) != 0;
+  t.render.clientHeight = std::max(envInt(s.env, env::CLIENT_HEIGHT), 1);
   t.antialias = settings.get(reg::FontAnti);
   t.development = s.files.developmentMode();
   t.console = consoleSettings(s.env, t.vertical);
   t.skipping = std::move(skipMode);  // antialias mode 2 draws at 1x while skipping
-  // Prebuilt caches hold horizontal glyphs: vertical writing draws its own as it goes.
-  if (!t.vertical) {
-    t.prebuild.push_back({s.env.getString(env::FC_NAME.name, ""), envInt(s.env, env::FC_HEIGHT),
-                          envInt(s.env, env::FC_WIDTH), envInt(s.env, env::FC_PROPORTIONAL) != 0});
-    t.prebuild.push_back({s.env.getString(env::FC_NAME2.name, ""), envInt(s.env, env::FC_HEIGHT2),
-                          envInt(s.env, env::FC_WIDTH2), envInt(s.env, env::FC_PROPORTIONAL2) != 0});
-  }
+  t.prebuild.push_back({s.env.getString(env::FC_NAME.name, ""), envInt(s.env, env::FC_HEIGHT),
+                        envInt(s.env, env::FC_WIDTH), envInt(s.env, env::FC_PROPORTIONAL) != 0});
+  t.prebuild.push_back({s.env.getString(env::FC_NAME2.name, ""), envInt(s.env, env::FC_HEIGHT2),
+                        envInt(s.env, env::FC_WIDTH2), envInt(s.env, env::FC_PROPORTIONAL2) != 0});
   return t;
 }
 
@@ -135,17 +134,32 @@ Subsystems::Subsystems(const RuntimeServices& s, SubsystemSetup setup, RunEnd& e
                                     graphicsSetup(s, setup, onMainThread, skipMode));
   add<RuntimeStorage>(s.files, s.report, *graphics_);
   setup.machine.restart.systemEnd = [&end] { end.endNormally(); };
+  if (setup.debugger) {
+    debugger_ = &add<RuntimeDebugger>(std::move(setup.debugger), s, end);
+    setup.machine.debugger = &debugger_->session();
+  }
   inputState_ = makeInputState(s);
+  setup.machine.acceptDrops = [window = window_](bool accept) { window->acceptDrops(accept); };
+  setup.machine.showTitle = [window = window_](const std::string& title) { window->setTitle(title); };
+  if (windowSetup(s, setup).debugBar)
+    setup.machine.showWatch = [window = window_](const std::string& text) { window->setStatusText(text); };
   machine_ = &add<RuntimeMachine>(s, std::move(setup.machine), *inputState_);
+  window_->onFilesDropped([machine = machine_](const std::string& path) { machine->droppedSources().dropped(path); });
+  if (debugger_) debugger_->session().attach(machine_->vm());
   input_ = &add<RuntimeInput>(s, *inputState_, *machine_, *window_, std::move(setup.scriptedInput));
   persist_ = &add<RuntimePersist>(s, *machine_, *graphics_, [this](persist::SaveRecord& record) {
     walk([&record](Subsystem& subsystem) { subsystem.save(record); });
   });
-  text_ = &add<RuntimeText>(s.files, s.report, TextLinks{*window_, *graphics_, *machine_, *input_, s.scriptClock},
-                   textSetup(s, skipMode));
+  RuntimeText& text = add<RuntimeText>(
+      s.files, s.report, TextLinks{*window_, *graphics_, *machine_, *input_, s.scriptClock}, textSetup(s, skipMode));
+  text_ = &text;
+  machine_->readScriptTraceFrom([&text] { return text.console().scriptTrace(); });
   sound_ = &add<RuntimeSound>(s, *input_, *text_, std::move(setup.sound));
   movie_ = &add<RuntimeMovie>(s, *graphics_, *machine_, *input_, *sound_);
-  menus_ = &add<RuntimeMenus>(s, *window_, *machine_, *input_, *persist_, *graphics_, *movie_, end);
+  machine_->droppedSources().closeMoviesWith([movie = movie_] { movie->player().stop(); });
+  settingsDialogs_ = &add<RuntimeSettingsDialogs>(
+      s, SettingsDialogLinks{*inputState_, [sound = sound_] { sound->settingsChanged(); }, nullptr});
+  menus_ = &add<RuntimeMenus>(s, *window_, *machine_, *input_, *persist_, *graphics_, *movie_, *settingsDialogs_, end);
 }
 
 // Last built goes first, while what it was built on still exists.

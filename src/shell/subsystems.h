@@ -6,20 +6,22 @@
 //   1. window    the main window; what it paints comes later from graphics
 //   2. graphics  pages, pictures and drawing; paints into the window, resizes it
 //   3. storage   the set built-ins; a set change empties the picture cache
-//   4. machine   the script machine, its loader and the built-ins of threads, waits, variables
+//   4. debugger  the debugger link, when one is connected; the machine's lines reach it
+//   5. machine   the script machine, its loader and the built-ins of threads, waits, variables
 //                and the machine itself; its waits read the input state
-//   5. input     window, --input and gamepad input into the input state, the input, area and
+//   6. input     window, --input and gamepad input into the input state, the input, area and
 //                pointer built-ins, and the frame loop's input step (snapshot, click flags,
 //                skip targets)
-//   6. persist   snapshots, the save and system files, the load path; the objects a save names
+//   7. persist   snapshots, the save and system files, the load path; the objects a save names
 //                come from the machine's loader
-//   7. text      fonts, the glyph cache, the text built-ins and the message console the
+//   8. text      fonts, the glyph cache, the text built-ins and the message console the
 //                machine's text instructions lay their text out in; draws into graphics' pages,
 //                fires the console's events through the machine and reads the play modes
-//   8. sound     streams, device and channels; reads the input state's skip mode and jump
+//   9. sound     streams, device and channels; reads the input state's skip mode and jump
 //                skip, plays the console's voice records and sends the voice built-in's through it
-//   9. movie     window movies over the screen, texture movies into pages, the movie built-ins
-//  10. menus     the menu bar, commands, function keys, menu requests and the exit question
+//  10. movie     window movies over the screen, texture movies into pages, the movie built-ins
+//  11. settings  the settings dialogs over the player settings, and the built-ins that read them
+//  12. menus     the menu bar, commands, function keys, menu requests and the exit question
 // Every step walks this order, except shutdown, which walks it backwards: the machine writes
 // its read marks before the pages go, and the window is hidden last.
 
@@ -30,6 +32,7 @@
 #include <utility>
 #include <vector>
 
+#include "shell/runtime_debugger.h"
 #include "shell/input/input_script.h"
 #include "shell/input/input_state.h"
 #include "shell/runtime_graphics.h"
@@ -39,6 +42,7 @@
 #include "shell/runtime_persist.h"
 #include "shell/runtime_menus.h"
 #include "shell/runtime_services.h"
+#include "shell/runtime_settings_dialogs.h"
 #include "shell/runtime_sound.h"
 #include "shell/runtime_storage.h"
 #include "shell/runtime_text.h"
@@ -56,6 +60,7 @@ struct SubsystemSetup {
   std::filesystem::path dumpScreen;  // --dump-screen
   std::vector<std::pair<int64_t, std::filesystem::path>> dumpScreenAt;  // --dump-screen-at
   MachineSetup machine;
+  std::unique_ptr<platform::DebugSocket> debugger;  // the runtime's end of the link, if any
   std::vector<input::ScriptedEvent> scriptedInput;  // --input
   SoundRunSetup sound;
 };
@@ -71,6 +76,8 @@ class Subsystems {
   RuntimeWindow& window() { return *window_; }
   RuntimeGraphics& graphics() { return *graphics_; }
   RuntimeMachine& machine() { return *machine_; }
+  RuntimeDebugger* debugger() { return debugger_; }  // null without a debugger
+  RuntimeSettingsDialogs& settingsDialogs() { return *settingsDialogs_; }
   RuntimeInput& input() { return *input_; }
   RuntimePersist& persist() { return *persist_; }
   RuntimeText& text() { return *text_; }
@@ -121,6 +128,8 @@ class Subsystems {
   RuntimeWindow* window_ = nullptr;
   RuntimeGraphics* graphics_ = nullptr;
   RuntimeMachine* machine_ = nullptr;
+  RuntimeDebugger* debugger_ = nullptr;
+  RuntimeSettingsDialogs* settingsDialogs_ = nullptr;
   RuntimeInput* input_ = nullptr;
   RuntimePersist* persist_ = nullptr;
   RuntimeText* text_ = nullptr;

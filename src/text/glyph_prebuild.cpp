@@ -33,10 +33,28 @@ std::vector<uint16_t> commonCharacters() {
   return out;
 }
 
-bool prebuildGlyphCache(FontLibrary& fonts, GlyphCacheFiles& files, const PrebuildSpec& spec, bool smart) {
+namespace {
+
+// Column glyphs: each common character set into a column by the renderer, which stores it.
+void drawColumns(FontLibrary& fonts, GlyphCache& cache, const FontRecord& record, bool smart) {
+  TextSettings settings;
+  settings.vertical = true;
+  settings.fontCacheSmart = smart;
+  settings.clientHeight = 8 * record.height;
+  TextRenderer renderer(fonts, cache, settings, [] { return false; });
+  for (uint16_t c : commonCharacters()) {
+    const char bytes[2] = {static_cast<char>(c & 0xFF), static_cast<char>(c >> 8)};
+    renderer.rasteriseLine(record, std::string_view(bytes, c > 0xFF ? 2 : 1));
+  }
+}
+
+}  // namespace
+
+bool prebuildGlyphCache(FontLibrary& fonts, GlyphCacheFiles& files, const PrebuildSpec& spec, bool smart,
+                        bool vertical) {
   if (spec.face.empty() || spec.height <= 0 || spec.width <= 0) return false;
   FontRecord record;
-  setFace(record, spec.face, false);
+  setFace(record, spec.face, vertical);
   record.height = spec.height;
   record.width = spec.width;
   const CacheKey key{record.faceName, spec.width * 4, spec.height * 4};
@@ -45,6 +63,10 @@ bool prebuildGlyphCache(FontLibrary& fonts, GlyphCacheFiles& files, const Prebui
 
   GlyphCache cache;
   cache.reset(key);
+  if (vertical) {
+    drawColumns(fonts, cache, record, smart);
+    return files.save(name, cache.serialise(), true);
+  }
   const LogFontSize cell = logFontSize(record, 4);
   const LogFontSize size = spec.proportional ? LogFontSize{0, -(4 * spec.height) * 96 / 100} : cell;
   Font font(fonts, record.faceName, size);

@@ -23,7 +23,9 @@ struct PrebuildSpec {
 std::vector<uint16_t> commonCharacters();
 
 // Writes the cache file of `spec` unless a setting is missing or the game or the save folder
-// already has it. `smart`: FONTCACHESMART (no double strike, "fca_" names). True when written.
-bool prebuildGlyphCache(FontLibrary& fonts, GlyphCacheFiles& files, const PrebuildSpec& spec, bool smart);
+// already has it. `smart`: FONTCACHESMART (no double strike, "fca_" names); `vertical`:
+// TATEGAKI, the '@' face's column glyphs, drawn as text in columns draws them. True when written.
+bool prebuildGlyphCache(FontLibrary& fonts, GlyphCacheFiles& files, const PrebuildSpec& spec, bool smart,
+                        bool vertical = false);
 
 }  // namespace sorven::text

@@ -50,6 +50,8 @@ void MessageConsole::reset() {
   skipTopNewline_ = false;
   logSuppression_ = 0;
   skipNextVoice_ = settings_.voiceSkipDefault;
+  // A replay cut off by the reset is over: its position lived in a frame that is gone.
+  replayState_ = 0;
 }
 
 // --- text in -------------------------------------------------------------------------------
@@ -95,7 +97,8 @@ bool MessageConsole::printStep() {
       removeMarkers();
     }
   }
-  if (overflowing()) {
+  // An area too small for one line would overflow again and again: its first line is drawn.
+  if (overflowing() && !atAreaStart()) {
     if (!host_.jumpSkip()) {
       std::string text = message("message : ページからはみ出しました\n%s", pending_->c_str());
       if (settings_.overflowIsError) host_.errors().report(text);
@@ -156,6 +159,11 @@ bool MessageConsole::overflowing() const {
   const FontRecord& r = record_;
   if (settings_.vertical) return r.x < int64_t{r.height} + r.originX;
   return int64_t{r.areaHeight} + r.originY - r.height < r.y;
+}
+
+bool MessageConsole::atAreaStart() const {
+  const FontRecord& r = record_;
+  return r.y == r.originY && r.x == (settings_.vertical ? plus(r.originX, r.areaWidth) : r.originX);
 }
 
 LineRoom MessageConsole::room() const {

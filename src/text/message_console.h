@@ -141,6 +141,7 @@ class MessageConsole final : public vm::TextOutput {
   bool splitName();
   void removeMarkers();
   bool overflowing() const;
+  bool atAreaStart() const;
   void layOutLine();
   void newline();
   void toAreaStart();

@@ -139,8 +139,8 @@ TextRenderer::Extent TextRenderer::measureText(const FontRecord& record, std::st
   return extent;
 }
 
-void TextRenderer::drawGlyph(const FontRecord& record, uint16_t code, int32_t advance, int32_t f, int32_t px,
-                             int32_t y) {
+void TextRenderer::drawGlyph(const FontRecord& record, uint16_t code, int32_t advance, int32_t f, InkMask& into,
+                             int32_t px, int32_t y) {
   Font& font = fontFor(record, f);
   glyph_.clear();
   const bool twice = record.doubleStrike && !settings_.fontCacheSmart;
@@ -153,16 +153,17 @@ void TextRenderer::drawGlyph(const FontRecord& record, uint16_t code, int32_t ad
     font.draw(code, glyph_, advance, 0);
     if (twice) font.draw(code, glyph_, advance + 1, 0);
   }
-  const int32_t rows = std::min(record.height, mask_.height - y);
-  const int32_t columns = std::min(advance, mask_.width - px);
+  const int32_t rows = std::min(record.height, into.height - y);
+  const int32_t columns = std::min(advance, into.width - px);
   for (int32_t r = std::max(0, -y); r < rows; ++r) {
-    uint8_t* out = mask_.bits.data() + static_cast<size_t>(y + r) * mask_.width + px;
+    uint8_t* out = into.bits.data() + static_cast<size_t>(y + r) * into.width + px;
     for (int32_t j = std::max(0, -px); j < columns; ++j)
       out[j] = f == 4 ? filter4x4(glyph_, 2 * advance + 4 * j, 4 * r) : glyph_.at(advance / 2 + j, r);
   }
 }
 
 int32_t TextRenderer::rasteriseLine(const FontRecord& record, std::string_view text, int32_t x, int32_t y) {
+  if (settings_.vertical) return rasteriseColumn(record, text, x, y);
   const int32_t height = std::max(record.height, 1);
   if (mask_.width != settings_.clientWidth || mask_.height != height) mask_.resize(settings_.clientWidth, height);
   mask_.clear();
@@ -181,14 +182,71 @@ int32_t TextRenderer::rasteriseLine(const FontRecord& record, std::string_view t
         std::copy_n(glyph->rows + static_cast<size_t>(r) * advance, advance,
                     mask_.bits.data() + static_cast<size_t>(y + r) * mask_.width + px);
     } else {
-      drawGlyph(record, code, advance, f, px, y);
+      drawGlyph(record, code, advance, f, mask_, px, y);
       if (cached && !glyph && fits)
         cache_.store(code, advance, mask_.bits.data() + static_cast<size_t>(y) * mask_.width + px, mask_.width);
     }
     px += advance;
   }
-  if (settings_.bold) embolden(x, y, px - x, record.height);
+  if (settings_.bold) embolden(x, y, px - x, record.height);  // horizontal writing only
   return px - x;
+}
+
+namespace {
+
+// Characters an '@' face lays on their side in a column: half-width ones, brackets and long marks.
+bool turnedInColumns(uint16_t code) {
+  static const std::string turned = sjis::fromUtf8("ー―～…‥－＝「」『』（）【】〔〕［］｛｝〈〉《》→←");
+  if (code < 256) return true;
+  const char pair[2] = {static_cast<char>(code & 0xFF), static_cast<char>(code >> 8)};
+  for (size_t pos = 0; pos + 1 < turned.size(); pos += 2)
+    if (turned[pos] == pair[0] && turned[pos + 1] == pair[1]) return true;
+  return false;
+}
+
+}  // namespace
+
+// A column: `height` wide, each character `advance` rows tall from the pen row down. Cached
+// column glyphs are advance rows of height bytes (the column mask's own rows).
+int32_t TextRenderer::rasteriseColumn(const FontRecord& record, std::string_view text, int32_t x, int32_t y) {
+  const int32_t height = std::max(record.height, 1);
+  if (mask_.width != height || mask_.height != settings_.clientHeight) mask_.resize(height, settings_.clientHeight);
+  mask_.clear();
+  const bool cached = cacheServes(record);
+  const bool penClipped = x < 0 || y < 0;
+  int32_t py = y;
+  for (size_t pos = 0; pos < text.size(); pos += sjis::charLength(text, pos)) {
+    const uint16_t code = characterCode(text, pos);
+    const int32_t advance = advanceOf(record, code);
+    const bool fits = !penClipped && x == 0 && py >= 0 && py + advance <= mask_.height;
+    auto glyph = cached ? cache_.find(code) : std::nullopt;
+    uint8_t* rows = mask_.bits.data() + static_cast<size_t>(std::max(py, 0)) * mask_.width;
+    if (glyph && fits) {
+      std::copy_n(glyph->rows, static_cast<size_t>(advance) * height, rows);
+    } else {
+      turnInto(record, code, advance, py);
+      // The column's rows are contiguous: stored as `height` runs of `advance` bytes.
+      if (cached && !glyph && fits) cache_.store(code, advance, rows, advance);
+    }
+    py += advance;
+  }
+  return py - y;
+}
+
+// Draws one character upright into the cell, then sets it into the column at row `py`: turned
+// clockwise, or standing and centred across the column.
+void TextRenderer::turnInto(const FontRecord& record, uint16_t code, int32_t advance, int32_t py) {
+  const int32_t h = mask_.width;
+  if (cell_.width != std::max(advance, 1) || cell_.height != h) cell_.resize(advance, h);
+  cell_.clear();
+  drawGlyph(record, code, advance, factor(), cell_, 0, 0);
+  const bool turned = turnedInColumns(code);
+  for (int32_t i = 0; i < advance; ++i) {
+    if (py + i < 0 || py + i >= mask_.height) continue;
+    uint8_t* row = mask_.bits.data() + static_cast<size_t>(py + i) * h;
+    for (int32_t j = 0; j < h; ++j)
+      row[j] = turned ? cell_.at(i, h - 1 - j) : cell_.at(j - (h - advance) / 2, i);
+  }
 }
 
 // Grows the ink one pixel to the left and upwards: each pixel takes the least of itself and its
@@ -219,13 +277,17 @@ graphics::Rect TextRenderer::compositeMask(graphics::Page& page, const graphics:
 int32_t TextRenderer::renderText(const FontRecord& record, graphics::Page& page, std::string_view text,
                                  graphics::Rect& out, graphics::Invalidation& damage) {
   const int32_t advance = rasteriseLine(record, text, 0, 0);
-  graphics::Rect text_area{0, 0, std::min(advance, mask_.width), std::min(record.height, mask_.height)};
+  const bool column = settings_.vertical;
+  graphics::Rect text_area{0, 0, std::min(column ? record.height : advance, mask_.width),
+                           std::min(column ? advance : record.height, mask_.height)};
+  // A column hangs left of the pen: the pen is its right edge.
+  const int32_t left = column ? record.x - record.height : record.x;
   EffectPlan plan = effectPlan(record, settings_.shadow, settings_.fuchidori);
   graphics::Rect changed;
   for (const EffectDraw& draw : plan.draws)
-    changed = unite(changed, compositeMask(page, text_area, record.x + draw.dx, record.y + draw.dy, draw.colour));
-  changed = unite(changed, compositeMask(page, text_area, record.x, record.y, record.color));
-  out = {record.x, record.y, text_area.width + plan.growWidth, text_area.height + plan.growHeight};
+    changed = unite(changed, compositeMask(page, text_area, left + draw.dx, record.y + draw.dy, draw.colour));
+  changed = unite(changed, compositeMask(page, text_area, left, record.y, record.color));
+  out = {left, record.y, text_area.width + plan.growWidth, text_area.height + plan.growHeight};
   // The outline also reaches left of and above the text, beyond the rectangle handed back.
   changed = unite(changed, clipToPage(out, page));
   if (changed.width > 0) damage.invalidate(page, changed);

@@ -22,6 +22,8 @@ namespace sorven::text {
 // What the runtime reads once at start-up.
 struct TextSettings {
   int32_t clientWidth = 640;    // CLIENT_WIDTH: the line mask's width
+  int32_t clientHeight = 480;   // CLIENT_HEIGHT: the column mask's height in vertical writing
+  bool vertical = false;        // TATEGAKI: text runs down in columns
   bool fontCacheSmart = false;  // FONTCACHESMART: no double strike, "fca_" cache files
   bool bold = false;            // FontBold
   bool shadow = true;           // FontShadow
@@ -76,7 +78,9 @@ class TextRenderer {
 
   // Clears the line mask (sized CLIENT_WIDTH x height) and draws the text with its pen at
   // (x, y) of the mask; a pen left of or above the mask draws what shows but stores nothing in
-  // the cache. Returns the advance.
+  // the cache. Returns the advance. In vertical writing the mask is a column, height wide and
+  // CLIENT_HEIGHT tall, the pen moves down, full-width characters stand upright and half-width
+  // ones, brackets and long marks are turned 90 degrees clockwise, as the '@' faces show them.
   int32_t rasteriseLine(const FontRecord& record, std::string_view text, int32_t x = 0, int32_t y = 0);
   const InkMask& lineMask() const { return mask_; }
 
@@ -92,7 +96,10 @@ class TextRenderer {
 
  private:
   Font& fontFor(const FontRecord& record, int32_t factor);
-  void drawGlyph(const FontRecord& record, uint16_t code, int32_t advance, int32_t factor, int32_t px, int32_t y);
+  void drawGlyph(const FontRecord& record, uint16_t code, int32_t advance, int32_t factor, InkMask& into, int32_t px,
+                 int32_t y);
+  int32_t rasteriseColumn(const FontRecord& record, std::string_view text, int32_t x, int32_t y);
+  void turnInto(const FontRecord& record, uint16_t code, int32_t advance, int32_t py);
   void embolden(int32_t x, int32_t y, int32_t length, int32_t height);
 
   FontLibrary& fonts_;
@@ -103,6 +110,7 @@ class TextRenderer {
   std::unique_ptr<Font> font_;
   InkMask glyph_;
   InkMask mask_;
+  InkMask cell_;  // one character drawn upright, to be set into a column
   std::vector<int32_t> advances_;
 };
 

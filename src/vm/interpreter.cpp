@@ -1,9 +1,10 @@
 // The bytecode interpreter: one threaded dispatch loop over the instructions of the current
 // object. Objects are decoded when they are loaded (decodeInstructions), so the loop dispatches
-// on the instruction kind stored for each offset and never checks an operand again; stack
+// on the handler stored for each offset and never checks an operand size again; stack
 // accesses, jump targets and variable slots are still checked as each instruction runs. The
-// common instructions run inline with the stack pointer and code offset in registers; the rest,
-// and every unusual case of the common ones, run through `execute` without leaving the loop.
+// common instructions, and short sequences of them (see sequenceAt), run inline with the stack
+// pointer and code offset in registers; the rest, and every unusual case of the common ones, run
+// through `execute` without leaving the loop.
 
 #include <cmath>
 #include <cstring>
@@ -678,7 +679,7 @@ void Interpreter::runObject() {
   static thread_local std::vector<void*> countEverything;
   if (counting && countEverything.size() < obj->threaded.size()) countEverything.assign(obj->threaded.size(), &&countInstruction);
   void* const* const threaded = obj->threaded.data();
-  void* const* const table = counting ? countEverything.data() : threaded;
+  void* const* table = counting ? countEverything.data() : threaded;
   static const std::span<const OpcodeInfo* const> opcodes = opcodesByOrdinal();
 
   uint8_t* const code = obj->code.data();
@@ -730,8 +731,9 @@ void Interpreter::runObject() {
     if (!v || static_cast<uint8_t>(v->type) != flags.valueType + 3) return nullptr;
     ArrayObject* a = m.heap().array(v->word);
     if (!a || a->dims[0] <= 0 || a->dims[1] <= 0 || a->dims[2] <= 0) return nullptr;
-    int32_t i = index->asInt() % a->dims[2];
-    return &a->elements[static_cast<size_t>(i < 0 ? i + a->dims[2] : i)];
+    int32_t i = index->asInt(), d = a->dims[2];
+    if (static_cast<uint32_t>(i) >= static_cast<uint32_t>(d)) i = i % d < 0 ? i % d + d : i % d;  // wraps round
+    return &a->elements[static_cast<size_t>(i)];
   };
   // The switch value when it holds an int or a float.
   uint16_t switchSlot = 0;  // where the thread's switch value was last found
@@ -1477,6 +1479,7 @@ reload:
   if (m.stop_ != kContinue || m.current() != t) return;
   f = this->f = &t->frame();
   if (obj->base != codeBase || !inObject(f->position)) return;
+  if (counting) table = countEverything.data();  // a machine run inside the handler may have grown it
   stack = t->stack.data();
   first = stack + 1;
   sp = stack + f->top;

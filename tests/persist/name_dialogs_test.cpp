@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include "common/sjis.h"
+#include "persist/persistence.h"
+#include "persist/save_file.h"
 
 namespace sorven::persist {
 namespace {
@@ -21,6 +23,17 @@ TEST(NameDialogs, TheProposalEndsTheInfoAtItsMarkAndMakesItAFileName) {
     EXPECT_EQ(sjis::toUtf8(proposedSaveName(sjis::fromUtf8(c.info), when)), c.proposal) << c.info;
   // A double-byte character whose second byte is '\' stays whole: 表 is 0x95 0x5C.
   EXPECT_EQ(proposedSaveName("\x95\x5C", when).substr(0, 2), "\x95\x5C");
+}
+
+// Info texts are kept to 511 bytes, never ending in half a double-byte character.
+TEST(InfoText, LongTextsAreCutBetweenCharacters) {
+  std::string a = sjis::fromUtf8("あ");  // two bytes
+  std::string text = "x";
+  for (int i = 0; i < 300; ++i) text += a;
+  std::string cut = cutText(text, kInfoSize - 1);
+  EXPECT_EQ(cut.size(), 511u);  // "x" and 255 characters
+  EXPECT_EQ(cutText(text.substr(1), 511).size(), 510u);
+  EXPECT_EQ(cutText("short", 511), "short");
 }
 
 }  // namespace

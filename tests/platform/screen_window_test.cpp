@@ -8,6 +8,8 @@
 #include <QImage>
 #include <QInputDevice>
 #include <QKeyEvent>
+#include <QApplication>
+#include <QStatusBar>
 
 #include <algorithm>
 #include <iterator>
@@ -103,6 +105,24 @@ TEST(ScreenWindowTest, TheRuntimesWindowGoesFullScreenAndBack) {
   EXPECT_EQ(window->clientSize(), (ClientSize{320, 200}));
   EXPECT_GT(resized, 0);
   EXPECT_FALSE(window->monitors().modes.empty());
+}
+
+// The debug bar: the window grows by it, the client area keeps its size, the picture stays above.
+TEST(ScreenWindowTest, TheStatusBarGoesBelowTheClientArea) {
+  application();
+  std::unique_ptr<ScreenWindow> window = makeScreenWindow([] { return std::nullopt; });
+  window->resize(64, 48);
+  window->setStatusText("@a = 1");
+  EXPECT_EQ(window->clientSize(), (ClientSize{64, 48}));
+  auto* widget = QApplication::topLevelWidgets().isEmpty() ? nullptr : QApplication::topLevelWidgets().last();
+  ASSERT_NE(widget, nullptr);
+  auto* bar = widget->findChild<QStatusBar*>();
+  ASSERT_NE(bar, nullptr);
+  EXPECT_EQ(bar->currentMessage(), "@a = 1");
+  EXPECT_EQ(widget->height(), 48 + bar->sizeHint().height());
+  window->setStatusText("@a = 2");
+  EXPECT_EQ(window->clientSize(), (ClientSize{64, 48}));
+  EXPECT_EQ(bar->currentMessage(), "@a = 2");
 }
 
 }  // namespace

@@ -1,6 +1,6 @@
 // The message console driven by a real script through the real runtime: the text instructions,
 // every console built-in, the script events with their handlers, the message log's pages and
-// replay, and voice records reported while no sound is connected.
+// replay, and voice records handed to sound.
 
 #include "game_run.h"
 
@@ -154,6 +154,24 @@ TEST_F(ConsoleRun, EveryConsoleBuiltinAndEventFromAScript) {
   EXPECT_EQ(inked(bmp, 0, 0, 640, 320), 0);
   EXPECT_EQ(inked(bmp, 0, 320, 40, 480), 0);
   EXPECT_EQ(inked(bmp, 241, 320, 640, 480), 0);
+}
+
+// In vertical writing the console's text runs down a column at the area's right edge.
+TEST_F(ConsoleRun, VerticalWritingRunsDownTheRightEdge) {
+  std::ofstream(dir / "game" / "update" / "sorven.env") << "TITLEBAR\tE2E TEST\nSTARTUP\tstart\nTATEGAKI\t1\n[EOF]\n";
+  std::string main = call("get_frontbuffer", 0, true) + "    set.i.pop @front@GLOBAL\n" + pushI(300) + pushI(200) +
+                     pushI(50) + pushI(100) + "    push.var @front@GLOBAL\n" + call("console_set", 5) + pushI(25) +
+                     pushI(10) + pushI(20) + pushS("ＭＳ ゴシック") + call("console_font", 4) + textctl("w") +
+                     say("あいう");
+  script(".entry main\n.function $init@GLOBAL\n    push.i 0\n    return\nmain:\n    line 1\n" + main +
+         call("system_end", 0));
+  ASSERT_EQ(run("--dump-screen " + screenFile().string()), 0) << errors;
+  std::vector<uint8_t> bmp = dumpedScreen();
+  ASSERT_EQ(bmp.size(), 54u + 640u * 480u * 4u + 2u);
+  for (int y : {50, 70, 90}) EXPECT_GT(inked(bmp, 280, y, 300, y + 20), 20) << y;
+  EXPECT_EQ(inked(bmp, 0, 0, 280, 480), 0);
+  EXPECT_EQ(inked(bmp, 300, 0, 640, 480), 0);
+  EXPECT_EQ(inked(bmp, 280, 110, 300, 480), 0);
 }
 
 }  // namespace

@@ -161,12 +161,18 @@ TEST_F(MenuRun, SettingCommandsStoreThePlayersChoice) {
   EXPECT_NE(settingsText().find("GameSpeed=3"), std::string::npos) << settingsText();
 }
 
-// The about and user support boxes show the game's texts; タイトルへ戻る asks, then starts the
+// The about and user support boxes show the game's texts (with Control held, the run's
+// counts); タイトルへ戻る asks, then starts the
 // game again from its start object.
 TEST_F(MenuRun, AboutSupportAndReturnToTitle) {
   settings("OLUMENU\t1\nAPPNAME\tMy Game\nVERSION\t1.2\nCOPYRIGHT\t(C) Me\nURL\thttps://example.org/\n"
            "SUPPORTSTR\tWrite to us\nSUPPORTURL\thttps://example.org/help\n");
-  ASSERT_EQ(playHooked(logOf("timer"), "100 menu 40004\n200 menu 40041\n300 menu 40017\n600 close\n"), 0) << errors;
+  ASSERT_EQ(playHooked(logOf("timer"), "100 menu 40004\n150 key-down 17\n160 menu 40004\n170 key-up 17\n"
+                                       "200 menu 40041\n300 menu 40017\n600 close\n"),
+            0)
+      << errors;
+  // With Control held, the about box tells how the run is doing.
+  EXPECT_NE(errors.find("スレッド 1"), std::string::npos) << errors;
   EXPECT_EQ(count("My Game"), 1) << errors;
   EXPECT_NE(errors.find("1.2"), std::string::npos) << errors;
   EXPECT_NE(errors.find("(C) Me"), std::string::npos) << errors;

@@ -3,6 +3,9 @@
 
 #include "sound/streams.h"
 
+#include "common/script_errors.h"
+#include "sound/channels.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -242,6 +245,36 @@ TEST_F(StreamsTest, TheSameVolumeSetAgainIsHeardOneHundredthLower) {
     heard.push_back(played.back());
   }
   EXPECT_EQ(heard, (std::vector<int16_t>{15001, 14984, 15001}));
+}
+
+}  // namespace
+
+namespace {
+
+// The player changed the settings: recorded music that has no stream starts again, and the
+// effect channels stop once effects may not play.
+TEST_F(StreamsTest, SettingsChangedStartsRecordedMusicAndStopsEffectsThatMayNotPlay) {
+  addFile("song.wav", pattern(44100, 1));
+  addFile("rain.wav", pattern(44100, 2));
+  RecordingScriptErrors errors;
+  SoundSettings settings;
+  settings.playMusic = false;
+  SoundChannels channels({streams, files, errors, [&settings] { return settings; }, [] { return false; },
+                          [] { return false; }, [this] { return static_cast<int32_t>(clock.nowMs()); }});
+  channels.startMusic("song", "", 1, "music");
+  channels.startEffect(0, "rain", "", 1);
+  runFor(200);
+  int32_t first = channels.music.id;
+  streams.stop(first);  // as music that ended or failed: the names stay recorded
+  runFor(200);
+  ASSERT_EQ(streams.status(first), 0);
+  settings.playMusic = true;
+  settings.playSound = false;
+  channels.settingsChanged();
+  EXPECT_NE(channels.music.id, first);
+  EXPECT_EQ(streams.status(channels.music.id), 1);
+  EXPECT_EQ(channels.effects[0].id, 0);
+  EXPECT_TRUE(errors.reports.empty());
 }
 
 }  // namespace

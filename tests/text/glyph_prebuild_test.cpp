@@ -69,6 +69,19 @@ TEST(GlyphPrebuild, WritesEveryCommonGlyphAsTheRendererWouldStoreIt) {
   }
 }
 
+TEST(GlyphPrebuild, VerticalWritingStoresTheColumnGlyphsOfTheAtFace) {
+  FontLibrary fonts;
+  MemoryFiles files;
+  ASSERT_TRUE(prebuildGlyphCache(fonts, files, {kGothic, 20, 10, false}, false, true));
+  const std::string name = sjis::fromUtf8("fc_@ＭＳ ゴシック_040x080.fcd");
+  ASSERT_TRUE(files.savedFiles.contains(name));
+  std::optional<GlyphCache> prebuilt = GlyphCache::parse(files.savedFiles[name], {"@" + kGothic, 40, 80});
+  ASSERT_TRUE(prebuilt);
+  int glyphs = 0;
+  for (uint16_t c : commonCharacters()) glyphs += prebuilt->find(c).has_value();
+  EXPECT_GT(glyphs, 2200);
+}
+
 TEST(GlyphPrebuild, NothingIsWrittenWithoutSettingsOrOverAnExistingFile) {
   FontLibrary fonts;
   MemoryFiles files;

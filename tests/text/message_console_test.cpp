@@ -145,6 +145,13 @@ TEST_F(Console, OverflowReportsClearsTheAreaAndGoesOn) {
   EXPECT_EQ(host.lines.size(), 1u);
 }
 
+TEST_F(Console, AnAreaLowerThanOneLineDrawsItsLineInsteadOfOverflowingForever) {
+  console.setArea(1, 100, 50, 100, 10);
+  say("あいうえおかき");
+  EXPECT_EQ(host.errorsOut.reports.size(), 1u) << "the second line overflows once";
+  EXPECT_EQ(host.lineTexts(), (std::vector<std::string>{"あいうえお", "かき"}));
+}
+
 TEST_F(Console, ControlStringsChangeTheRecordAndFireTheirEvents) {
   console.execute(controlString('c', {0xFF, 0x05000000}), true);
   EXPECT_EQ(console.record().color, 0xFFu);
@@ -247,6 +254,13 @@ TEST_F(Console, ReplayShowsALoggedPageWithItsVoicesAndIgnoresLiveControls) {
   EXPECT_EQ(console.speech(0)->height, 50);  // two rows of 25
   EXPECT_FALSE(console.replaying());
   EXPECT_EQ(position, 0);
+
+  // A reset in the middle of a replay ends it: live controls count again.
+  position = 0;
+  console.replay(page, false, position);
+  console.reset();
+  EXPECT_FALSE(console.replaying());
+  console.turnOn(0, 0);
 
   // Without waits, no voices are played.
   host.voiceOut.played.clear();

@@ -198,4 +198,51 @@ TEST_F(Renderer, TextOffThePageIsClippedAndAnEightBitPageIsLeftAlone) {
 }
 
 }  // namespace
+// Vertical writing: a column 20 wide, full-width characters upright, half-width ones and
+// brackets turned clockwise, drawn left of the pen, and cached as their column rows.
+TEST_F(Renderer, ColumnsHoldUprightKanaAndTurnedLetters) {
+  TextRenderer across = make();
+  across.rasteriseLine(record, sj("あA"));
+  const InkMask line = across.lineMask();
+  const int32_t kana = 20, letter = across.advanceOf(record, 'A');
+
+  record.faceName = "@" + sj("ＭＳ ゴシック");
+  cache.reset({record.faceName, record.width * 4, record.height * 4});
+  TextSettings settings;
+  settings.vertical = true;
+  settings.clientHeight = 100;
+  TextRenderer down = make(settings);
+  EXPECT_EQ(down.rasteriseLine(record, sj("あA")), kana + letter);
+  const InkMask& column = down.lineMask();
+  ASSERT_EQ(column.width, 20);
+  ASSERT_EQ(column.height, 100);
+  for (int32_t i = 0; i < kana; ++i)
+    for (int32_t j = 0; j < 20; ++j) ASSERT_EQ(column.at(j, i), line.at(j, i)) << "あ stands: " << j << "," << i;
+  for (int32_t i = 0; i < letter; ++i)
+    for (int32_t j = 0; j < 20; ++j)
+      ASSERT_EQ(column.at(j, kana + i), line.at(kana + i, 19 - j)) << "A lies on its side: " << j << "," << i;
+  EXPECT_EQ(cache.used(), 4 + (kana + letter) * 20);
+  const InkMask drawn = column;
+  down.rasteriseLine(record, sj("あA"));
+  EXPECT_EQ(down.lineMask().bits, drawn.bits) << "from the cache, the same column";
+
+  auto page = graphics::makePage(100, 100, 32);
+  record.x = 60;
+  record.y = 10;
+  Damage damage;
+  graphics::Rect out;
+  down.renderText(record, *page, sj("あA"), out, damage);
+  EXPECT_EQ(out, (graphics::Rect{40, 10, 20, kana + letter}));
+  int ink = 0;
+  for (int32_t y = 0; y < 100; ++y)
+    for (int32_t x = 0; x < 100; ++x) {
+      const bool inked = (page->row32(y)[x] & 0xFF) > 128;
+      ink += inked;
+      if (inked) {
+        ASSERT_TRUE(x >= 40 && x < 60 && y >= 10 && y < 10 + kana + letter) << x << "," << y;
+      }
+    }
+  EXPECT_GT(ink, 60);
+}
+
 }  // namespace sorven::text

@@ -109,6 +109,33 @@ TEST(ToolCommandLines, TheRuntimeNamesWhatIsWrongOnItsCommandLine) {
   }
 }
 
+// The debugger's command line: what is wrong is named; a runtime that cannot start says so.
+TEST(ToolCommandLines, SvdebugNamesWhatIsWrongOnItsCommandLine) {
+  sorven::testing::TempFolder folder;
+  const std::string svdebug = SVDEBUG_EXECUTABLE;
+  struct Case {
+    std::string arguments;
+    int status;
+    const char* said;  // on standard error, or on standard output for status 0
+  };
+  const Case cases[] = {
+      {"--frobnicate game", 2, "svdebug: unknown option '--frobnicate'"},
+      {"", 2, "svdebug: which game folder?"},
+      {"-b start game", 2, "svdebug: --break takes OBJECT:LINE, such as start:12, not 'start'"},
+      {"-b start:x game", 2, "not 'start:x'"},
+      {"-x no_such_file game", 2, "svdebug: cannot read no_such_file: No such file or directory"},
+      {"--runtime ./no_such_runtime game", 127, "svdebug: cannot start ./no_such_runtime"},
+      {"--help", 0, "usage: svdebug"},
+      {"--version", 0, "svdebug 0.1.0"},
+  };
+  for (const Case& c : cases) {
+    Outcome outcome = runIn(folder.path, svdebug + " " + c.arguments + " </dev/null");
+    EXPECT_EQ(outcome.status, c.status) << c.arguments << "\n" << outcome.err;
+    const std::string& text = c.status == 0 ? outcome.out : outcome.err;
+    EXPECT_NE(text.find(c.said), std::string::npos) << c.arguments << "\n" << text;
+  }
+}
+
 // A headless run of the game folder "game" in `folder`, with its own settings and lock places.
 Outcome runHeadless(const fs::path& folder, const std::string& options) {
   std::string environment = "XDG_CONFIG_HOME=config XDG_RUNTIME_DIR=" + folder.string() + " ";

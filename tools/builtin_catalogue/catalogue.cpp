@@ -15,10 +15,12 @@
 #include "shell/input/mouse_areas.h"
 #include "shell/input/pointer_gestures.h"
 #include "shell/menus/menu_builtins.h"
+#include "shell/settings_builtins.h"
 #include "sound/channels.h"
 #include "storage/builtins.h"
 #include "text/console_builtins.h"
 #include "text/font_builtins.h"
+#include "vm/desktop/dropped_sources.h"
 #include "vm/desktop/machine_builtins.h"
 #include "vm/thread_builtins.h"
 #include "vm/variable_builtins.h"
@@ -50,7 +52,7 @@ std::vector<vm::BuiltinSection> runtimeBuiltins() {
           persist::thumbnailBuiltinSection(), persist::nameDialogBuiltinSection(),
           persist::slotDialogBuiltinSection(), text::textBuiltinSection(),
           text::consoleBuiltinSection(), sound::soundBuiltinSection(), movie::movieBuiltinSection(),
-          shell::menus::menuBuiltinSection()};
+          shell::menus::menuBuiltinSection(), vm::DroppedSources::section(), shell::settingBuiltinSection()};
 }
 
 std::string markdown(const std::vector<vm::BuiltinSection>& sections) {

@@ -7,7 +7,7 @@ root=$(cd "$(dirname "$0")/../.." && pwd)
 cd "$root"
 tools/setup/install-deps.sh
 cmake --preset release >/dev/null
-cmake --build --preset release --target sorven demo svasm svarc svpic
+cmake --build --preset release --target sorven demo svasm svarc svpic svdebug
 sorven=$root/build/release/src/shell/sorven
 demo=$root/build/release/examples/demo
 cd "$here"  # relative paths in the options are the caller's

@@ -5,7 +5,7 @@ set -euo pipefail
 
 packages=(
   build-essential cmake ninja-build pkg-config clang libclang-rt-14-dev
-  qt6-base-dev libqt6opengl6-dev xvfb xauth libsdl2-dev libfreetype-dev libfontconfig-dev zlib1g-dev
+  qt6-base-dev libqt6opengl6-dev xauth libsdl2-dev libfreetype-dev libfontconfig-dev zlib1g-dev
   libpng-dev libjpeg62-turbo-dev libogg-dev libvorbis-dev
   libavformat-dev libavcodec-dev libswscale-dev libswresample-dev
   fonts-ipafont-gothic fonts-ipafont-mincho

@@ -1,0 +1,197 @@
+// The settings dialogs as the runtime opens them: the values shown come from the player
+// settings and the settings file, OK writes the registry values, Cancel writes nothing.
+
+#include "shell/runtime_settings_dialogs.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include "platform/settings_dialogs.h"
+#include "shell/assembled_run.h"
+#include "text/font_families.h"
+
+namespace sorven::shell {
+namespace {
+
+using testing::AssembledRun;
+
+// Answers every dialog with what the test set (nothing: Cancel) and keeps what it was shown.
+struct ScriptedDialogs final : platform::SettingsDialogs {
+  std::optional<platform::SpeedValues> speedAnswer;
+  std::optional<platform::VolumeValues> volumeAnswer;
+  std::optional<platform::VoiceValues> voiceAnswer;
+  std::optional<platform::ExtraValues> extraAnswer;
+  platform::ConfigAnswer configAnswer;
+  platform::ConfigValues configShown;
+  platform::ConfigDialogSetup configSetup;
+  platform::SpeedValues speedShown;
+  platform::SpeedDialogSetup speedSetup;
+  platform::VolumeValues volumeShown;
+  platform::VolumeDialogSetup volumeSetup;
+  platform::VoiceDialogSetup voiceSetup;
+
+  std::optional<platform::SpeedValues> speed(const std::string&, const platform::SpeedValues& now,
+                                             const platform::SpeedDialogSetup& setup) override {
+    speedShown = now, speedSetup = setup;
+    return speedAnswer;
+  }
+  std::optional<platform::VolumeValues> volume(const std::string&, const platform::VolumeValues& now,
+                                               const platform::VolumeDialogSetup& setup) override {
+    volumeShown = now, volumeSetup = setup;
+    return volumeAnswer;
+  }
+  std::optional<platform::VoiceValues> voices(const std::string&, const platform::VoiceValues&,
+                                              const platform::VoiceDialogSetup& setup) override {
+    voiceSetup = setup;
+    return voiceAnswer;
+  }
+  std::optional<platform::ExtraValues> extra(const std::string&, const platform::ExtraValues&) override {
+    return extraAnswer;
+  }
+  std::optional<std::string> fontAnswer;
+  std::vector<std::string> fontFamilies;
+  std::optional<std::string> font(const std::string&, const std::vector<std::string>& families, const std::string&,
+                                  bool) override {
+    fontFamilies = families;
+    return fontAnswer;
+  }
+  platform::ConfigAnswer config(const std::string&, const platform::ConfigValues& now,
+                                const platform::ConfigDialogSetup& setup) override {
+    configShown = now, configSetup = setup;
+    return configAnswer;
+  }
+};
+
+struct DialogRun {
+  explicit DialogRun(const std::string& settings) : run({}, settings) {
+    auto made = std::make_unique<ScriptedDialogs>();
+    scripted = made.get();
+    run.subsystems->settingsDialogs().useDialogs(std::move(made));
+  }
+  RuntimeSettingsDialogs& dialogs() { return run.subsystems->settingsDialogs(); }
+  std::optional<std::string> stored(const std::string& name) { return run.registry.find(name); }
+  AssembledRun run;
+  ScriptedDialogs* scripted;
+};
+
+TEST(SettingsDialogs, TheSpeedDialogShowsTheSettingsAndWritesThemOnOk) {
+  DialogRun d("MOJISPEED\t500\nCTRLKEYDEF\t1\n");
+  d.run.registry.setInt("EffectSpeed", 1200);
+  EXPECT_FALSE(d.dialogs().speedDialog());
+  EXPECT_EQ(d.scripted->speedShown, (platform::SpeedValues{1200, 500, 1000, true})) << "CTRLKEYDEF 1: read only";
+  EXPECT_EQ(d.scripted->speedSetup.defaults, (platform::SpeedValues{1000, 500, 1000, true}));
+  EXPECT_TRUE(d.scripted->speedSetup.ctrlBox);
+  EXPECT_FALSE(d.stored("MojiSpeed")) << "Cancel writes nothing";
+
+  d.scripted->speedAnswer = platform::SpeedValues{10, 20, 30, false};
+  EXPECT_TRUE(d.dialogs().speedDialog());
+  for (auto [name, value] : {std::pair{"EffectSpeed", "10"}, {"MojiSpeed", "20"}, {"AutoSpeed", "30"},
+                             {"FastModeFlg_AR", "0"}})
+    EXPECT_EQ(d.stored(name), value) << name;
+  EXPECT_EQ(d.run.subsystems->input().state().modes().fastModeFlagAR, 0);
+}
+
+TEST(SettingsDialogs, WithoutTheCtrlBoxTheSkipKindIsNotWritten) {
+  DialogRun d("CTRLKEYDEF\t0\n");
+  d.scripted->speedAnswer = platform::SpeedValues{10, 20, 30, true};
+  EXPECT_TRUE(d.dialogs().speedDialog());
+  EXPECT_FALSE(d.scripted->speedSetup.ctrlBox);
+  EXPECT_FALSE(d.stored("FastModeFlg_AR"));
+}
+
+TEST(SettingsDialogs, TheVolumeDialogWritesVolumesAndSwitches) {
+  DialogRun d("MUSICVOL\t400\nISTALKMALE\t0\nALTGENDER\tVOICE OFF\n");
+  EXPECT_FALSE(d.dialogs().volumeDialog());
+  EXPECT_EQ(d.scripted->volumeShown, (platform::VolumeValues{1000, 400, 650, true, false, false, false}));
+  EXPECT_EQ(d.scripted->volumeSetup.alternativeLabel, "VOICE OFF");
+  EXPECT_FALSE(d.stored("MusicVolume"));
+
+  d.scripted->volumeAnswer = platform::VolumeValues{1, 2, 3, false, true, true, false};
+  EXPECT_TRUE(d.dialogs().volumeDialog());
+  for (auto [name, value] : {std::pair{"VoiceVolume", "1"}, {"MusicVolume", "2"}, {"SoundVolume", "3"},
+                             {"TalkMale", "1"}, {"TalkFemale", "0"}, {"PlayMusic", "0"}, {"PlaySound", "1"}})
+    EXPECT_EQ(d.stored(name), value) << name;
+}
+
+TEST(SettingsDialogs, TheVoiceDialogWritesEveryLevelAndTheExtraDialogItsValues) {
+  DialogRun d("");
+  d.dialogs().setVoiceName(2, "C");
+  platform::VoiceValues voices;
+  voices.off[2] = true;
+  d.scripted->voiceAnswer = voices;
+  EXPECT_TRUE(d.dialogs().voiceDialog());
+  EXPECT_EQ(d.scripted->voiceSetup.names[2], "C");
+  EXPECT_EQ(d.stored("VoiceSetupLvl2"), "0");
+  EXPECT_EQ(d.stored("VoiceSetupLvl29"), "1000");
+  EXPECT_EQ(d.stored("IsTalkFemale"), "1");
+  EXPECT_EQ(d.stored("TalkFemale"), "1");
+
+  d.scripted->extraAnswer = platform::ExtraValues{7, 1, true, false, 1, 2, 0};
+  EXPECT_TRUE(d.dialogs().extraDialog());
+  for (auto [name, value] : {std::pair{"WindowColor", "7"}, {"KokkaWait", "1"}, {"HOnseiMale", "1"},
+                             {"HOnseiFemale", "0"}, {"SpkCont", "1"}, {"HSceneNormal", "2"}, {"HSceneYuri", "0"}})
+    EXPECT_EQ(d.stored(name), value) << name;
+}
+
+TEST(SettingsDialogs, TheTabbedDialogKeepsItsLastPageAndWritesBothPagesOnOk) {
+  DialogRun d("MOJISPEED\t500\nQUICKLOAD_FAILSAFE\t1\n");
+  d.run.registry.setInt("CONFIG_LASTPAGE", 1);
+  d.scripted->configAnswer = {std::nullopt, 0};
+  EXPECT_FALSE(d.dialogs().configDialog());
+  EXPECT_EQ(d.scripted->configShown.page, 1);
+  EXPECT_EQ(d.scripted->configSetup.speed.defaults.text, 500) << "the system page is relative to MOJISPEED";
+  EXPECT_TRUE(d.scripted->configSetup.failsafeBoxes);
+  EXPECT_EQ(d.stored("CONFIG_LASTPAGE"), "0") << "Cancel keeps the page shown last";
+  EXPECT_FALSE(d.stored("MusicVolume")) << "and writes nothing else";
+
+  platform::ConfigValues chosen = d.scripted->configShown;
+  chosen.speed.text = 2000;
+  chosen.volume.music = 321;
+  chosen.voiceContinues = false;
+  chosen.musicDown = true;
+  chosen.musicDownVolume = 250;
+  chosen.quickloadConfirm = true;
+  chosen.keepFastSkip = true;
+  chosen.fontFace = "SomeFace";
+  d.scripted->configAnswer = {chosen, 1};
+  EXPECT_TRUE(d.dialogs().configDialog());
+  EXPECT_EQ(d.dialogs().fontName(), "SomeFace") << "the font page sets the face";
+  for (auto [name, value] : {std::pair{"MojiSpeed", "2000"}, {"MusicVolume", "321"}, {"VoiceContinue", "0"},
+                             {"VoiceMusicdown", "1"}, {"VoiceMusicdownVol", "250"}, {"QuickloadFailsafe", "1"},
+                             {"KEEPFASTSKIP", "1"}, {"CONFIG_LASTPAGE", "1"}, {"EffectSpeed", "1000"}})
+    EXPECT_EQ(d.stored(name), value) << name;
+}
+
+TEST(SettingsDialogs, WithQuickloadFailsafeTwoTheConfirmationsStayAsTheyWere) {
+  DialogRun d("QUICKLOAD_FAILSAFE\t2\n");
+  EXPECT_FALSE(d.dialogs().configDialog());
+  EXPECT_FALSE(d.scripted->configSetup.failsafeBoxes);
+  platform::ConfigValues chosen = d.scripted->configShown;
+  chosen.quickloadConfirm = chosen.quicksaveConfirm = true;
+  d.scripted->configAnswer = {chosen, 0};
+  EXPECT_TRUE(d.dialogs().configDialog());
+  EXPECT_FALSE(d.stored("QuickloadFailsafe"));
+  EXPECT_FALSE(d.stored("QuicksaveFailsafe"));
+}
+
+TEST(SettingsDialogs, TheFontDialogOffersJapaneseFamiliesWithoutTheExcludedOnes) {
+  std::vector<std::string> all = text::japaneseFamilies(false, {});
+  if (all.empty()) GTEST_SKIP() << "no Japanese fonts installed";
+  for (const std::string& family : all) EXPECT_NE(family.front(), '@') << "vertical faces are left out";
+  std::vector<std::string> fixed = text::japaneseFamilies(true, {});
+  EXPECT_LE(fixed.size(), all.size());
+  for (const std::string& family : fixed) EXPECT_TRUE(std::binary_search(all.begin(), all.end(), family)) << family;
+
+  DialogRun d("");
+  d.scripted->fontAnswer = all.back();
+  EXPECT_EQ(d.dialogs().fontDialog("none", true), all.back());
+  EXPECT_EQ(d.scripted->fontFamilies, all);
+  EXPECT_EQ(d.dialogs().fontName(), all.back()) << "get_font_name$ gives the face chosen";
+  d.scripted->fontAnswer = std::nullopt;
+  EXPECT_EQ(d.dialogs().fontDialog("kept", true), "kept") << "Cancel keeps the face asked for";
+  EXPECT_EQ(text::japaneseFamilies(false, {all.front()}).size(), all.size() - 1);
+}
+
+}  // namespace
+}  // namespace sorven::shell
