@@ -128,9 +128,8 @@ class HeadlessAboutDialogs final : public AboutDialogs {
  public:
   std::optional<DebugSwitches> showDebugAbout(const std::string&, const AboutText& text, const DebugSwitches&,
                                               const std::function<void(const std::string&)>&) override {
-    std::fprintf(stderr, "[about] %s %s %s\n", sjis::toUtf8(text.appName).c_str(), sjis::toUtf8(text.version).c_str(),
-                 sjis::toUtf8(text.copyright).c_str());
-    if (!text.url.empty()) std::fprintf(stderr, "%s\n", sjis::toUtf8(text.url).c_str());
+    std::fprintf(stderr, "[about] %s %s %s %s\n", sjis::toUtf8(text.appName).c_str(),
+                 sjis::toUtf8(text.version).c_str(), sjis::toUtf8(text.copyright).c_str(), sjis::toUtf8(text.url).c_str());
     return std::nullopt;
   }
 };

@@ -8,7 +8,7 @@
 
 namespace sorven::shell {
 RuntimeSettingsDialogs::RuntimeSettingsDialogs(const RuntimeServices& services, SettingsDialogLinks links)
-    : services_(services), links_(std::move(links)), settings_(services_.env, services_.registry) {}
+    : services_(services), links_(std::move(links)) {}
 
 RuntimeSettingsDialogs::~RuntimeSettingsDialogs() = default;
 
@@ -27,7 +27,7 @@ platform::SettingsDialogs& RuntimeSettingsDialogs::dialogs() {
 }
 
 bool RuntimeSettingsDialogs::speedDialog() {
-  Settings& s = settings_;
+  Settings& s = links_.settings;
   int ctrlKey = s.get(env::CTRLKEYDEF);
   platform::SpeedValues now{s.get(reg::EffectSpeed), s.get(reg::MojiSpeed), s.get(reg::AutoSpeed),
                             links_.input.modes().fastModeFlagAR != 0};
@@ -46,7 +46,7 @@ bool RuntimeSettingsDialogs::speedDialog() {
 }
 
 bool RuntimeSettingsDialogs::volumeDialog() {
-  Settings& s = settings_;
+  Settings& s = links_.settings;
   auto off = [&s](const RegIntKey& key) { return s.get(key) == 0; };
   platform::VolumeValues now{s.get(reg::VoiceVolume), s.get(reg::MusicVolume), s.get(reg::SoundVolume),
                              off(reg::TalkMale),      off(reg::TalkFemale),   off(reg::PlayMusic),
@@ -72,7 +72,7 @@ bool RuntimeSettingsDialogs::volumeDialog() {
 }
 
 bool RuntimeSettingsDialogs::voiceDialog() {
-  Settings& s = settings_;
+  Settings& s = links_.settings;
   platform::VoiceValues now;
   for (int i = 0; i < platform::kVoiceCharacters; ++i) now.off[i] = s.voiceSetupLevel(i) == 0;
   now.allOff = s.get(reg::TalkFemale) == 0;
@@ -87,7 +87,7 @@ bool RuntimeSettingsDialogs::voiceDialog() {
 }
 
 bool RuntimeSettingsDialogs::extraDialog() {
-  Settings& s = settings_;
+  Settings& s = links_.settings;
   platform::ExtraValues now{s.get(reg::WindowColor), s.get(reg::KokkaWait),    s.get(reg::HOnseiMale) != 0,
                             s.get(reg::HOnseiFemale) != 0, s.get(reg::SpkCont), s.get(reg::HSceneNormal),
                             s.get(reg::HSceneYuri)};
@@ -104,7 +104,7 @@ bool RuntimeSettingsDialogs::extraDialog() {
 }
 
 bool RuntimeSettingsDialogs::configDialog() {
-  Settings& s = settings_;
+  Settings& s = links_.settings;
   Registry& registry = services_.registry;
   auto off = [&s](const RegIntKey& key) { return s.get(key) == 0; };
   int ctrlKey = s.get(env::CTRLKEYDEF);

@@ -21,6 +21,7 @@ class SettingsDialogs;
 namespace sorven::shell {
 
 struct SettingsDialogLinks {
+  Settings& settings;                  // the player settings the other subsystems keep and read
   input::InputState& input;            // the skip kind of the Ctrl key
   std::function<void()> applySound;    // the sound settings changed: music started or stopped
   std::function<void(int)> musicPreview;  // the playing music's volume, while a slider moves
@@ -45,7 +46,7 @@ class RuntimeSettingsDialogs final : public Subsystem {
   // Tests give their own dialogs.
   void useDialogs(std::unique_ptr<platform::SettingsDialogs> dialogs);
 
-  Settings& settings() { return settings_; }
+  Settings& settings() { return links_.settings; }
   const std::string& fontName() const { return builtins_.fontName; }
   void registerBuiltins(vm::BuiltinRegistry& registry) override;
   void reset(const ResetRequest&) override {}  // settings belong to the player, not the game
@@ -59,8 +60,7 @@ class RuntimeSettingsDialogs final : public Subsystem {
 
   RuntimeServices services_;
   SettingsDialogLinks links_;
-  Settings settings_;
-  SettingBuiltins builtins_{settings_, [this] { configDialog(); },
+  SettingBuiltins builtins_{links_.settings, [this] { configDialog(); },
                             [this](const std::string& face, bool proportional) { return fontDialog(face, proportional); },
                             {}, {}};
   std::unique_ptr<platform::SettingsDialogs> dialogs_;

@@ -42,6 +42,8 @@ class RuntimeSound final : public Subsystem {
   }
   // The player changed the settings.
   void settingsChanged() { channels_.settingsChanged(); }
+  // The player settings the sound reads: the settings dialogs write through them.
+  Settings& settings() { return settings_; }
   bool audioDumpFailed() const { return dumpFailed_; }
 
   void registerBuiltins(vm::BuiltinRegistry& registry) override;

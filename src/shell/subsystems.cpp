@@ -157,8 +157,9 @@ Subsystems::Subsystems(const RuntimeServices& s, SubsystemSetup setup, RunEnd& e
   sound_ = &add<RuntimeSound>(s, *input_, *text_, std::move(setup.sound));
   movie_ = &add<RuntimeMovie>(s, *graphics_, *machine_, *input_, *sound_);
   machine_->droppedSources().closeMoviesWith([movie = movie_] { movie->player().stop(); });
+  // The dialogs write through the settings the sound keeps, and tell it to apply them.
   settingsDialogs_ = &add<RuntimeSettingsDialogs>(
-      s, SettingsDialogLinks{*inputState_, [sound = sound_] { sound->settingsChanged(); }, nullptr});
+      s, SettingsDialogLinks{sound_->settings(), *inputState_, [sound = sound_] { sound->settingsChanged(); }, nullptr});
   menus_ = &add<RuntimeMenus>(s, *window_, *machine_, *input_, *persist_, *graphics_, *movie_, *settingsDialogs_, end);
 }
 

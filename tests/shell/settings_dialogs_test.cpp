@@ -112,6 +112,10 @@ TEST(SettingsDialogs, TheVolumeDialogWritesVolumesAndSwitches) {
   for (auto [name, value] : {std::pair{"VoiceVolume", "1"}, {"MusicVolume", "2"}, {"SoundVolume", "3"},
                              {"TalkMale", "1"}, {"TalkFemale", "0"}, {"PlayMusic", "0"}, {"PlaySound", "1"}})
     EXPECT_EQ(d.stored(name), value) << name;
+  sound::SoundSettings heard = d.run.subsystems->sound().channels().settings();
+  EXPECT_EQ(heard.musicVolume, 2) << "the sound reads what the dialog wrote";
+  EXPECT_FALSE(heard.playMusic);
+  EXPECT_FALSE(heard.talkFemale);
 }
 
 TEST(SettingsDialogs, TheVoiceDialogWritesEveryLevelAndTheExtraDialogItsValues) {

@@ -127,7 +127,7 @@ main:
 )";
 
 // A 320 x 240 screen shown twice as large by screen_view_zoom: a yellow mark at the corner,
-// red and blue blocks on green.
+// red and blue blocks on green; four seconds long, so that a busy machine still catches it.
 constexpr const char* kDoubled = R"(
 .entry main
 .function $init@GLOBAL
@@ -169,7 +169,7 @@ main:
     push.i 200
     push.var @front@GLOBAL
     builtin.pop grp_boxfill, 6
-    push.i 2000
+    push.i 4000
     builtin.pop wait, 1
     builtin.pop system_end, 0
     push.i 0
