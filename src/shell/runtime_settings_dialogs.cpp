@@ -61,7 +61,10 @@ bool RuntimeSettingsDialogs::volumeDialog() {
   setup.genderFree = s.get(env::GENDERFREE) != 0;
   setup.musicPreview = links_.musicPreview;
   std::optional<platform::VolumeValues> chosen = dialogs().volume(message("サウンド設定"), now, setup);
-  if (!chosen) return false;
+  if (!chosen) {
+    endMusicPreview();
+    return false;
+  }
   s.set(reg::MusicVolume, chosen->music);
   s.set(reg::VoiceVolume, chosen->voice);
   s.set(reg::SoundVolume, chosen->sound);
@@ -70,6 +73,7 @@ bool RuntimeSettingsDialogs::volumeDialog() {
   s.set(reg::PlayMusic, chosen->musicOff ? 0 : 1);
   s.set(reg::PlaySound, chosen->soundOff ? 0 : 1);
   applySound();
+  endMusicPreview();
   return true;
 }
 
@@ -222,7 +226,10 @@ bool RuntimeSettingsDialogs::configDialog() {
   setup.fontFamilies = text::japaneseFamilies(false, builtins_.excludedFonts);
   platform::ConfigAnswer answer = dialogs().config(message("コンフィグレーション"), now, setup);
   s.set(reg::CONFIG_LASTPAGE, answer.page);  // on OK and on Cancel
-  if (!answer.values) return false;
+  if (!answer.values) {
+    endMusicPreview();
+    return false;
+  }
   const platform::ConfigValues& v = *answer.values;
   s.set(reg::MusicVolume, v.volume.music);
   s.set(reg::VoiceVolume, v.volume.voice);
@@ -249,6 +256,7 @@ bool RuntimeSettingsDialogs::configDialog() {
     registry.setInt("FastModeFlg_AR", v.speed.ctrlSkipsReadOnly ? 1 : 0);
   }
   applySound();
+  endMusicPreview();
   applyScreen(v.screen, screen, true);
   return true;
 }

@@ -42,6 +42,7 @@ struct SettingsDialogLinks {
   input::InputState& input;            // the skip kind of the Ctrl key
   std::function<void()> applySound;    // the sound settings changed: music started or stopped
   std::function<void(int)> musicPreview;  // the playing music's volume, while a slider moves
+  std::function<void()> endMusicPreview;  // the dialog closed: the music at its setting again
   ScreenOptionLinks screen;
 };
 
@@ -86,6 +87,9 @@ class RuntimeSettingsDialogs final : public Subsystem {
   void applyScreen(const platform::ScreenValues& chosen, const ScreenChoices& choices, bool page);
   void applySound() {
     if (links_.applySound) links_.applySound();
+  }
+  void endMusicPreview() {
+    if (links_.endMusicPreview) links_.endMusicPreview();
   }
 
   RuntimeServices services_;

@@ -169,8 +169,9 @@ Subsystems::Subsystems(const RuntimeServices& s, SubsystemSetup setup, RunEnd& e
         graphics->setFullScreenChoice(fit, fixed, preference);
       }};
   settingsDialogs_ = &add<RuntimeSettingsDialogs>(
-      s, SettingsDialogLinks{sound_->settings(), *inputState_, [sound = sound_] { sound->settingsChanged(); }, nullptr,
-                             std::move(screen)});
+      s, SettingsDialogLinks{sound_->settings(), *inputState_, [sound = sound_] { sound->settingsChanged(); },
+                             [sound = sound_](int volume) { sound->previewMusicVolume(volume); },
+                             [sound = sound_] { sound->endMusicPreview(); }, std::move(screen)});
   menus_ = &add<RuntimeMenus>(s, *window_, *machine_, *input_, *persist_, *graphics_, *movie_, *settingsDialogs_, end);
 }
 

@@ -21,6 +21,8 @@ using testing::AssembledRun;
 struct ScriptedDialogs final : platform::SettingsDialogs {
   std::optional<platform::SpeedValues> speedAnswer;
   std::optional<platform::VolumeValues> volumeAnswer;
+  std::vector<int> slidden;  // the music slider's positions while the volume dialog is open
+  std::function<void()> whileOpen;
   std::optional<platform::VoiceValues> voiceAnswer;
   std::optional<platform::ExtraValues> extraAnswer;
   platform::ConfigAnswer configAnswer;
@@ -40,6 +42,8 @@ struct ScriptedDialogs final : platform::SettingsDialogs {
   std::optional<platform::VolumeValues> volume(const std::string&, const platform::VolumeValues& now,
                                                const platform::VolumeDialogSetup& setup) override {
     volumeShown = now, volumeSetup = setup;
+    for (int volume : slidden) setup.musicPreview(volume);  // the player moves the music slider
+    if (whileOpen) whileOpen();
     return volumeAnswer;
   }
   std::optional<platform::VoiceValues> voices(const std::string&, const platform::VoiceValues&,
@@ -125,6 +129,23 @@ TEST(SettingsDialogs, TheVolumeDialogWritesVolumesAndSwitches) {
   EXPECT_EQ(heard.musicVolume, 2) << "the sound reads what the dialog wrote";
   EXPECT_FALSE(heard.playMusic);
   EXPECT_FALSE(heard.talkFemale);
+}
+
+// The music slider reaches the playing music, which returns to its setting when the dialog
+// closes, on Cancel and on OK.
+TEST(SettingsDialogs, TheMusicSliderPreviewsTheVolumeUntilTheDialogCloses) {
+  DialogRun d("");
+  sound::SoundChannels& channels = d.run.subsystems->sound().channels();
+  d.scripted->slidden = {300, 0};
+  bool previewedMeanwhile = false;
+  d.scripted->whileOpen = [&] { previewedMeanwhile = channels.musicPreviewed(); };
+  for (bool ok : {false, true}) {
+    previewedMeanwhile = false;
+    if (ok) d.scripted->volumeAnswer = d.scripted->volumeShown;
+    EXPECT_EQ(d.dialogs().volumeDialog(), ok);
+    EXPECT_TRUE(previewedMeanwhile) << "OK " << ok;
+    EXPECT_FALSE(channels.musicPreviewed()) << "the dialog closed, OK " << ok;
+  }
 }
 
 TEST(SettingsDialogs, TheVoiceDialogWritesEveryLevelAndTheExtraDialogItsValues) {
