@@ -246,7 +246,8 @@ bool RuntimeSettingsDialogs::configDialog() {
   s.set(reg::MojiSpeed, v.speed.text);
   s.set(reg::AutoSpeed, v.speed.autoPlay);
   registry.setInt("KEEPFASTSKIP", v.keepFastSkip ? 1 : 0);
-  builtins_.fontName = v.fontFace;
+  // Only a face chosen on the page: the one the scripts gave the console stays otherwise.
+  if (!v.fontFace.empty() && v.fontFace != now.fontFace) chooseFace(v.fontFace);
   if (setup.failsafeBoxes) {
     s.set(reg::QuickloadFailsafe, v.quickloadConfirm ? 1 : 0);
     s.set(reg::QuicksaveFailsafe, v.quicksaveConfirm ? 1 : 0);
@@ -265,8 +266,14 @@ std::string RuntimeSettingsDialogs::fontDialog(const std::string& sjisFace, bool
   std::vector<std::string> families = text::japaneseFamilies(!proportional, builtins_.excludedFonts);
   std::optional<std::string> chosen = dialogs().font(message("フォント選択"), families, sjisFace, !proportional);
   if (!chosen) return sjisFace;
-  builtins_.fontName = *chosen;
+  chooseFace(*chosen);
   return *chosen;
+}
+
+// The face chosen is the one get_font_name$ gives and the message console's text face.
+void RuntimeSettingsDialogs::chooseFace(const std::string& sjisFace) {
+  builtins_.fontName = sjisFace;
+  if (links_.setTextFace) links_.setTextFace(sjisFace);
 }
 
 void RuntimeSettingsDialogs::setVoiceName(int character, std::string sjisName) {

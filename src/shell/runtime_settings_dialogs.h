@@ -43,6 +43,7 @@ struct SettingsDialogLinks {
   std::function<void()> applySound;    // the sound settings changed: music started or stopped
   std::function<void(int)> musicPreview;  // the playing music's volume, while a slider moves
   std::function<void()> endMusicPreview;  // the dialog closed: the music at its setting again
+  std::function<void(const std::string&)> setTextFace;  // the message console's face (Shift-JIS)
   ScreenOptionLinks screen;
 };
 
@@ -88,6 +89,7 @@ class RuntimeSettingsDialogs final : public Subsystem {
   void applySound() {
     if (links_.applySound) links_.applySound();
   }
+  void chooseFace(const std::string& sjisFace);
   void endMusicPreview() {
     if (links_.endMusicPreview) links_.endMusicPreview();
   }

@@ -171,7 +171,9 @@ Subsystems::Subsystems(const RuntimeServices& s, SubsystemSetup setup, RunEnd& e
   settingsDialogs_ = &add<RuntimeSettingsDialogs>(
       s, SettingsDialogLinks{sound_->settings(), *inputState_, [sound = sound_] { sound->settingsChanged(); },
                              [sound = sound_](int volume) { sound->previewMusicVolume(volume); },
-                             [sound = sound_] { sound->endMusicPreview(); }, std::move(screen)});
+                             [sound = sound_] { sound->endMusicPreview(); },
+                             [text = text_](const std::string& face) { text->console().setTextFace(face); },
+                             std::move(screen)});
   menus_ = &add<RuntimeMenus>(s, *window_, *machine_, *input_, *persist_, *graphics_, *movie_, *settingsDialogs_, end);
 }
 

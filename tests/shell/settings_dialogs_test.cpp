@@ -191,10 +191,15 @@ TEST(SettingsDialogs, TheTabbedDialogKeepsItsLastPageAndWritesBothPagesOnOk) {
   d.scripted->configAnswer = {chosen, 1};
   EXPECT_TRUE(d.dialogs().configDialog());
   EXPECT_EQ(d.dialogs().fontName(), "SomeFace") << "the font page sets the face";
+  EXPECT_EQ(d.run.subsystems->text().console().record().faceName, "SomeFace") << "and the console's";
   for (auto [name, value] : {std::pair{"MojiSpeed", "2000"}, {"MusicVolume", "321"}, {"VoiceContinue", "0"},
                              {"VoiceMusicdown", "1"}, {"VoiceMusicdownVol", "250"}, {"QuickloadFailsafe", "1"},
                              {"KEEPFASTSKIP", "1"}, {"CONFIG_LASTPAGE", "1"}, {"EffectSpeed", "1000"}})
     EXPECT_EQ(d.stored(name), value) << name;
+  d.run.subsystems->text().console().setTextFace("ScriptFace");
+  d.scripted->configAnswer = {d.scripted->configShown, 1};
+  EXPECT_TRUE(d.dialogs().configDialog());
+  EXPECT_EQ(d.run.subsystems->text().console().record().faceName, "ScriptFace") << "an unchanged page keeps it";
 }
 
 TEST(SettingsDialogs, WithQuickloadFailsafeTwoTheConfirmationsStayAsTheyWere) {
@@ -222,8 +227,10 @@ TEST(SettingsDialogs, TheFontDialogOffersJapaneseFamiliesWithoutTheExcludedOnes)
   EXPECT_EQ(d.dialogs().fontDialog("none", true), all.back());
   EXPECT_EQ(d.scripted->fontFamilies, all);
   EXPECT_EQ(d.dialogs().fontName(), all.back()) << "get_font_name$ gives the face chosen";
+  EXPECT_EQ(d.run.subsystems->text().console().record().faceName, all.back()) << "the message console's face";
   d.scripted->fontAnswer = std::nullopt;
   EXPECT_EQ(d.dialogs().fontDialog("kept", true), "kept") << "Cancel keeps the face asked for";
+  EXPECT_EQ(d.run.subsystems->text().console().record().faceName, all.back());
   EXPECT_EQ(text::japaneseFamilies(false, {all.front()}).size(), all.size() - 1);
 }
 
