@@ -27,6 +27,7 @@
 namespace sorven::platform {
 
 void ScreenWidget::paintEvent(QPaintEvent*) {
+  if (cover_) return;
   QPainter painter(this);
   std::optional<ScreenFrame> frame = frame_ ? frame_() : std::nullopt;
   if (!frame) {
@@ -172,10 +173,8 @@ class QtScreenWindow final : public ScreenWindow {
     widget_->setFocus();
   }
   void hide() override { frame_.hide(); }
-  void repaint() override {
-    widget_->update();
-    if (gl_) gl_->update();
-  }
+  // With the OpenGL view over it the widget beneath has nothing to show.
+  void repaint() override { gl_ ? gl_->update() : widget_->update(); }
   ClientSize clientSize() const override { return {widget_->width(), widget_->height()}; }
   void onResized(std::function<void()> handler) override { widget_->onResized(std::move(handler)); }
   void onFullScreenKey(std::function<void()> handler) override {

@@ -1318,7 +1318,7 @@ handleCallPop: {
   callee->position = cache;
   callee->line = f->line;
   callee->base = callee->top = calleeBase;
-  f->top = std::max(calleeBase - (argc + 1), 1);
+  f->top = calleeBase - (argc + 1);  // at least 1: the arguments lie above entry 0
   f = callee;
   base = sp;
   pc = cache - codeBase;

@@ -18,16 +18,27 @@ class WindowRun : public GameRun {
   void SetUp() override {
     if (!fs::exists("/usr/bin/Xvfb") || !fs::exists("/usr/bin/import")) GTEST_SKIP() << "needs Xvfb and ImageMagick";
     GameRun::SetUp();
-    display = ":" + std::to_string(90 + ::getpid() % 900);
+    // Xvfb picks a free display itself and writes its number to the pipe, so parallel runs
+    // never share one.
+    int pipeEnds[2];
+    ASSERT_EQ(::pipe(pipeEnds), 0);
     server = ::fork();
     if (server == 0) {
+      ::close(pipeEnds[0]);
       if (!std::freopen("/dev/null", "w", stderr)) ::_exit(126);
-      ::execl("/usr/bin/Xvfb", "Xvfb", display.c_str(), "-screen", "0", "800x600x24", "-nolisten", "tcp",
+      std::string fd = std::to_string(pipeEnds[1]);
+      ::execl("/usr/bin/Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "800x600x24", "-nolisten", "tcp",
               static_cast<char*>(nullptr));
       ::_exit(127);
     }
-    fs::path socket = "/tmp/.X11-unix/X" + display.substr(1);
-    for (int i = 0; i < 100 && !fs::exists(socket); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    ::close(pipeEnds[1]);
+    std::string number;
+    char c;
+    while (::read(pipeEnds[0], &c, 1) == 1 && c != '\n') number += c;
+    ::close(pipeEnds[0]);
+    ASSERT_FALSE(number.empty()) << "Xvfb did not start";
+    display = ":" + number;
+    fs::path socket = "/tmp/.X11-unix/X" + number;
     ASSERT_TRUE(fs::exists(socket)) << "Xvfb did not start on " << display;
   }
   void TearDown() override {
@@ -202,7 +213,9 @@ TEST_F(WindowRun, AScaledPictureFillsTheResizedWindow) {
     }
     int status = 0;
     ::waitpid(run, &status, 0);
-    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    std::ifstream log(dir / "stderr.txt");
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0)
+        << status << ": " << std::string(std::istreambuf_iterator<char>(log), {});
     ASSERT_GE(left, 0) << "the doubled picture never showed";
     // Block centres, twice as far from the corner as on the page.
     EXPECT_EQ(rgb(left + 300, top + 250), (std::vector<int>{255, 0, 0}));
@@ -244,7 +257,8 @@ TEST_F(WindowRun, TheWindowShowsTheFrontPage) {
     int status = 0;
     ::waitpid(run, &status, 0);
     std::ifstream log(dir / "stderr.txt");
-    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << std::string(std::istreambuf_iterator<char>(log), {});
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0)
+        << status << ": " << std::string(std::istreambuf_iterator<char>(log), {});
     ASSERT_GE(left, 0) << "the picture never showed";
     std::vector<uint8_t> front = dumpedScreen();
     ASSERT_EQ(front.size(), 54u + 640 * 480 * 4 + 2);

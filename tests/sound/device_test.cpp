@@ -37,7 +37,9 @@ TEST(SdlAudioDevice, PlaysWhatItPullsInTheFormatItOpened) {
   ASSERT_TRUE(device) << error;
   EXPECT_EQ(device->format().rate, 44100u);
   EXPECT_EQ(device->format().channels, 2);
-  std::this_thread::sleep_for(std::chrono::milliseconds(150));
+  // The driver writes a buffer at a time, at the card's pace; a busy machine may take longer.
+  for (int i = 0; i < 200 && (!std::filesystem::exists(output) || std::filesystem::file_size(output) < 16384); ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
   device.reset();
   unsetenv("SDL_AUDIODRIVER");
   unsetenv("SDL_DISKAUDIOFILE");
