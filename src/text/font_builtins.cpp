@@ -79,7 +79,9 @@ class FontoutStacks {
   void cache(vm::BuiltinCall& call) {
     FontRecord key;
     setFace(key, call.stringArg(0), s_.vertical);
-    s_.caches.select({key.faceName, call.intArg(2) * 4, call.intArg(1) * 4});
+    // Sizes at factor 4, wrapping as the script's 32-bit words do.
+    auto times4 = [](int32_t v) { return static_cast<int32_t>(static_cast<uint32_t>(v) * 4u); };
+    s_.caches.select({key.faceName, times4(call.intArg(2)), times4(call.intArg(1))});
   }
 
   void antialias(vm::BuiltinCall& call) { s_.renderer.setAntialias(call.intArg(0)); }

@@ -19,8 +19,9 @@ void MessageLog::append(std::string_view head, std::string_view body) {
   if (length > static_cast<size_t>(kEnd)) return;  // never a record: pending text is far shorter
   std::memmove(bytes_.data(), bytes_.data() + length, kEnd - length);
   uint8_t* record = bytes_.data() + kEnd - length;
-  std::memcpy(record, head.data(), head.size());
-  std::memcpy(record + head.size(), body.data(), body.size());
+  // An empty view may hold no pointer at all, which memcpy must not see.
+  if (!head.empty()) std::memcpy(record, head.data(), head.size());
+  if (!body.empty()) std::memcpy(record + head.size(), body.data(), body.size());
   record[length - 3] = 0;
   record[length - 2] = static_cast<uint8_t>(length & 0xFF);
   record[length - 1] = static_cast<uint8_t>(length >> 8);
