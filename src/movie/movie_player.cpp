@@ -66,7 +66,6 @@ bool Playback::advance(uint32_t now) {
 }
 
 struct MoviePlayer::WindowMovie {
-  std::string file;
   WindowRequest request;
   Playback playback;
   std::unique_ptr<graphics::Page> frame;
@@ -95,9 +94,9 @@ Playback::AudioOpener MoviePlayer::audioFor(const MovieDecoder& decoder, int32_t
 }
 
 void MoviePlayer::playWindow(const WindowRequest& request) {
+  int32_t method = setUp();
   if (s_.settings.guardSet()) return;  // an earlier start of this run never came back
   s_.settings.setGuard(true);
-  int32_t method = setUp();
   if (!s_.script.skipping()) {
     if (method == kMethodMci) {
       startWindow(request, mciVolume_);
@@ -125,8 +124,7 @@ void MoviePlayer::startWindow(const WindowRequest& request, int32_t volume) {
   auto frame = graphics::makePage(std::clamp(rect.width, 1, kLargest), std::clamp(rect.height, 1, kLargest), 32);
   Playback::AudioOpener audio = audioFor(*decoder, volume);
   window_ = std::make_unique<WindowMovie>(WindowMovie{
-      request.file, request, Playback(std::move(decoder), from, to, repeat, s_.clock.nowMs(), std::move(audio)),
-      std::move(frame)});
+      request, Playback(std::move(decoder), from, to, repeat, s_.clock.nowMs(), std::move(audio)), std::move(frame)});
   moviePlaying_ = true;
   service();
 }

@@ -444,7 +444,7 @@ void RuntimeMenus::updateMenuState() {
   setState(cmd::Topmost, choices_.topmost != 0, true);
   setState(cmd::PreviousChoice, false, previousChoiceEnabled_);
   setState(cmd::NextChoice, false, nextChoiceEnabled_);
-  int movie = regInt(registry, reg::MoviePlayMethod);
+  int movie = movie_.method();
   setState(cmd::MovieOff, movie == 0, true);
   setState(cmd::MovieMci, movie == 1, true);
   setState(cmd::MovieDirectShow, movie == 2, true);

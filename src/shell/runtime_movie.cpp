@@ -105,6 +105,7 @@ class RuntimeMovie::Sound final : public movie::MovieSound {
 RuntimeMovie::RuntimeMovie(const RuntimeServices& s, RuntimeGraphics& graphics, RuntimeMachine& machine,
                            RuntimeInput& input, RuntimeSound& sound)
     : graphics_(graphics),
+      mciFirst_(s.env.getInt(env::MOVIEMETHOD.name, env::MOVIEMETHOD.defaultValue) != 0),
       settings_(std::make_unique<Settings>(s.registry)),
       script_(std::make_unique<ScriptState>(machine, input, !s.files.developmentMode())),
       sound_(std::make_unique<Sound>(sound)) {
@@ -115,7 +116,7 @@ RuntimeMovie::RuntimeMovie(const RuntimeServices& s, RuntimeGraphics& graphics, 
                                 *settings_,
                                 *sound_,
                                 *script_,
-                                s.env.getInt(env::MOVIEMETHOD.name, env::MOVIEMETHOD.defaultValue) != 0,
+                                mciFirst_,
                                 s.env.getInt(env::CLIENT_WIDTH.name, env::CLIENT_WIDTH.defaultValue),
                                 s.env.getInt(env::CLIENT_HEIGHT.name, env::CLIENT_HEIGHT.defaultValue)};
   player_ = std::make_unique<movie::MoviePlayer>(services);
@@ -123,6 +124,8 @@ RuntimeMovie::RuntimeMovie(const RuntimeServices& s, RuntimeGraphics& graphics, 
 }
 
 RuntimeMovie::~RuntimeMovie() { graphics_.setOverlay(nullptr); }
+
+int32_t RuntimeMovie::method() const { return movie::methodInUse(settings_->storedMethod(), mciFirst_); }
 
 void RuntimeMovie::registerBuiltins(vm::BuiltinRegistry& registry) { movie::registerMovieBuiltins(registry, *player_); }
 

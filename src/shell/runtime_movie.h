@@ -24,6 +24,8 @@ class RuntimeMovie final : public Subsystem, private ScreenOverlay {
   RuntimeMovie& operator=(const RuntimeMovie&) = delete;
 
   movie::MoviePlayer& player() { return *player_; }
+  // The method movies play with now (0 off, 1 MCI, 2 DirectShow), as the menu checks it.
+  int32_t method() const;
 
   void registerBuiltins(vm::BuiltinRegistry& registry) override;
   // Movies end with the game state; the texture page goes.
@@ -41,6 +43,7 @@ class RuntimeMovie final : public Subsystem, private ScreenOverlay {
   void drawOver(graphics::Page& shown) override;
 
   RuntimeGraphics& graphics_;
+  bool mciFirst_;  // MOVIEMETHOD non-zero: MCI is the default and the first fallback
   std::unique_ptr<Settings> settings_;
   std::unique_ptr<ScriptState> script_;
   std::unique_ptr<Sound> sound_;

@@ -444,6 +444,9 @@ class DemoRun : public GameRun {
     GameRun::SetUp();
     fs::remove_all(dir / "game");
     fs::copy(fs::path(SORVEN_BINARY_DIR) / "examples" / "demo", dir / "game", fs::copy_options::recursive);
+    // The demo's times count from the end of its opening movie, which the build makes.
+    if (!fs::exists(dir / "game" / "movie" / "opening.mpg"))
+      GTEST_SKIP() << "the demo was built without the ffmpeg tool (tools/setup/install-deps.sh installs it)";
   }
   // The opening movie plays before the scene: ffmpeg's test picture, 1.5 s, in a file of
   // 1.55 s with its tone's last packet. The scene begins as it ends.

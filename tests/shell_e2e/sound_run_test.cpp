@@ -534,3 +534,23 @@ TEST_F(SoundRun, VoiceRecordsOfTheTextPlayAndAMaleVoiceFollowsTalkMale) {
 }
 
 }  // namespace
+
+namespace {
+
+// FastVoicePlay: a mono 16-bit voice plays at about twice its speed, so a second of it is over
+// well before a second has passed; without the setting it still plays then.
+TEST_F(SoundRun, FastVoicePlayShortensMonoVoices) {
+  std::vector<int16_t> line;
+  for (int i = 0; i < 22050; ++i) line.push_back(static_cast<int16_t>(8000 * std::sin(2 * M_PI * 300 * i / 22050.0)));
+  writeWav(soundFile("line.wav"), line, 1, 22050);
+  body(call("voice", {"\"line\""}) + waitMs(800) + logged("voice_stat"), 10);
+  ASSERT_EQ(run(), 0) << errors;
+  EXPECT_EQ(debugLog(), "1 \n");
+  fs::remove_all(dir / "game" / "debugout.log");
+  fs::create_directories(settingsFile().parent_path());
+  std::ofstream(settingsFile()) << "[General]\nFastVoicePlay=1\n";
+  ASSERT_EQ(run(), 0) << errors;
+  EXPECT_EQ(debugLog(), "0 \n");
+}
+
+}  // namespace
