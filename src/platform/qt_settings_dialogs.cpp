@@ -288,6 +288,69 @@ std::string FontDialog::face() const {
 
 QString FontDialog::sampleText() const { return findChild<QLabel*>("sample")->text(); }
 
+namespace {
+
+// The screen options' controls; the configuration page adds the mode buttons and the window's
+// place, and has its fit box at 1008 where the dialog has it at 1006.
+struct ScreenControls {
+  bool page = false;
+  const char* fitId() const { return page ? "1008" : "1006"; }
+};
+
+void addScreenControls(QWidget* parent, QBoxLayout* layout, const ScreenDialogSetup& setup, ScreenControls kind) {
+  if (kind.page) {
+    radioGroup(parent, layout, "", {{"1054", "ウインドウモード"}, {"1055", "フルスクリーンモード"}}, 0);
+    control<QRadioButton>(parent, "1054")->setEnabled(setup.windowModeAllowed);
+    control<QRadioButton>(parent, "1055")->setEnabled(setup.fullScreenAllowed);
+  }
+  if (!kind.page) layout->addWidget(new QLabel(utf8("全画面モード"), parent));
+  auto* list = new QComboBox(parent);
+  list->setObjectName("1009");
+  for (const std::string& label : setup.resolutions) list->addItem(qt(label));
+  if (!kind.page) layout->addWidget(list);
+  checkBox(parent, layout, "1005", utf8("常に手前に表示"));
+  if (kind.page) checkBox(parent, layout, "1006", utf8("終了時にウィンドウの位置を保存"));
+  if (setup.fitBox || setup.accelerated) {
+    QCheckBox* fit = checkBox(parent, layout, kind.fitId(),
+                              utf8(setup.accelerated ? "全画面時に拡大する" : "全画面時に拡大する（中～低速にパフォーマンスは低下）"));
+    fit->setEnabled(!setup.accelerated);
+  }
+  if (kind.page) layout->addWidget(list);
+}
+
+void setScreenControls(QWidget* parent, const ScreenValues& v, const ScreenDialogSetup& setup, ScreenControls kind) {
+  auto* list = control<QComboBox>(parent, "1009");
+  list->setCurrentIndex(std::clamp(v.resolution, 0, std::max(list->count() - 1, 0)));
+  control<QCheckBox>(parent, "1005")->setChecked(v.topmost);
+  if (auto* fit = control<QCheckBox>(parent, kind.fitId())) fit->setChecked(setup.accelerated || v.fit);
+  if (!kind.page) return;
+  control<QRadioButton>(parent, v.fullScreen ? "1055" : "1054")->setChecked(true);
+  control<QCheckBox>(parent, "1006")->setChecked(v.saveWindowPlace);
+}
+
+ScreenValues screenControls(const QWidget* parent, ScreenValues v, ScreenControls kind) {
+  v.resolution = std::max(control<QComboBox>(parent, "1009")->currentIndex(), 0);
+  v.topmost = control<QCheckBox>(parent, "1005")->isChecked();
+  if (auto* fit = control<QCheckBox>(parent, kind.fitId())) v.fit = fit->isChecked();
+  if (!kind.page) return v;
+  v.fullScreen = control<QRadioButton>(parent, "1055")->isChecked();
+  v.saveWindowPlace = control<QCheckBox>(parent, "1006")->isChecked();
+  return v;
+}
+
+}  // namespace
+
+ScreenDialog::ScreenDialog(const std::string& caption, const ScreenValues& now, const ScreenDialogSetup& setup)
+    : SettingsDialog("SCREENOPTION", caption, true), stored_(now), setup_(setup) {
+  addScreenControls(this, layout_, setup_, {});
+  finish();
+  setScreenControls(this, now, setup_, {});
+}
+
+void ScreenDialog::resetControls() { setScreenControls(this, setup_.defaults, setup_, {}); }
+
+ScreenValues ScreenDialog::values() const { return screenControls(this, stored_, {}); }
+
 int ConfigDialog::positionOf(int value, int defaultValue) {
   if (defaultValue <= 0) return std::clamp(value, 0, 5000);  // no default to be relative to
   return std::clamp(static_cast<int>(int64_t{value} * 1000 / defaultValue), 0, 5000);
@@ -333,6 +396,12 @@ ConfigDialog::ConfigDialog(const std::string& caption, const ConfigValues& now, 
   checkBox(sound_, soundLayout, "1015", utf8("次テキスト表示時に音声を停止する"));
   checkBox(sound_, soundLayout, "1016", utf8("音声再生中にBGM音量を下げる"));
   tabs->addTab(sound_, utf8("サウンド"));
+  screen_ = new QWidget(tabs);
+  screen_->setObjectName("SUB_SCREENOPTION");
+  auto* screenLayout = new QVBoxLayout(screen_);
+  addScreenControls(screen_, screenLayout, setup_.screen, {true});
+  screenLayout->addStretch();
+  tabs->addTab(screen_, utf8("スクリーン"));
   font_ = new QWidget(tabs);
   font_->setObjectName("SUB_SELFONT");
   auto* fontLayout = new QVBoxLayout(font_);
@@ -348,6 +417,7 @@ ConfigDialog::ConfigDialog(const std::string& caption, const ConfigValues& now, 
   finish();
   setSystem(now);
   setSound(now);
+  setScreenControls(screen_, now.screen, setup_.screen, {true});
   tabs->setCurrentIndex(std::clamp(now.page, 0, tabs->count() - 1));
   auto* timer = new QTimer(this);
   connect(timer, &QTimer::timeout, this, [this] { followMusic(); });
@@ -393,6 +463,8 @@ void ConfigDialog::resetControls() {
     defaults.musicDown = false;
     defaults.musicDownVolume = 500;
     setSound(defaults);
+  } else if (page() == 2) {
+    setScreenControls(screen_, setup_.screen.defaults, setup_.screen, {true});
   }
 }
 
@@ -424,6 +496,7 @@ ConfigValues ConfigDialog::values() const {
   v.volume.soundOff = control<QCheckBox>(sound_, "1008")->isChecked();
   v.voiceContinues = !control<QCheckBox>(sound_, "1015")->isChecked();
   v.musicDown = control<QCheckBox>(sound_, "1016")->isChecked();
+  v.screen = screenControls(screen_, stored_.screen, {true});
   auto* faces = control<QComboBox>(font_, "1009");
   if (faces->currentIndex() >= 0) v.fontFace = faces->currentData().toString().toStdString();
   v.page = page();
@@ -468,6 +541,11 @@ class QtSettingsDialogs final : public SettingsDialogs {
     if (dialog.exec() != QDialog::Accepted) return std::nullopt;
     return dialog.face();
   }
+  std::optional<ScreenValues> screen(const std::string& caption, const ScreenValues& now,
+                                     const ScreenDialogSetup& setup) override {
+    ScreenDialog dialog(caption, now, setup);
+    return shown(dialog);
+  }
   ConfigAnswer config(const std::string& caption, const ConfigValues& now, const ConfigDialogSetup& setup) override {
     ConfigDialog dialog(caption, now, setup);
     std::optional<ConfigValues> values = shown(dialog);
@@ -492,6 +570,9 @@ class HeadlessSettingsDialogs final : public SettingsDialogs {
   std::optional<std::string> font(const std::string&, const std::vector<std::string>&, const std::string&,
                                   bool) override {
     return cancelled<std::string>("SELFONT");
+  }
+  std::optional<ScreenValues> screen(const std::string&, const ScreenValues&, const ScreenDialogSetup&) override {
+    return cancelled<ScreenValues>("SCREENOPTION");
   }
   ConfigAnswer config(const std::string&, const ConfigValues& now, const ConfigDialogSetup&) override {
     return {cancelled<ConfigValues>("CONFIG_ALL"), now.page};

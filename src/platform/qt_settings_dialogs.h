@@ -97,9 +97,23 @@ class FontDialog final : public SettingsDialog {
 };
 
 // CONFIG_ALL, "コンフィグレーション": the tab control 1048 with the pages "システム"
+// SCREENOPTION, "スクリーン詳細設定": combo box 1009 (the resolutions), boxes 1005 (topmost) and
+// 1006 (fit, absent when FITTOSCREEN is 0).
+class ScreenDialog final : public SettingsDialog {
+ public:
+  ScreenDialog(const std::string& caption, const ScreenValues& now, const ScreenDialogSetup& setup);
+  ScreenValues values() const;
+
+ private:
+  void resetControls() override;
+  ScreenValues stored_;
+  ScreenDialogSetup setup_;
+};
+
 // (SUB_SPEEDCONFIG: sliders 1001 to 1003 at value x 1000 / default, boxes 1004, 1005, 1006,
 // 1008), "サウンド" (SUB_VOLUMECONFIG: sliders 1002, 1001, 1003, 1062; boxes 1004, 1005, 1006,
-// 1008, 1015, 1016) and "フォント" (SUB_SELFONT: combo box 1009). "初期化" resets the page shown.
+// 1008, 1015, 1016), "スクリーン" (SUB_SCREENOPTION: radio buttons 1054, 1055; boxes 1005, 1006,
+// 1008; combo box 1009) and "フォント" (SUB_SELFONT: combo box 1009). "初期化" resets the page shown.
 class ConfigDialog final : public SettingsDialog {
  public:
   ConfigDialog(const std::string& caption, const ConfigValues& now, const ConfigDialogSetup& setup);
@@ -116,6 +130,7 @@ class ConfigDialog final : public SettingsDialog {
   void followMusic();
   QWidget* system_;
   QWidget* sound_;
+  QWidget* screen_;
   QWidget* font_;
   ConfigValues stored_;
   ConfigDialogSetup setup_;

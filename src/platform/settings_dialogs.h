@@ -58,7 +58,25 @@ struct ExtraValues {
   bool operator==(const ExtraValues&) const = default;
 };
 
-// The tabbed configuration dialog's pages "システム", "サウンド" and "フォント".
+// The screen options: the full-screen resolution, topmost and the fit; the configuration
+// dialog's page also the mode and whether the window's place is kept.
+struct ScreenValues {
+  int resolution = 0;           // the entry of the resolution list
+  bool topmost = false;
+  bool fit = false;             // FullScreenFit is not 0
+  bool fullScreen = false;      // the page's mode buttons
+  bool saveWindowPlace = true;  // SaveScreenpos, the page only
+  bool operator==(const ScreenValues&) const = default;
+};
+struct ScreenDialogSetup {
+  std::vector<std::string> resolutions;  // the entries' labels (Shift-JIS)
+  ScreenValues defaults;                 // what "初期化" puts back
+  bool fitBox = true;                    // FITTOSCREEN is not 0
+  bool accelerated = false;              // USEDIRECT3D: the fit box reads shorter, checked and disabled
+  bool windowModeAllowed = true, fullScreenAllowed = true;  // the monitor is wide enough
+};
+
+// The tabbed configuration dialog's pages "システム", "サウンド", "スクリーン" and "フォント".
 struct ConfigValues {
   SpeedValues speed;                  // the stored values; the sliders show them relative to the defaults
   bool keepFastSkip = false;          // KEEPFASTSKIP
@@ -67,6 +85,7 @@ struct ConfigValues {
   int musicDownVolume = 500;          // VoiceMusicdownVol, 0 to 1000
   bool voiceContinues = true;         // VoiceContinue (its box reads the other way round)
   bool musicDown = false;             // VoiceMusicdown
+  ScreenValues screen;
   std::string fontFace;               // the face of the font page (Shift-JIS)
   int page = 0;                       // the tab shown (CONFIG_LASTPAGE)
   bool operator==(const ConfigValues&) const = default;
@@ -76,6 +95,7 @@ struct ConfigDialogSetup {
   bool failsafeBoxes = true;  // QUICKLOAD_FAILSAFE is not 2
   bool keepFastSkipDefault = false, quickloadDefault = false, quicksaveDefault = false;
   VolumeDialogSetup volume;   // the music follows its slider every 100 ms
+  ScreenDialogSetup screen;
   std::vector<std::string> fontFamilies;  // the font page's list, as the font dialog's
 };
 // The dialog's answer: the values for OK, or only the page last shown for Cancel.
@@ -97,6 +117,8 @@ class SettingsDialogs {
   // SELFONT: one of `families` (Shift-JIS), `current` preselected; the choice for OK.
   virtual std::optional<std::string> font(const std::string& caption, const std::vector<std::string>& families,
                                           const std::string& current, bool fixedPitch) = 0;
+  virtual std::optional<ScreenValues> screen(const std::string& caption, const ScreenValues& now,
+                                             const ScreenDialogSetup& setup) = 0;
   virtual ConfigAnswer config(const std::string& caption, const ConfigValues& now, const ConfigDialogSetup& setup) = 0;
 };
 

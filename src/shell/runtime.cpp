@@ -342,6 +342,9 @@ void Runtime::State::storeWindowRecord() {
     windowRecord.nanido = chosen.difficulty;
     windowRecord.gameSpeed = chosen.gameSpeed;
     windowRecord.topmost = chosen.topmost;
+    // The screen options may have chosen another full-screen mode meanwhile.
+    windowRecord.fullScFreq = registry->getInt(reg::FullScFreq.name, windowRecord.fullScFreq);
+    windowRecord.fullScBits = registry->getInt(reg::FullScBits.name, windowRecord.fullScBits);
   }
   endRun(*registry, windowRecord, envInt(env::DELETEREGISTORYATEXIST) == 1);
 }

@@ -81,6 +81,13 @@ graphics::DisplayModes RuntimeGraphics::displayModes() const {
   return d;
 }
 
+void RuntimeGraphics::setFullScreenChoice(int fit, graphics::Size fixed, int preference) {
+  setup_.fullScreenFit = fit;
+  setup_.fixedFullScreen = fixed;
+  setup_.widePreference = preference;
+  updateGeometry();
+}
+
 graphics::Size RuntimeGraphics::fullScreenSize(graphics::Size required) const {
   return graphics::searchDisplayMode(displayModes(), required);
 }

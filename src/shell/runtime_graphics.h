@@ -104,6 +104,8 @@ class RuntimeGraphics final : public Subsystem,
   // How other subsystems (text) reach pages and report what they changed.
   graphics::PageLookup& pageLookup() { return *this; }
   graphics::Invalidation& damage() { return *this; }
+  // The screen options chose another full-screen placement or resolution.
+  void setFullScreenChoice(int fit, graphics::Size fixed, int preference);
   // None: the front page is shown as it is.
   void setOverlay(ScreenOverlay* overlay) { overlay_ = overlay; }
 

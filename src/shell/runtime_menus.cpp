@@ -56,10 +56,6 @@ MenuSettings menuSettings(const RuntimeServices& s) {
   return m;
 }
 
-// The screen option dialog is not part of this build: its item stays greyed, so the player sees
-// it exists and that it does nothing yet.
-constexpr int kNotBuilt[] = {cmd::ScreenOptions};
-
 }  // namespace
 
 RuntimeMenus::RuntimeMenus(const RuntimeServices& services, RuntimeWindow& window, RuntimeMachine& machine,
@@ -239,6 +235,7 @@ void RuntimeMenus::command(int id) {
     case cmd::SoundSetup: settingsDialogs_.volumeDialog(); break;
     case cmd::VoiceSetup: settingsDialogs_.voiceDialog(); break;
     case cmd::ExtraSetup: settingsDialogs_.extraDialog(); break;
+    case cmd::ScreenOptions: settingsDialogs_.screenDialog(); break;
     case cmd::FontSetup: settingsDialogs_.fontDialog(settingsDialogs_.fontName(), true); break;
     case cmd::Capture: captureScreen(); break;
     case cmd::ForcedSkip: modes.set(4); break;
@@ -252,10 +249,7 @@ void RuntimeMenus::command(int id) {
     case cmd::LoadByName: request(request::LoadByName); break;
     case cmd::ReturnToTitle: askReturnToTitle(); break;
     case cmd::Help: openHelp(); break;
-    case cmd::Topmost:
-      choices_.topmost = !choices_.topmost;
-      window_.setTopmost(choices_.topmost);
-      break;
+    case cmd::Topmost: setTopmost(!choices_.topmost); break;
     case cmd::Config:
       if (settings_.noConfig) request(request::Config);
       break;
@@ -330,6 +324,12 @@ void RuntimeMenus::askReturnToTitle() {
   if (!services_.boxes.askYesNo(services_.title, sjis::fromUtf8("タイトルに戻ります。よろしいですか？"))) return;
   movie_.player().stop();
   returnToTitle_ = true;
+}
+
+void RuntimeMenus::setTopmost(bool topmost) {
+  choices_.topmost = topmost;
+  window_.setTopmost(topmost);
+  updateMenuState();
 }
 
 void RuntimeMenus::setScreenMode(bool fullScreen) {
@@ -452,7 +452,6 @@ void RuntimeMenus::updateMenuState() {
   for (int speed = 0; speed <= 3; ++speed) setState(cmd::GameSpeed0 + speed, choices_.gameSpeed == speed, true);
   setState(cmd::WideMode, regInt(registry, reg::WideMode) == 1, true);
   setState(cmd::Joystick, regInt(registry, reg::JoyUse) != 0, true);
-  for (int id : kNotBuilt) setState(id, false, false);
 }
 
 void RuntimeMenus::reset(const ResetRequest&) {

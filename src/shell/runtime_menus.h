@@ -52,6 +52,9 @@ class RuntimeMenus final : public Subsystem, public menus::MenuControls {
     int difficulty = 1, gameSpeed = 1, topmost = 0;  // NANIDO, GameSpeed, TOPMOST
   };
   const Choices& choices() const { return choices_; }
+  void setTopmost(bool topmost);
+  // The window or full screen, as the menu commands switch them.
+  void setScreenMode(bool fullScreen);
   bool lockMenu() override;
   void unlockMenu() override;
   bool enableChoice(int id, bool enable) override;
@@ -86,7 +89,6 @@ class RuntimeMenus final : public Subsystem, public menus::MenuControls {
   void carryOut(int type);
   void askToExit();
   void askReturnToTitle();
-  void setScreenMode(bool fullScreen);
   void openHelp();
   void openErrorLog();
   void showAbout();

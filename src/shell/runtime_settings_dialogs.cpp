@@ -1,5 +1,7 @@
 #include "shell/runtime_settings_dialogs.h"
 
+#include <algorithm>
+
 #include "common/format.h"
 #include "platform/settings_dialogs.h"
 #include "shell/config_keys.h"
@@ -59,7 +61,10 @@ bool RuntimeSettingsDialogs::volumeDialog() {
   setup.genderFree = s.get(env::GENDERFREE) != 0;
   setup.musicPreview = links_.musicPreview;
   std::optional<platform::VolumeValues> chosen = dialogs().volume(message("サウンド設定"), now, setup);
-  if (!chosen) return false;
+  if (!chosen) {
+    endMusicPreview();
+    return false;
+  }
   s.set(reg::MusicVolume, chosen->music);
   s.set(reg::VoiceVolume, chosen->voice);
   s.set(reg::SoundVolume, chosen->sound);
@@ -68,6 +73,7 @@ bool RuntimeSettingsDialogs::volumeDialog() {
   s.set(reg::PlayMusic, chosen->musicOff ? 0 : 1);
   s.set(reg::PlaySound, chosen->soundOff ? 0 : 1);
   applySound();
+  endMusicPreview();
   return true;
 }
 
@@ -103,6 +109,88 @@ bool RuntimeSettingsDialogs::extraDialog() {
   return true;
 }
 
+RuntimeSettingsDialogs::ScreenChoices RuntimeSettingsDialogs::screenChoices() {
+  Settings& s = links_.settings;
+  platform::Monitors monitors = links_.screen.monitors();
+  ResolutionSetup setup;
+  setup.useDirect3D = s.get(env::USEDIRECT3D) != 0;
+  setup.detectWide = s.get(env::DETECTWIDEMONITOR) != 0;
+  setup.screenWidth = s.get(env::CLIENT_WIDTH);
+  setup.screenHeight = s.get(env::CLIENT_HEIGHT);
+  setup.monitorWidth = monitors.primary.width;
+  setup.monitorHeight = monitors.primary.height;
+  setup.reduced = s.get(reg::RegSyukusyou);
+  for (platform::ClientSize mode : monitors.modes) setup.modes.push_back({mode.width, mode.height});
+  ScreenChoices c;
+  c.list = resolutionList(setup);
+  c.stored = {"", s.get(reg::FullScFreq), s.get(reg::FullScBits), s.get(reg::FullScWide5), s.get(reg::RegWidth3),
+              s.get(reg::RegHeight3)};
+  c.aspectClass = modeAspect(monitors.primary.width, monitors.primary.height);
+  return c;
+}
+
+platform::ScreenValues RuntimeSettingsDialogs::screenNow(const ScreenChoices& c) {
+  platform::ScreenValues now;
+  auto stored = std::find_if(c.list.begin(), c.list.end(), [&](const Resolution& r) { return r.sameChoice(c.stored); });
+  now.resolution = stored == c.list.end() ? 0 : static_cast<int>(stored - c.list.begin());
+  now.topmost = links_.screen.topmost();
+  now.fit = links_.settings.get(reg::FullScreenFit) != 0;
+  now.fullScreen = links_.screen.fullScreen();
+  now.saveWindowPlace = links_.settings.get(reg::SaveScreenpos) != 0;
+  return now;
+}
+
+platform::ScreenDialogSetup RuntimeSettingsDialogs::screenSetup(const ScreenChoices& c) {
+  Settings& s = links_.settings;
+  platform::ScreenDialogSetup setup;
+  for (const Resolution& r : c.list) setup.resolutions.push_back(r.label);
+  setup.accelerated = s.get(env::USEDIRECT3D) != 0;
+  setup.fitBox = s.get(env::FITTOSCREEN) != 0;
+  int monitorWidth = links_.screen.monitors().primary.width;
+  setup.windowModeAllowed = monitorWidth <= 0 || monitorWidth >= 1280;
+  setup.fullScreenAllowed = monitorWidth <= 0 || monitorWidth >= 1024;
+  // "初期化": the standard entry of the stored aspect class, the mode kept.
+  auto standard = std::find_if(c.list.begin(), c.list.end(),
+                               [&](const Resolution& r) { return r.width == 0 && r.aspect == c.stored.aspect; });
+  setup.defaults.resolution = standard == c.list.end() ? 0 : static_cast<int>(standard - c.list.begin());
+  setup.defaults.fullScreen = links_.screen.fullScreen();
+  setup.defaults.fit = setup.accelerated;
+  return setup;
+}
+
+void RuntimeSettingsDialogs::applyScreen(const platform::ScreenValues& v, const ScreenChoices& c, bool page) {
+  Settings& s = links_.settings;
+  links_.screen.setTopmost(v.topmost);
+  if (page) s.set(reg::SaveScreenpos, v.saveWindowPlace ? 1 : 0);
+  int oldFit = s.get(reg::FullScreenFit), fit = oldFit;
+  if (s.get(env::FITTOSCREEN) != 0 && s.get(env::USEDIRECT3D) == 0) fit = !v.fit ? 0 : oldFit != 0 ? oldFit : 1;
+  const Resolution& chosen = c.list.at(std::clamp(v.resolution, 0, static_cast<int>(c.list.size()) - 1));
+  if (chosen.aspect == 3) fit = c.aspectClass + 1;
+  if (chosen.aspect == 4) fit = 4;
+  bool newResolution = !chosen.sameChoice(c.stored);
+  if ((fit != oldFit || newResolution) && links_.screen.fullScreen()) links_.screen.setFullScreen(false);
+  s.set(reg::FullScreenFit, fit);
+  if (newResolution) {
+    s.set(reg::FullScFreq, chosen.frequency);
+    s.set(reg::FullScBits, chosen.depth);
+    s.set(reg::FullScWide5, chosen.aspect);
+    s.set(reg::RegWidth3, chosen.width);
+    s.set(reg::RegHeight3, chosen.height);
+  }
+  if (fit != oldFit || newResolution)
+    links_.screen.setFullScreenChoice(fit, {s.get(reg::RegWidth3), s.get(reg::RegHeight3)}, s.get(reg::FullScWide5));
+  if (page && v.fullScreen != links_.screen.fullScreen()) links_.screen.setFullScreen(v.fullScreen);
+}
+
+bool RuntimeSettingsDialogs::screenDialog() {
+  ScreenChoices choices = screenChoices();
+  std::optional<platform::ScreenValues> chosen =
+      dialogs().screen(message("スクリーン詳細設定"), screenNow(choices), screenSetup(choices));
+  if (!chosen) return false;
+  applyScreen(*chosen, choices, false);
+  return true;
+}
+
 bool RuntimeSettingsDialogs::configDialog() {
   Settings& s = links_.settings;
   Registry& registry = services_.registry;
@@ -119,6 +207,8 @@ bool RuntimeSettingsDialogs::configDialog() {
   now.musicDownVolume = s.get(reg::VoiceMusicdownVol);
   now.voiceContinues = s.get(reg::VoiceContinue) != 0;
   now.musicDown = s.get(reg::VoiceMusicdown) != 0;
+  ScreenChoices screen = screenChoices();
+  now.screen = screenNow(screen);
   now.fontFace = builtins_.fontName;
   now.page = s.get(reg::CONFIG_LASTPAGE);
   platform::ConfigDialogSetup setup;
@@ -132,10 +222,14 @@ bool RuntimeSettingsDialogs::configDialog() {
   setup.volume.alternativeLabel = s.get(env::ALTGENDER);
   setup.volume.genderFree = s.get(env::GENDERFREE) != 0;
   setup.volume.musicPreview = links_.musicPreview;
+  setup.screen = screenSetup(screen);
   setup.fontFamilies = text::japaneseFamilies(false, builtins_.excludedFonts);
   platform::ConfigAnswer answer = dialogs().config(message("コンフィグレーション"), now, setup);
   s.set(reg::CONFIG_LASTPAGE, answer.page);  // on OK and on Cancel
-  if (!answer.values) return false;
+  if (!answer.values) {
+    endMusicPreview();
+    return false;
+  }
   const platform::ConfigValues& v = *answer.values;
   s.set(reg::MusicVolume, v.volume.music);
   s.set(reg::VoiceVolume, v.volume.voice);
@@ -152,7 +246,8 @@ bool RuntimeSettingsDialogs::configDialog() {
   s.set(reg::MojiSpeed, v.speed.text);
   s.set(reg::AutoSpeed, v.speed.autoPlay);
   registry.setInt("KEEPFASTSKIP", v.keepFastSkip ? 1 : 0);
-  builtins_.fontName = v.fontFace;
+  // Only a face chosen on the page: the one the scripts gave the console stays otherwise.
+  if (!v.fontFace.empty() && v.fontFace != now.fontFace) chooseFace(v.fontFace);
   if (setup.failsafeBoxes) {
     s.set(reg::QuickloadFailsafe, v.quickloadConfirm ? 1 : 0);
     s.set(reg::QuicksaveFailsafe, v.quicksaveConfirm ? 1 : 0);
@@ -162,6 +257,8 @@ bool RuntimeSettingsDialogs::configDialog() {
     registry.setInt("FastModeFlg_AR", v.speed.ctrlSkipsReadOnly ? 1 : 0);
   }
   applySound();
+  endMusicPreview();
+  applyScreen(v.screen, screen, true);
   return true;
 }
 
@@ -169,8 +266,14 @@ std::string RuntimeSettingsDialogs::fontDialog(const std::string& sjisFace, bool
   std::vector<std::string> families = text::japaneseFamilies(!proportional, builtins_.excludedFonts);
   std::optional<std::string> chosen = dialogs().font(message("フォント選択"), families, sjisFace, !proportional);
   if (!chosen) return sjisFace;
-  builtins_.fontName = *chosen;
+  chooseFace(*chosen);
   return *chosen;
+}
+
+// The face chosen is the one get_font_name$ gives and the message console's text face.
+void RuntimeSettingsDialogs::chooseFace(const std::string& sjisFace) {
+  builtins_.fontName = sjisFace;
+  if (links_.setTextFace) links_.setTextFace(sjisFace);
 }
 
 void RuntimeSettingsDialogs::setVoiceName(int character, std::string sjisName) {

@@ -8,7 +8,10 @@
 #include <memory>
 #include <string>
 
+#include "graphics/presentation.h"
+#include "platform/screen_window.h"
 #include "shell/config_settings.h"
+#include "shell/resolution_list.h"
 #include "shell/input/input_state.h"
 #include "shell/runtime_services.h"
 #include "shell/settings_builtins.h"
@@ -16,15 +19,32 @@
 
 namespace sorven::platform {
 class SettingsDialogs;
+struct ScreenValues;
+struct ScreenDialogSetup;
 }
 
 namespace sorven::shell {
+
+// The window and picture the screen options read and change.
+struct ScreenOptionLinks {
+  std::function<platform::Monitors()> monitors;
+  std::function<bool()> fullScreen;
+  std::function<void(bool)> setFullScreen;
+  std::function<bool()> topmost;
+  std::function<void(bool)> setTopmost;
+  // The full-screen placement (FullScreenFit), the resolution (RegWidth3 x RegHeight3) and the
+  // aspect class first tried (FullScWide5) changed.
+  std::function<void(int fit, graphics::Size fixed, int preference)> setFullScreenChoice;
+};
 
 struct SettingsDialogLinks {
   Settings& settings;                  // the player settings the other subsystems keep and read
   input::InputState& input;            // the skip kind of the Ctrl key
   std::function<void()> applySound;    // the sound settings changed: music started or stopped
   std::function<void(int)> musicPreview;  // the playing music's volume, while a slider moves
+  std::function<void()> endMusicPreview;  // the dialog closed: the music at its setting again
+  std::function<void(const std::string&)> setTextFace;  // the message console's face (Shift-JIS)
+  ScreenOptionLinks screen;
 };
 
 class RuntimeSettingsDialogs final : public Subsystem {
@@ -37,7 +57,8 @@ class RuntimeSettingsDialogs final : public Subsystem {
   bool volumeDialog();  // menu 40006
   bool voiceDialog();   // menu 40038
   bool extraDialog();   // menu 40050
-  bool configDialog();  // config_dialog: the tabbed dialog's pages "システム" and "サウンド"
+  bool screenDialog();  // menu 40034
+  bool configDialog();  // config_dialog: the tabbed dialog
   // The font dialog (menu 40035, font_dialog$) over `face`: the face chosen, else `face`.
   std::string fontDialog(const std::string& sjisFace, bool proportional);
   // The character names and label texts the voice dialog shows, from the game's scripts.
@@ -54,8 +75,23 @@ class RuntimeSettingsDialogs final : public Subsystem {
 
  private:
   platform::SettingsDialogs& dialogs();
+  // The full-screen resolutions offered and the entry stored.
+  struct ScreenChoices {
+    std::vector<Resolution> list;
+    Resolution stored;
+    int aspectClass = 0;  // the monitor's
+  };
+  ScreenChoices screenChoices();
+  platform::ScreenValues screenNow(const ScreenChoices& choices);
+  platform::ScreenDialogSetup screenSetup(const ScreenChoices& choices);
+  // OK in the screen options; `page`: the configuration page, with the mode and window place.
+  void applyScreen(const platform::ScreenValues& chosen, const ScreenChoices& choices, bool page);
   void applySound() {
     if (links_.applySound) links_.applySound();
+  }
+  void chooseFace(const std::string& sjisFace);
+  void endMusicPreview() {
+    if (links_.endMusicPreview) links_.endMusicPreview();
   }
 
   RuntimeServices services_;

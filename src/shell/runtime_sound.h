@@ -42,6 +42,9 @@ class RuntimeSound final : public Subsystem {
   }
   // The player changed the settings.
   void settingsChanged() { channels_.settingsChanged(); }
+  // A settings dialog's music slider moves; the dialog closed.
+  void previewMusicVolume(int volume) { channels_.previewMusicVolume(volume); }
+  void endMusicPreview() { channels_.endMusicPreview(); }
   // The player settings the sound reads: the settings dialogs write through them.
   Settings& settings() { return settings_; }
   bool audioDumpFailed() const { return dumpFailed_; }

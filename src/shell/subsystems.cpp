@@ -158,8 +158,22 @@ Subsystems::Subsystems(const RuntimeServices& s, SubsystemSetup setup, RunEnd& e
   movie_ = &add<RuntimeMovie>(s, *graphics_, *machine_, *input_, *sound_);
   machine_->droppedSources().closeMoviesWith([movie = movie_] { movie->player().stop(); });
   // The dialogs write through the settings the sound keeps, and tell it to apply them.
+  // The menus come next; the screen options reach them only when a dialog is opened.
+  ScreenOptionLinks screen{
+      [window = window_] { return window->monitors(); },
+      [window = window_] { return window->fullScreen(); },
+      [this](bool fullScreen) { menus_->setScreenMode(fullScreen); },
+      [this] { return menus_->choices().topmost != 0; },
+      [this](bool topmost) { menus_->setTopmost(topmost); },
+      [graphics = graphics_](int fit, graphics::Size fixed, int preference) {
+        graphics->setFullScreenChoice(fit, fixed, preference);
+      }};
   settingsDialogs_ = &add<RuntimeSettingsDialogs>(
-      s, SettingsDialogLinks{sound_->settings(), *inputState_, [sound = sound_] { sound->settingsChanged(); }, nullptr});
+      s, SettingsDialogLinks{sound_->settings(), *inputState_, [sound = sound_] { sound->settingsChanged(); },
+                             [sound = sound_](int volume) { sound->previewMusicVolume(volume); },
+                             [sound = sound_] { sound->endMusicPreview(); },
+                             [text = text_](const std::string& face) { text->console().setTextFace(face); },
+                             std::move(screen)});
   menus_ = &add<RuntimeMenus>(s, *window_, *machine_, *input_, *persist_, *graphics_, *movie_, *settingsDialogs_, end);
 }
 

@@ -1,5 +1,7 @@
 #include "sound/channels.h"
 
+#include <algorithm>
+
 #include "common/format.h"
 #include "common/sjis.h"
 #include "storage/file_access.h"
@@ -183,6 +185,17 @@ void SoundChannels::settingsChanged() {
   }
   if (!settings.effectsPlay())
     for (Effect& e : effects) s_.streams.stop(std::exchange(e.id, 0));
+}
+
+void SoundChannels::previewMusicVolume(int32_t volume) {
+  previewing_ = true;
+  s_.streams.setVolume(music.id, scaled(std::clamp(volume, 0, 1000), music.currentVolume));
+}
+
+// Only after a preview: a fade the script started is left alone otherwise.
+void SoundChannels::endMusicPreview() {
+  if (!std::exchange(previewing_, false)) return;
+  s_.streams.setVolume(music.id, scaled(s_.settings().effectiveMusicVolume(), music.currentVolume));
 }
 
 }  // namespace sorven::sound

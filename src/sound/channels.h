@@ -76,6 +76,11 @@ class SoundChannels {
   void reset(bool keep);
   // The player changed the settings: recorded music starts again, disallowed effects stop.
   void settingsChanged();
+  // The player moves a music volume slider: the playing music at `volume` (0 to 1000) in place
+  // of the setting, the script's own volume kept. endMusicPreview returns it to the setting.
+  void previewMusicVolume(int32_t volume);
+  void endMusicPreview();
+  bool musicPreviewed() const { return previewing_; }
 
   struct Music {
     int32_t id = 0;
@@ -137,6 +142,7 @@ class SoundChannels {
  private:
   ChannelServices s_;
   std::optional<VoiceConsole> console_;
+  bool previewing_ = false;
 };
 
 void registerSoundBuiltins(vm::BuiltinRegistry& registry, SoundChannels& channels);

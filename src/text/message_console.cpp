@@ -365,6 +365,11 @@ void MessageConsole::apply(std::string_view c, bool live) {
   }
 }
 
+void MessageConsole::setTextFace(std::string_view sjisFace) {
+  setFace(record_, sjisFace, settings_.vertical);
+  if (offsetMode_) setFace(saved_, sjisFace, settings_.vertical);
+}
+
 void MessageConsole::applyFont(std::string_view c) {
   FontRecord& r = record_;
   const int32_t height = controlField(c, 1), width = controlField(c, 2), pitch = controlField(c, 3),

@@ -111,6 +111,9 @@ class MessageConsole final : public vm::TextOutput {
   // --- the console built-ins' state
   FontRecord& record() { return record_; }
   const FontRecord& record() const { return record_; }
+  // The face the player chose in the font dialog, for the text from here on ('@' first in
+  // vertical writing); an offset's end keeps it.
+  void setTextFace(std::string_view sjisFace);
   bool on() const { return on_; }
   void turnOn(int32_t a, int32_t b);
   void turnOff(int32_t a, int32_t b);

@@ -194,6 +194,60 @@ TEST(SettingsDialogsTest, TheTabbedDialogResetsOnlyThePageShownAndFollowsTheMusi
   EXPECT_EQ(played.back(), 0) << "music off";
 }
 
+TEST(SettingsDialogsTest, TheScreenOptionsShowTheResolutionsAndResetToTheDefaults) {
+  application();
+  ScreenDialogSetup setup;
+  setup.resolutions = {sjis::fromUtf8("標準"), "1920x1080 32Bit"};
+  setup.defaults = {0, false, false, false, true};
+  ScreenValues now{1, true, true, false, true};
+  ScreenDialog dialog("TITLE", now, setup);
+  EXPECT_EQ(dialog.objectName(), "SCREENOPTION");
+  auto* list = find<QComboBox>(dialog, "1009");
+  ASSERT_EQ(list->count(), 2);
+  EXPECT_EQ(list->itemText(0), QString::fromUtf8("標準"));
+  EXPECT_EQ(dialog.values(), now);
+  list->setCurrentIndex(0);
+  find<QCheckBox>(dialog, "1006")->setChecked(false);
+  EXPECT_EQ(dialog.values(), (ScreenValues{0, true, false, false, true}));
+  press(dialog, "1000");
+  EXPECT_EQ(dialog.values(), setup.defaults);
+
+  setup.fitBox = false;
+  ScreenDialog withoutFit("TITLE", now, setup);
+  EXPECT_EQ(find<QCheckBox>(withoutFit, "1006"), nullptr) << "FITTOSCREEN 0";
+  setup.accelerated = true;
+  ScreenDialog accelerated("TITLE", {0, false, false, false, true}, setup);
+  QCheckBox* fit = find<QCheckBox>(accelerated, "1006");
+  ASSERT_TRUE(fit) << "USEDIRECT3D";
+  EXPECT_EQ(fit->text(), QString::fromUtf8("全画面時に拡大する"));
+  EXPECT_TRUE(fit->isChecked());
+  EXPECT_FALSE(fit->isEnabled());
+}
+
+TEST(SettingsDialogsTest, TheScreenPageHasTheModeButtonsAndResetsWhenShown) {
+  application();
+  ConfigValues now;
+  now.screen = {1, true, true, true, false};
+  now.page = 2;
+  ConfigDialogSetup setup;
+  setup.screen.resolutions = {"A", "B"};
+  setup.screen.defaults = {0, false, false, true, true};
+  setup.screen.windowModeAllowed = false;
+  ConfigDialog dialog("TITLE", now, setup);
+  QWidget* screen = dialog.findChild<QWidget*>("SUB_SCREENOPTION");
+  ASSERT_TRUE(screen);
+  EXPECT_TRUE(find<QRadioButton>(*screen, "1055")->isChecked());
+  EXPECT_FALSE(find<QRadioButton>(*screen, "1054")->isEnabled()) << "a monitor narrower than 1280";
+  EXPECT_TRUE(find<QCheckBox>(*screen, "1008")->isChecked()) << "the page's fit box";
+  EXPECT_EQ(dialog.values().screen, now.screen);
+  find<QRadioButton>(*screen, "1054")->setChecked(true);
+  find<QCheckBox>(*screen, "1006")->setChecked(true);
+  EXPECT_FALSE(dialog.values().screen.fullScreen);
+  EXPECT_TRUE(dialog.values().screen.saveWindowPlace);
+  press(dialog, "1000");
+  EXPECT_EQ(dialog.values().screen, setup.screen.defaults);
+}
+
 TEST(SettingsDialogsTest, TheFontDialogPreselectsTheFaceAndShowsItsSample) {
   application();
   FontDialog dialog("TITLE", {"A Face", "B Face"}, "B Face", false);

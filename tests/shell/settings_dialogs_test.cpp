@@ -7,6 +7,7 @@
 
 #include <algorithm>
 
+#include "common/sjis.h"
 #include "platform/settings_dialogs.h"
 #include "shell/assembled_run.h"
 #include "text/font_families.h"
@@ -20,6 +21,8 @@ using testing::AssembledRun;
 struct ScriptedDialogs final : platform::SettingsDialogs {
   std::optional<platform::SpeedValues> speedAnswer;
   std::optional<platform::VolumeValues> volumeAnswer;
+  std::vector<int> slidden;  // the music slider's positions while the volume dialog is open
+  std::function<void()> whileOpen;
   std::optional<platform::VoiceValues> voiceAnswer;
   std::optional<platform::ExtraValues> extraAnswer;
   platform::ConfigAnswer configAnswer;
@@ -39,6 +42,8 @@ struct ScriptedDialogs final : platform::SettingsDialogs {
   std::optional<platform::VolumeValues> volume(const std::string&, const platform::VolumeValues& now,
                                                const platform::VolumeDialogSetup& setup) override {
     volumeShown = now, volumeSetup = setup;
+    for (int volume : slidden) setup.musicPreview(volume);  // the player moves the music slider
+    if (whileOpen) whileOpen();
     return volumeAnswer;
   }
   std::optional<platform::VoiceValues> voices(const std::string&, const platform::VoiceValues&,
@@ -55,6 +60,14 @@ struct ScriptedDialogs final : platform::SettingsDialogs {
                                   bool) override {
     fontFamilies = families;
     return fontAnswer;
+  }
+  std::optional<platform::ScreenValues> screenAnswer;
+  platform::ScreenValues screenShown;
+  platform::ScreenDialogSetup screenSetup;
+  std::optional<platform::ScreenValues> screen(const std::string&, const platform::ScreenValues& now,
+                                               const platform::ScreenDialogSetup& setup) override {
+    screenShown = now, screenSetup = setup;
+    return screenAnswer;
   }
   platform::ConfigAnswer config(const std::string&, const platform::ConfigValues& now,
                                 const platform::ConfigDialogSetup& setup) override {
@@ -118,6 +131,23 @@ TEST(SettingsDialogs, TheVolumeDialogWritesVolumesAndSwitches) {
   EXPECT_FALSE(heard.talkFemale);
 }
 
+// The music slider reaches the playing music, which returns to its setting when the dialog
+// closes, on Cancel and on OK.
+TEST(SettingsDialogs, TheMusicSliderPreviewsTheVolumeUntilTheDialogCloses) {
+  DialogRun d("");
+  sound::SoundChannels& channels = d.run.subsystems->sound().channels();
+  d.scripted->slidden = {300, 0};
+  bool previewedMeanwhile = false;
+  d.scripted->whileOpen = [&] { previewedMeanwhile = channels.musicPreviewed(); };
+  for (bool ok : {false, true}) {
+    previewedMeanwhile = false;
+    if (ok) d.scripted->volumeAnswer = d.scripted->volumeShown;
+    EXPECT_EQ(d.dialogs().volumeDialog(), ok);
+    EXPECT_TRUE(previewedMeanwhile) << "OK " << ok;
+    EXPECT_FALSE(channels.musicPreviewed()) << "the dialog closed, OK " << ok;
+  }
+}
+
 TEST(SettingsDialogs, TheVoiceDialogWritesEveryLevelAndTheExtraDialogItsValues) {
   DialogRun d("");
   d.dialogs().setVoiceName(2, "C");
@@ -161,10 +191,15 @@ TEST(SettingsDialogs, TheTabbedDialogKeepsItsLastPageAndWritesBothPagesOnOk) {
   d.scripted->configAnswer = {chosen, 1};
   EXPECT_TRUE(d.dialogs().configDialog());
   EXPECT_EQ(d.dialogs().fontName(), "SomeFace") << "the font page sets the face";
+  EXPECT_EQ(d.run.subsystems->text().console().record().faceName, "SomeFace") << "and the console's";
   for (auto [name, value] : {std::pair{"MojiSpeed", "2000"}, {"MusicVolume", "321"}, {"VoiceContinue", "0"},
                              {"VoiceMusicdown", "1"}, {"VoiceMusicdownVol", "250"}, {"QuickloadFailsafe", "1"},
                              {"KEEPFASTSKIP", "1"}, {"CONFIG_LASTPAGE", "1"}, {"EffectSpeed", "1000"}})
     EXPECT_EQ(d.stored(name), value) << name;
+  d.run.subsystems->text().console().setTextFace("ScriptFace");
+  d.scripted->configAnswer = {d.scripted->configShown, 1};
+  EXPECT_TRUE(d.dialogs().configDialog());
+  EXPECT_EQ(d.run.subsystems->text().console().record().faceName, "ScriptFace") << "an unchanged page keeps it";
 }
 
 TEST(SettingsDialogs, WithQuickloadFailsafeTwoTheConfirmationsStayAsTheyWere) {
@@ -192,9 +227,71 @@ TEST(SettingsDialogs, TheFontDialogOffersJapaneseFamiliesWithoutTheExcludedOnes)
   EXPECT_EQ(d.dialogs().fontDialog("none", true), all.back());
   EXPECT_EQ(d.scripted->fontFamilies, all);
   EXPECT_EQ(d.dialogs().fontName(), all.back()) << "get_font_name$ gives the face chosen";
+  EXPECT_EQ(d.run.subsystems->text().console().record().faceName, all.back()) << "the message console's face";
   d.scripted->fontAnswer = std::nullopt;
   EXPECT_EQ(d.dialogs().fontDialog("kept", true), "kept") << "Cancel keeps the face asked for";
+  EXPECT_EQ(d.run.subsystems->text().console().record().faceName, all.back());
   EXPECT_EQ(text::japaneseFamilies(false, {all.front()}).size(), all.size() - 1);
+}
+
+// The window reports 1920 x 1080 and 1280 x 1024 modes on a 1920 x 1080 monitor (aspect class 2).
+TEST(SettingsDialogs, TheScreenOptionsListTheModesAndWriteTheChosenResolution) {
+  DialogRun d("FITTOSCREEN\t1\n");
+  d.run.registry.setInt("RegWidth3", 1280);
+  d.run.registry.setInt("RegHeight3", 1024);
+  d.run.registry.setInt("FullScBits", 32);
+  EXPECT_FALSE(d.dialogs().screenDialog()) << "Cancel";
+  std::vector<std::string> labels = d.scripted->screenSetup.resolutions;
+  ASSERT_EQ(labels.size(), 5u);
+  EXPECT_EQ(labels[0], sjis::fromUtf8("標準(4:3優先)/高速"));
+  EXPECT_EQ(labels[3], "1920x1080 32Bit");
+  EXPECT_EQ(labels[4], "1280x1024 32Bit");
+  EXPECT_EQ(d.scripted->screenShown.resolution, 4) << "the stored entry is selected";
+  EXPECT_FALSE(d.scripted->screenShown.fit);
+  EXPECT_TRUE(d.scripted->screenSetup.fitBox);
+  EXPECT_FALSE(d.stored("FullScreenFit")) << "Cancel writes nothing";
+  EXPECT_EQ(d.stored("FullScWide5"), std::nullopt);
+
+  d.run.window->setFullScreen(true);
+  d.scripted->screenAnswer = platform::ScreenValues{3, true, true, true, true};
+  EXPECT_TRUE(d.dialogs().screenDialog());
+  for (auto [name, value] : {std::pair{"RegWidth3", "1920"}, {"RegHeight3", "1080"}, {"FullScBits", "32"},
+                             {"FullScFreq", "0"}, {"FullScWide5", "2"}, {"FullScreenFit", "1"}})
+    EXPECT_EQ(d.stored(name), value) << name;
+  EXPECT_FALSE(d.run.window->fullScreen()) << "a new resolution leaves full screen";
+  EXPECT_TRUE(d.run.window->topmost);
+  EXPECT_EQ(d.run.subsystems->menus().choices().topmost, 1) << "the menu's check follows";
+}
+
+TEST(SettingsDialogs, TheWideEnlargementSetsTheFitAndTheScreenPageSwitchesTheMode) {
+  DialogRun d("CLIENT_WIDTH\t800\nCLIENT_HEIGHT\t600\nFITTOSCREEN\t0\n");
+  d.dialogs().screenDialog();
+  ASSERT_GT(d.scripted->screenSetup.resolutions.size(), 3u);
+  EXPECT_EQ(d.scripted->screenSetup.resolutions[3], sjis::fromUtf8("ワイド対策 - 最適化拡大/やや高速"));
+  EXPECT_FALSE(d.scripted->screenSetup.fitBox) << "FITTOSCREEN 0";
+  d.scripted->screenAnswer = platform::ScreenValues{3, false, false, false, true};
+  EXPECT_TRUE(d.dialogs().screenDialog());
+  EXPECT_EQ(d.stored("FullScreenFit"), "3") << "the monitor's aspect class + 1";
+  EXPECT_EQ(d.stored("RegWidth3"), "1024");
+
+  d.dialogs().configDialog();
+  platform::ConfigValues chosen = d.scripted->configShown;
+  EXPECT_EQ(chosen.screen.resolution, 3);
+  EXPECT_FALSE(chosen.screen.fullScreen);
+  chosen.screen.fullScreen = true;
+  chosen.screen.saveWindowPlace = false;
+  d.scripted->configAnswer = {chosen, 2};
+  EXPECT_TRUE(d.dialogs().configDialog());
+  EXPECT_TRUE(d.run.window->fullScreen()) << "the page's mode buttons";
+  EXPECT_EQ(d.stored("SaveScreenpos"), "0");
+  EXPECT_EQ(d.stored("RegWidth3"), "1024") << "the resolution kept";
+}
+
+TEST(SettingsDialogs, TheScreenOptionsMenuItemOpensTheDialog) {
+  DialogRun d("");
+  d.scripted->screenAnswer = platform::ScreenValues{1, false, false, false, true};
+  d.run.subsystems->menus().command(40034);
+  EXPECT_EQ(d.stored("FullScWide5"), "1");
 }
 
 }  // namespace

@@ -277,4 +277,34 @@ TEST_F(StreamsTest, SettingsChangedStartsRecordedMusicAndStopsEffectsThatMayNotP
   EXPECT_TRUE(errors.reports.empty());
 }
 
+// A settings dialog's music slider: the playing music follows it in place of the setting, with
+// the script's own volume kept, and returns to the setting when the dialog closes.
+TEST_F(StreamsTest, TheMusicFollowsAPreviewAndReturnsToTheSetting) {
+  addFile("flat.wav", std::vector<int16_t>(2 * 88200, 30000));
+  RecordingScriptErrors errors;
+  SoundSettings settings;
+  settings.musicVolume = 1000;
+  SoundChannels channels({streams, files, errors, [&settings] { return settings; }, [] { return false; },
+                          [] { return false; }, [this] { return static_cast<int32_t>(clock.nowMs()); }});
+  channels.startMusic("flat", "", 1, "music");
+  runFor(150);
+  int16_t atSetting = played.back();
+  EXPECT_NEAR(atSetting, 30000, 30);
+  channels.previewMusicVolume(500);
+  runFor(100);
+  EXPECT_NEAR(played.back(), 15000, 30) << "half the volume";
+  channels.music.currentVolume = 500;  // as music_vol 500 left it
+  channels.previewMusicVolume(1000);
+  runFor(100);
+  EXPECT_NEAR(played.back(), 15000, 30) << "the script's half of the slider's full volume";
+  channels.previewMusicVolume(0);
+  runFor(100);
+  EXPECT_EQ(played.back(), 0);
+  channels.music.currentVolume = 1000;
+  channels.endMusicPreview();
+  runFor(100);
+  EXPECT_NEAR(played.back(), atSetting, 30) << "the setting again";
+  EXPECT_TRUE(errors.reports.empty());
+}
+
 }  // namespace

@@ -185,6 +185,26 @@ TEST_F(Console, ControlStringsChangeTheRecordAndFireTheirEvents) {
   EXPECT_EQ(console.record().y, 90);
 }
 
+// The face the player chose in the font dialog: the double strike goes with it, and the end of
+// an offset keeps it; vertical writing gives it its '@'.
+TEST_F(Console, TheFaceChosenInTheFontDialogIsTheTextFace) {
+  console.setTextFace(sj("ＭＳ 明朝"));
+  EXPECT_EQ(console.record().faceName, sj("ＭＳ 明朝"));
+  EXPECT_EQ(console.record().doubleStrike, 1);
+  console.execute(controlString('o', {5, 6}), true);
+  console.setTextFace("Sans");
+  console.execute("r", true);
+  EXPECT_EQ(console.record().faceName, "Sans");
+  EXPECT_EQ(console.record().doubleStrike, 0);
+
+  Host verticalHost;
+  ConsoleSettings settings;
+  settings.vertical = true;
+  MessageConsole vertical(verticalHost, settings);
+  vertical.setTextFace("Sans");
+  EXPECT_EQ(vertical.record().faceName, "@Sans");
+}
+
 TEST_F(Console, ParagraphAndPageTextAndTheClear) {
   say("あ");
   console.execute("N", true);
