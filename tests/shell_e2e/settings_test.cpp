@@ -84,4 +84,30 @@ main:
   EXPECT_NE(log.find("  MyFace \n"), std::string::npos) << log;
 }
 
+// The full-screen frequency and depth the screen options chose during the run are kept at its
+// end, not the ones read at its start.
+TEST_F(GameRun, TheFullScreenModeChosenDuringTheRunSurvivesItsEnd) {
+  fs::create_directories(settingsFile().parent_path());
+  std::ofstream(settingsFile()) << "[General]\nFullScFreq=60\nFullScBits=32\n";
+  script(R"(
+.entry main
+.function $init@GLOBAL
+    push.i 0
+    return
+main:
+    line 1
+    push.i 75
+    push.s "FullScFreq"
+    builtin.pop reg_write, 2
+    push.i 16
+    push.s "FullScBits"
+    builtin.pop reg_write, 2
+    builtin.pop system_end, 0
+)");
+  ASSERT_EQ(run(), 0) << errors;
+  std::string stored = settingsText();
+  EXPECT_NE(stored.find("FullScFreq=75"), std::string::npos) << stored;
+  EXPECT_NE(stored.find("FullScBits=16"), std::string::npos) << stored;
+}
+
 }  // namespace
