@@ -56,14 +56,14 @@ class WindowRun : public GameRun {
   pid_t startShowing(const std::string& settings, bool noOpenGl = false, const fs::path& audioFile = {}) {
     std::ofstream(dir / "game" / "update" / "sorven.env") << "TITLEBAR\tE2E TEST\nSTARTUP\tstart\n" << settings << "[EOF]\n";
     // Under the leak checker: the session bus library that Qt's X platform loads keeps a buffer,
-    // and Mesa's driver, unloaded before the check, leaves a few blocks no stack can name, so
+    // fontconfig keeps its font sets, and Mesa's driver, unloaded before the check, leaves a few blocks no stack can name, so
     // OpenGL runs are not checked for leaks.
-    std::ofstream(dir / "leaks.supp") << "leak:libdbus-1.so\n";
+    std::ofstream(dir / "leaks.supp") << "leak:libdbus-1.so\nleak:libfontconfig.so\n";
     std::string leaks = "suppressions=" + (dir / "leaks.supp").string();
     if (settings.find("USEDIRECT3D") != std::string::npos) leaks += ":detect_leaks=0";
     pid_t child = ::fork();
     if (child == 0) {
-      setenv("LSAN_OPTIONS", leaks.c_str(), 0);
+      setenv("LSAN_OPTIONS", leaks.c_str(), 1);
       if (noOpenGl) setenv("QT_XCB_GL_INTEGRATION", "none", 1);
       setenv("DISPLAY", display.c_str(), 1);
       setenv("QT_QPA_PLATFORM", "xcb", 1);
