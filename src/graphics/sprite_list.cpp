@@ -52,26 +52,28 @@ void SpriteList::place(Sprite& sprite, size_t position) {
 void SpriteList::raise(Sprite& sprite) { place(sprite, order_.size()); }
 void SpriteList::lower(Sprite& sprite) { place(sprite, 0); }
 
-// The anchor's group is walked from the anchor outwards while the neighbour belongs to it.
 void SpriteList::raiseAbove(Sprite& sprite, const Sprite& anchor, bool single) {
-  if (&sprite == &anchor) return;
-  SpriteHandle group = anchor.group;
-  sprite.group = group;
-  order_.erase(order_.begin() + static_cast<std::ptrdiff_t>(positionOf(sprite)));
-  size_t at = positionOf(anchor);
-  if (!single)
-    while (at + 1 < order_.size() && order_[at + 1]->group == group) ++at;
-  order_.insert(order_.begin() + static_cast<std::ptrdiff_t>(at + 1), &sprite);
+  placeBeside(sprite, anchor, single, true);
+}
+void SpriteList::lowerBelow(Sprite& sprite, const Sprite& anchor, bool single) {
+  placeBeside(sprite, anchor, single, false);
 }
 
-void SpriteList::lowerBelow(Sprite& sprite, const Sprite& anchor, bool single) {
+// The sprite joins the anchor's group; unless `single`, the group is walked from the anchor
+// outwards while the neighbour belongs to it.
+void SpriteList::placeBeside(Sprite& sprite, const Sprite& anchor, bool single, bool above) {
   if (&sprite == &anchor) return;
   SpriteHandle group = anchor.group;
   sprite.group = group;
   order_.erase(order_.begin() + static_cast<std::ptrdiff_t>(positionOf(sprite)));
   size_t at = positionOf(anchor);
-  if (!single)
+  if (above) {
+    if (!single)
+      while (at + 1 < order_.size() && order_[at + 1]->group == group) ++at;
+    ++at;
+  } else if (!single) {
     while (at > 0 && order_[at - 1]->group == group) --at;
+  }
   order_.insert(order_.begin() + static_cast<std::ptrdiff_t>(at), &sprite);
 }
 

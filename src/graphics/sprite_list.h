@@ -46,6 +46,7 @@ class SpriteList final : public SpriteQueries {
 
   size_t positionOf(const Sprite& sprite) const;
   void place(Sprite& sprite, size_t position);
+  void placeBeside(Sprite& sprite, const Sprite& anchor, bool single, bool above);
 
   std::vector<Slot> slots_;
   std::vector<uint32_t> free_;

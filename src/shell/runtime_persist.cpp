@@ -40,7 +40,7 @@ persist::PersistenceLinks linksOf(const RuntimeServices& s, RuntimeMachine& mach
   return links;
 }
 
-// The platform's dialog over the spec: columns, rows and thumbnails as the dialog shows them.
+// The platform's dialog over the slot list: columns, rows and thumbnails as the dialog shows them.
 std::pair<int32_t, int> showSlotDialog(platform::SlotDialog& dialog, const persist::SlotDialogSpec& spec) {
   platform::SlotDialogSetup setup;
   setup.caption = spec.caption, setup.prompt = spec.prompt, setup.okText = spec.okText;
